@@ -1,0 +1,48 @@
+// All state of one run of the compiler. Nothing lives in mutable globals,
+// so that tests and the fuzzer can compile many sources in one process.
+#pragma once
+
+#include <string>
+
+#include "decls/unit.h"
+#include "driver/console.h"
+#include "driver/files.h"
+#include "driver/messages.h"
+#include "driver/options.h"
+#include "frontend/lexer.h"
+#include "frontend/predefined.h"
+#include "frontend/symbols.h"
+
+namespace zk {
+
+// Seams for tests that need failures the machine does not produce.
+struct TestHooks {
+  int64_t allocationLimit = -1;  // largest block an allocation obtains
+  int64_t diskSpace = -1;        // bytes the disk still takes
+  bool failOpens = false;        // every open fails
+};
+
+struct Context {
+  explicit Context(Console& out) : console(&out) {}
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  Console* console;
+  std::string selfPath;  // the compiler's own program, for child runs
+  CompileOptions options;
+  FileNames names;
+  bool internalMode = true;
+  bool interfaceMode = false;
+  Diagnostics diag;
+  FileTable files;
+  frontend::LexerState lex;
+  SymbolState sym;
+  UnitState unit;
+  Symbol* specials[frontend::kSpecialCount] = {};
+  bool finished = false;
+  bool sourceOpened = false;
+  bool macroFileOpened = false;
+  TestHooks test;
+};
+
+}  // namespace zk

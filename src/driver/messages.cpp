@@ -1,0 +1,216 @@
+#include "driver/messages.h"
+
+#include <cctype>
+
+#include "driver/context.h"
+#include "frontend/lexer.h"
+
+namespace zk {
+
+const WarningName kWarningNames[kWarningCount - 1] = {
+    {"DeclaredButNeverUsed", 1},      {"AssignedButNeverUsed", 2},
+    {"InfiniteLoop", 3},              {"MenuWidthTooLarge", 4},
+    {"KORKeyName", 5},                {"CreateLoadableMacros", 6},
+    {"MessageDirective", 7},          {"UsedBeforeInitialization", 101},
+    {"NotInitialized", 102},          {"DivideByZero", 103},
+    {"ReturnValueExpected", 104},     {"StringTruncated", 105},
+    {"DuplicateKeyDefined", 106},     {"TooManyElementsInArray", 107},
+    {"NotUsed", 108},                 {"WarnDirective", 109},
+};
+
+int FindWarningByName(const std::string& name) {
+  for (int i = 0; i < kWarningCount - 1; ++i) {
+    const char* w = kWarningNames[i].name;
+    size_t k = 0;
+    while (w[k] && k < name.size() &&
+           std::toupper(static_cast<unsigned char>(w[k])) ==
+               std::toupper(static_cast<unsigned char>(name[k])))
+      ++k;
+    if (!w[k] && k == name.size()) return i + 1;
+  }
+  return 0;
+}
+
+namespace driver {
+
+namespace {
+
+const char kBannerTemplate[] =
+    "ZOK Compiler V4.50.16 - Windows 32-bit (bcc) 2025 Dec 08 (12345)\n";
+
+const char kUsage[] =
+    "\n"
+    "Syntax:  ZK32 [options] <source> [<source2> <source3> ...]\n"
+    "\n"
+    "source      - Macro source or interface filename.\n"
+    "              If standalone macro, default extension is '.s'\n"
+    "              If burning in a new configuration, default extension is '.ui'\n"
+    "\n"
+    "                               Options\n"
+    "\n"
+    "-b[Editor]  - Burn-in new interface into the editor\n"
+    "              [Editor] is optional filename of KOR executable\n"
+    "              Default is 'q32.exe'\n"
+    "-s[Path]    - Same as -b, except the interface is written to disk\n"
+    "              [Path] is optional path of where to write the interface\n"
+    "-m[Mapfile] - Generate map file\n"
+    "              [Mapfile] is optional name of map file\n"
+    "              Default is <source> with '.map' extension\n"
+    "-dSym[=Val] - Define symbol Sym and optionally define to constant value Val\n"
+    "-v          - Generate macro debugger information\n"
+    "-!          - No prompting\n"
+    "-? or /?    - Show Syntax\n";
+
+void Raw(Context& c, const std::string& text) {
+  if (!c.diag.bannerShown) ShowBanner(c);
+  c.console->Write(text.data(), text.size());
+}
+
+int WarningIndexOf(int number) {
+  for (int i = 0; i < kWarningCount - 1; ++i)
+    if (kWarningNames[i].number == number) return i + 1;
+  return -1;
+}
+
+}  // namespace
+
+void ShowBanner(Context& c) {
+  c.diag.bannerShown = true;
+  if (c.options.quiet) return;
+  std::string banner = kBannerTemplate;
+  size_t open = banner.rfind('(');
+  banner.replace(open + 1, 5, "12425");
+  c.console->Write(banner.data(), banner.size());
+}
+
+void ShowUsage(Context& c) { PutText(c, kUsage); }
+
+void PutChar(Context& c, char ch) { Raw(c, std::string(1, ch)); }
+
+void NewLine(Context& c) { Raw(c, "\n"); }
+
+void PutText(Context& c, const std::string& text) { Raw(c, text); }
+
+void PutLine(Context& c, const std::string& text) {
+  PutText(c, text);
+  NewLine(c);
+}
+
+void Show(Context& c, const std::string& text) {
+  if (c.diag.linePending) {
+    NewLine(c);
+    c.diag.linePending = false;
+  }
+  PutText(c, text);
+}
+
+void ShowLine(Context& c, const std::string& text) {
+  Show(c, text);
+  NewLine(c);
+}
+
+void FileHeader(Context& c, int file) {
+  Show(c, "File: ");
+  PutText(c, c.files.SourceListName(file));
+  c.diag.linePending = true;
+  c.diag.headerFile = file;
+}
+
+void ProgressDot(Context& c) {
+  PutChar(c, '.');
+  c.diag.linePending = true;
+}
+
+void RaiseExitLevel(Context& c, int level) {
+  if (c.diag.exitLevel < level) c.diag.exitLevel = level;
+}
+
+void Report(Context& c, const std::string& text, int column, int line, int file, int number) {
+  Diagnostics& d = c.diag;
+  if (number < 200) {
+    int index = WarningIndexOf(number);
+    if (index < 0) {
+      InternalError(c, msg::kWarningIndexOutOfRange);
+      index = 0;
+    }
+    if (d.warningSwitch[index] == 1) return;
+  }
+  if (file != d.headerFile) FileHeader(c, file);
+
+  const char* word;
+  int offset;
+  int level;
+  if (number < 100) {
+    word = "Note    ";
+    offset = 0;
+    level = 0;
+  } else if (number < 200 || d.messageMode == 1) {
+    word = "Warning ";
+    offset = 1000;
+    level = 1;
+  } else {
+    word = "Error   ";
+    offset = 2000;
+    level = 2;
+  }
+  RaiseExitLevel(c, level);
+  std::string field = word;
+  field = field.substr(0, 7) + std::to_string(number + offset + 10000);
+  field[7] = ' ';
+  field += ' ';
+  Show(c, field);
+
+  std::string where = " (" + std::to_string(line) + "," + std::to_string(column) + ")        ";
+  PutText(c, where.substr(0, 12));
+  PutLine(c, text);
+  d.linePending = false;
+
+  if (d.messageCount >= 256) {
+    PutLine(c, msg::kTooManyMessages.text);
+    number = msg::kTooManyMessages.number;
+  }
+  // Once finishing has begun a fatal message no longer cuts the run short.
+  if (number >= 300 && d.messageMode == 2 && !c.finished) throw FatalStop{};
+  if (number >= 200) ++d.errorCount;
+  ++d.messageCount;
+}
+
+void ReportAt(Context& c, const Msg& m, const Position& pos, FmtArgs args) {
+  Report(c, Format(m.text, args), pos.column, pos.line, pos.file, m.number);
+}
+
+void ReportAtToken(Context& c, const Msg& m, FmtArgs args) {
+  const frontend::Token& t = c.lex.token;
+  Report(c, Format(m.text, args), t.column, t.line, t.file, m.number);
+}
+
+void ReportNoPos(Context& c, const Msg& m, FmtArgs args) {
+  Report(c, Format(m.text, args), 0, 0, c.diag.headerFile, m.number);
+}
+
+void InternalError(Context& c, const Msg& m, FmtArgs args) { ReportAtToken(c, m, args); }
+
+void ReportUnexpected(Context& c) {
+  const frontend::Token& t = c.lex.token;
+  if (t.kind == frontend::TK_BADCHAR) {
+    ReportAtToken(c, msg::kInvalidCharacter,
+                  {t.text.c_str(), static_cast<int32_t>(static_cast<unsigned char>(t.text[0]))});
+  } else if (t.kind == frontend::TK_EOF) {
+    ReportAtToken(c, msg::kUnexpectedEof);
+  } else {
+    ReportAtToken(c, msg::kSyntaxError);
+  }
+}
+
+void ReportEofIn(Context& c, const char* construct, int line, int column) {
+  // The message stands where the end of the file was met.
+  frontend::Token& t = c.lex.token;
+  const Position r = frontend::ReaderPosition(c);
+  t.file = r.file;
+  t.line = r.line;
+  t.column = r.column;
+  ReportAtToken(c, msg::kUnexpectedEofIn, {construct, line, column});
+}
+
+}  // namespace driver
+}  // namespace zk

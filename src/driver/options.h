@@ -1,0 +1,43 @@
+// The run's settings, as the command line or the interactive menu left them.
+#pragma once
+
+#include <string>
+
+namespace zk {
+
+struct CompileOptions {
+  bool burnIn = false;         // -b, -s, menu choice B
+  bool separateFiles = false;  // -s
+  bool noPrompt = false;       // -!, or standard output is not a console
+  bool writeMap = false;       // -m
+  bool showUsage = false;      // -?
+  bool debugInfo = false;      // -v
+  bool quiet = false;          // -q
+  bool forceInternal = false;  // -i
+  bool bindingSource = false;  // -a
+  bool configAsMacro = false;  // -c
+  bool altImageKind = false;   // -~
+};
+
+enum class RunMode {
+  Interactive = 0,
+  CompileOne = 1,
+  CompileMany = 2,
+  ShowDefines = 3,
+  Stop = 201,
+};
+
+// File name buffers hold 254 characters; longer names are cut there.
+constexpr size_t kNameMax = 254;
+
+struct FileNames {
+  std::string sourceName;
+  std::string outputName;
+  std::string headerName;
+  std::string mapName;
+  std::string editorName;
+  // Base name of the default editor file (3 characters at most).
+  std::string editorBase = "z32";
+};
+
+}  // namespace zk

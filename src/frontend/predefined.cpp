@@ -1,0 +1,75 @@
+#include "frontend/predefined.h"
+
+#include <string>
+
+#include "driver/context.h"
+#include "frontend/lexer.h"
+#include "frontend/symbols.h"
+
+namespace zk::frontend {
+
+const PredefinedSymbol kPredefinedSymbols[kPredefinedCount] = {
+    {"False", TY_FLAG, 0},
+    {"Off", TY_FLAG, 0},
+    {"On", TY_FLAG, 1},
+    {"True", TY_FLAG, 1},
+    {"MaxInt", TY_INTEGER, 2147483647},
+    {"MinInt", TY_INTEGER, -2147483647 - 1},
+    {"MaxLineLen", TY_INTEGER, 32000},
+    {"MaxStringLen", TY_INTEGER, 255},
+    {"ZK_INVOKED", TY_INTEGER, 1},
+    {"EDITOR_VERSION", TY_INTEGER, 0x4500},
+    {"_UI_MACRO_", TY_INTEGER, 0},
+    {"INTERNAL_VERSION", TY_INTEGER, 12425},
+    {"WIN32", TY_INTEGER, 1},
+    {"WIN32CONSOLE", TY_INTEGER, 1},
+};
+
+const SpecialNameEntry kSpecialNames[kSpecialCount] = {
+    {"Main", SK_PROC, TY_NONE, 3},
+    {"WhenLoaded", SK_PROC, TY_NONE, 3},
+    {"WhenPurged", SK_PROC, TY_NONE, 3},
+    {"MainMenu", SK_MENU, TY_INTEGER, 3},
+};
+
+void EnterPredefinedSymbols(Context& c) {
+  for (const PredefinedSymbol& p : kPredefinedSymbols) {
+    bool found = false;
+    Symbol* s = InsertSymbol(c, found, 0, 0, 0, kInsertGlobal, c.sym.global, p.name);
+    s->kind = SK_DATA;
+    s->type = p.type;
+    s->flags = 0x1f;
+    s->value = p.value;
+  }
+}
+
+void EnterSpecialNames(Context& c) {
+  for (int i = 0; i < kSpecialCount; ++i) {
+    const SpecialNameEntry& e = kSpecialNames[i];
+    bool found = false;
+    Symbol* s = InsertSymbol(c, found, 0, 0, 0, kInsertGlobal, c.sym.global, e.name);
+    s->kind = e.kind;
+    s->type = e.type;
+    s->flags = SF_CONST;
+    s->value = 0;
+    s->address = -1;
+    c.specials[i] = s;
+  }
+}
+
+void DefineFromCommandLine(Context& c, const char* text) {
+  std::string all = text;
+  size_t eq = all.find('=');
+  std::string name = all.substr(0, eq);
+  if (name.size() > 65) name.resize(65);
+  int32_t value = 1;
+  if (eq != std::string::npos) value = CheckNumber(c, all.substr(eq + 1));
+  bool found = false;
+  Symbol* s = InsertSymbol(c, found, -1, -1, -1, 0, c.sym.global, name);
+  s->kind = SK_DATA;
+  s->type = TY_INTEGER;
+  s->flags = 0x1f;
+  s->value = value;
+}
+
+}  // namespace zk::frontend

@@ -1,0 +1,39 @@
+// The names every compilation starts with: the predefined symbols that
+// conditional compilation tests, and the four special routines whose
+// addresses the output headers record.
+#pragma once
+
+#include <cstdint>
+
+namespace zk {
+struct Context;
+struct Symbol;
+}
+
+namespace zk::frontend {
+
+struct PredefinedSymbol {
+  const char* name;
+  int32_t type;
+  int32_t value;
+};
+constexpr int kPredefinedCount = 14;
+extern const PredefinedSymbol kPredefinedSymbols[kPredefinedCount];
+
+// The special routines, in the order of the entry-point slots.
+enum SpecialName { kMain = 0, kWhenLoaded = 1, kWhenPurged = 2, kMainMenu = 3 };
+constexpr int kSpecialCount = 4;
+struct SpecialNameEntry {
+  const char* name;
+  int32_t kind;
+  int32_t type;
+  int32_t destinations;  // bit 0: interface image, bit 1: compiled macro file
+};
+extern const SpecialNameEntry kSpecialNames[kSpecialCount];
+
+void EnterPredefinedSymbols(Context& c);
+void EnterSpecialNames(Context& c);
+// Defines `Name[=Value]` from the command line as an integer constant.
+void DefineFromCommandLine(Context& c, const char* text);
+
+}  // namespace zk::frontend

@@ -1,0 +1,227 @@
+// Runs the real zk32 binary on the cases in tests/e2e/cases and compares
+// standard output, exit status and output files.
+//
+// A case is one `.test` file:
+//
+//   args: -q hello.s            command line (words; '...' keeps blanks)
+//   status: 0                   expected exit status
+//   === file hello.s            an input file, written before the run
+//   proc Main() end
+//   === stdout                  expected standard output; the case's
+//   ...                         directory reads as $DIR
+//   === dis hello.mac           expected `zkdis` listing of an output file
+//   === hex hello.mac           expected bytes of an output file, in hex
+//   === text hello.map          expected text of an output file
+//   === absent hello.mac        the file must not exist after the run
+//
+// Set ZK_E2E_UPDATE=1 to rewrite the expected sections from the actual run.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Section {
+  std::string kind;  // file, stdout, dis, hex, text, absent
+  std::string name;
+  std::string body;
+};
+
+struct Case {
+  std::string path;
+  std::string args;
+  int status = 0;
+  std::string header;  // lines before the first section, kept for updates
+  std::vector<Section> sections;
+};
+
+std::string ReadAll(const std::string& path, bool* ok = nullptr) {
+  std::ifstream in(path, std::ios::binary);
+  if (ok) *ok = static_cast<bool>(in);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+Case ParseCase(const std::string& path) {
+  Case c;
+  c.path = path;
+  std::istringstream in(ReadAll(path));
+  std::string line;
+  Section* cur = nullptr;
+  while (std::getline(in, line)) {
+    if (line.rfind("=== ", 0) == 0) {
+      Section s;
+      std::istringstream words(line.substr(4));
+      words >> s.kind >> s.name;
+      c.sections.push_back(s);
+      cur = &c.sections.back();
+      continue;
+    }
+    if (cur) {
+      cur->body += line + "\n";
+      continue;
+    }
+    c.header += line + "\n";
+    if (line.rfind("args:", 0) == 0) c.args = line.substr(5);
+    if (line.rfind("status:", 0) == 0) c.status = std::atoi(line.substr(7).c_str());
+  }
+  return c;
+}
+
+std::string Quote(const std::string& word) {
+  std::string out = "'";
+  for (char ch : word) {
+    if (ch == '\'')
+      out += "'\\''";
+    else
+      out += ch;
+  }
+  return out + "'";
+}
+
+std::vector<std::string> SplitArgs(const std::string& text) {
+  std::vector<std::string> words;
+  std::string cur;
+  bool any = false, quoted = false;
+  for (char ch : text) {
+    if (ch == '\'') {
+      quoted = !quoted;
+      any = true;
+    } else if ((ch == ' ' || ch == '\t') && !quoted) {
+      if (any) words.push_back(cur);
+      cur.clear();
+      any = false;
+    } else {
+      cur += ch;
+      any = true;
+    }
+  }
+  if (any) words.push_back(cur);
+  return words;
+}
+
+int RunShell(const std::string& command) {
+  int rc = std::system(command.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+std::string HexDump(const std::string& bytes) {
+  std::string out;
+  char buf[8];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned char>(bytes[i]));
+    out += buf;
+    out += (i % 16 == 15 || i + 1 == bytes.size()) ? "\n" : " ";
+  }
+  return out;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  if (from.empty()) return text;
+  size_t at = 0;
+  while ((at = text.find(from, at)) != std::string::npos) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+std::vector<std::string> ListCases() {
+  std::vector<std::string> names;
+  DIR* d = opendir(ZK_E2E_DIR);
+  if (!d) return names;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.size() > 5 && n.compare(n.size() - 5, 5, ".test") == 0) names.push_back(n);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class E2E : public testing::TestWithParam<std::string> {};
+
+TEST_P(E2E, Case) {
+  Case tc = ParseCase(std::string(ZK_E2E_DIR) + "/" + GetParam());
+  char tmpl[] = "/tmp/zk32-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  for (const Section& s : tc.sections) {
+    if (s.kind != "file") continue;
+    std::string target = dir + "/" + s.name;
+    size_t slash = target.rfind('/');
+    RunShell("mkdir -p " + Quote(target.substr(0, slash)));
+    WriteAll(target, s.body);
+  }
+  std::string command = "cd " + Quote(dir) + " && " + Quote(ZK32_BINARY);
+  for (const std::string& a : SplitArgs(tc.args)) command += " " + Quote(a);
+  command += " >.stdout 2>.stderr </dev/null";
+  int status = RunShell(command);
+  std::string stdoutText = Replace(ReadAll(dir + "/.stdout"), dir, "$DIR");
+  std::string stderrText = ReadAll(dir + "/.stderr");
+
+  bool update = std::getenv("ZK_E2E_UPDATE") != nullptr;
+  EXPECT_EQ(status, tc.status);
+  EXPECT_EQ(stderrText, "");
+  for (Section& s : tc.sections) {
+    std::string actual;
+    std::string path = dir + "/" + s.name;
+    if (s.kind == "file") continue;
+    if (s.kind == "stdout") {
+      actual = stdoutText;
+    } else if (s.kind == "absent") {
+      struct stat st;
+      EXPECT_NE(stat(path.c_str(), &st), 0) << s.name << " should not exist";
+      continue;
+    } else {
+      bool ok = false;
+      std::string bytes = ReadAll(path, &ok);
+      EXPECT_TRUE(ok) << s.name << " was not written";
+      if (s.kind == "hex") {
+        actual = HexDump(bytes);
+      } else if (s.kind == "text") {
+        actual = Replace(bytes, dir, "$DIR");
+      } else if (s.kind == "dis") {
+        RunShell(Quote(ZKDIS_BINARY) + " " + Quote(path) + " >" + Quote(dir + "/.dis") +
+                 " 2>&1");
+        actual = Replace(ReadAll(dir + "/.dis"), dir, "$DIR");
+      }
+    }
+    if (update) s.body = actual;
+    EXPECT_EQ(actual, s.body) << "section " << s.kind << " " << s.name;
+  }
+  if (update) {
+    std::string text = tc.header;
+    for (const Section& s : tc.sections)
+      text += "=== " + s.kind + (s.name.empty() ? "" : " " + s.name) + "\n" + s.body;
+    text = Replace(text, "status: " + std::to_string(tc.status), "status: " + std::to_string(status));
+    WriteAll(tc.path, text);
+  }
+  if (!HasFailure() || update) RunShell("rm -rf " + Quote(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, E2E, testing::ValuesIn(ListCases()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           std::string n = info.param.substr(0, info.param.size() - 5);
+                           for (char& ch : n)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+}  // namespace
