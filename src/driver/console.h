@@ -29,16 +29,18 @@ class StdConsole : public Console {
 // Collects the output in memory and answers prompts from a fixed text.
 class StringConsole : public Console {
  public:
-  explicit StringConsole(std::string input = {}) : input_(std::move(input)) {}
+  explicit StringConsole(std::string input = {}, bool console = false)
+      : input_(std::move(input)), console_(console) {}
   void Write(const char* text, size_t length) override { output.append(text, length); }
   void Flush() override {}
   bool ReadLine(std::string& line) override;
-  bool IsConsole() override { return false; }
+  bool IsConsole() override { return console_; }
   std::string output;
 
  private:
   std::string input_;
   size_t read_ = 0;
+  bool console_ = false;
 };
 
 }  // namespace zk

@@ -1,0 +1,114 @@
+#include "driver/driver.h"
+
+#include <gtest/gtest.h>
+
+#include "test_util.h"
+
+namespace zk {
+namespace {
+
+using test::TempDir;
+
+struct RunResult {
+  int status;
+  std::string out;
+};
+
+RunResult RunWith(std::vector<std::string> args, const std::string& input = "",
+                  bool console = false) {
+  StringConsole out(input, console);
+  auto c = std::make_unique<Context>(out);
+  args.insert(args.begin(), "zk32");
+  int status = driver::Run(*c, args);
+  return {status, out.output};
+}
+
+TEST(Driver, CommandLineDefinitions) {
+  StringConsole out;
+  Context c(out);
+  driver::StartUp(c);
+  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "-ddebug", "-DLevel=0x10", "/dBits=101b", "x.s"}),
+            RunMode::CompileOne);
+  struct Case {
+    const char* name;
+    int value;
+  };
+  for (const Case& tc : {Case{"debug", 1}, Case{"level", 16}, Case{"BITS", 5}}) {
+    Symbol* s = frontend::FindSymbol(c, c.sym.global, tc.name);
+    ASSERT_NE(s, nullptr) << tc.name;
+    EXPECT_EQ(s->value, tc.value);
+    EXPECT_EQ(s->flags, 0x1fu);
+    EXPECT_EQ(s->file, -1);
+  }
+  EXPECT_EQ(c.names.sourceName, "x.s");
+}
+
+TEST(Driver, BadDefinitionValue) {
+  RunResult r = RunWith({"-q", "-dX=12abc", "x.s"});
+  EXPECT_NE(r.out.find("Error   2205  (0,0)      invalid number"), std::string::npos) << r.out;
+}
+
+TEST(Driver, OptionsAfterTheSourceAreNeverRead) {
+  StringConsole out;
+  Context c(out);
+  driver::StartUp(c);
+  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "a.s", "-m"}), RunMode::CompileOne);
+  EXPECT_FALSE(c.options.writeMap);
+  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "-x", "-A", "-c", "-~", "--other", "a.s"}),
+            RunMode::CompileOne);
+  EXPECT_TRUE(c.options.bindingSource);
+  EXPECT_TRUE(c.options.configAsMacro);
+  EXPECT_TRUE(c.options.altImageKind);
+  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "a.s", "-q", "b.s"}), RunMode::CompileMany);
+  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "@l"}), RunMode::CompileMany);
+  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "*.s"}), RunMode::CompileMany);
+  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "-b\"q.exe\"", "\"my.ui\""}), RunMode::CompileOne);
+  EXPECT_EQ(c.names.sourceName, "my.ui");
+  EXPECT_EQ(c.names.editorName, "q.exe");
+}
+
+TEST(Driver, MenuPrompts) {
+  TempDir d;
+  std::string src = d.Write("m.s", "");
+  RunResult r = RunWith({}, "x\nc\n" + src + "\n", true);
+  EXPECT_EQ(r.status, 0);
+  const std::string menu =
+      "B - Burnin/Configure editor\nC - Compile stand-alone Macro\n"
+      "? - Show command-line parameters\n\n";
+  std::string banner = "ZOK Compiler V4.50.16 - Windows 32-bit (bcc) 2025 Dec 08 (12425)\n";
+  EXPECT_EQ(r.out, banner + menu + "Choice: \n" + menu + "Choice: \nName of source file to compile: " +
+                       "\nFile: " + src + "\n");
+}
+
+TEST(Driver, MenuBurnInAsksForTheEditor) {
+  TempDir d;
+  std::string src = d.Write("m.ui", "");
+  RunResult r = RunWith({}, "B\n" + src + "\n\n", true);
+  EXPECT_NE(r.out.find("Filename of interface file: "), std::string::npos);
+  EXPECT_NE(r.out.find("Filename of The Corvath Editor:  ["), std::string::npos) << r.out;
+}
+
+TEST(Driver, EmptyMenuReplyEndsTheRun) {
+  RunResult r = RunWith({}, "\n", true);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(r.out.size() - 8), "Choice: ");
+}
+
+TEST(Driver, FinishRemovesAStaleCompiledFile) {
+  TempDir d;
+  std::string src = d.Write("bad.s", "");
+  std::string mac = d.Write("bad.mac", "old");
+  StringConsole out;
+  Context c(out);
+  c.options.quiet = true;
+  driver::StartUp(c);
+  c.names.sourceName = src;
+  driver::CompileOne(c);
+  c.diag.exitLevel = 2;
+  EXPECT_EQ(driver::Finish(c), 2);
+  EXPECT_FALSE(driver::FileExists(mac));
+  EXPECT_EQ(driver::Finish(c), 2);  // a second finish returns at once
+}
+
+}  // namespace
+}  // namespace zk

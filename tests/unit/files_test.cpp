@@ -1,0 +1,179 @@
+#include "driver/files.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "test_util.h"
+
+namespace zk {
+namespace {
+
+using test::Harness;
+using test::TempDir;
+
+// Runs `f` with the working directory set to `dir`.
+template <typename F>
+void InDir(const std::string& dir, F f) {
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  f();
+  ASSERT_EQ(chdir(old), 0);
+}
+
+TEST(Naming, SourceNames) {
+  TempDir d;
+  d.Write("prog.s", "");
+  d.Write("prog.ui", "");
+  d.Write("prog.si", "");
+  d.Write("prog", "");
+  d.Write("Mixed.S", "");
+  struct Case {
+    const char* given;
+    bool burnIn, internal;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"prog", false, false, "prog.s"},   {"prog", true, false, "prog.ui"},
+      {"prog", false, true, "prog.si"},   {"prog.", false, false, "prog"},
+      {"mixed.s", false, false, "Mixed.S"}, {"MIXED", false, false, "Mixed.S"},
+      {"new", false, false, "new.s"},
+  };
+  InDir(d.path(), [&] {
+    for (const Case& tc : cases) {
+      StringConsole console;
+      Context c(console);
+      c.options.burnIn = tc.burnIn;
+      c.options.forceInternal = tc.internal;
+      c.names.sourceName = tc.given;
+      driver::NameSource(c);
+      EXPECT_EQ(c.names.sourceName, d.path() + "/" + tc.expected) << tc.given;
+    }
+  });
+}
+
+TEST(Naming, OutputsMapAndEditor) {
+  TempDir d;
+  d.Write("src.s", "");
+  ASSERT_EQ(system(("mkdir '" + d.path() + "/maps'").c_str()), 0);
+  InDir(d.path(), [&] {
+    StringConsole console;
+    Context c(console);
+    c.names.sourceName = d.path() + "/src.s";
+    driver::NameOutputs(c);
+    EXPECT_EQ(c.names.outputName, d.path() + "/src.mac");
+    c.options.bindingSource = true;
+    driver::NameOutputs(c);
+    EXPECT_EQ(c.names.outputName, d.path() + "/src.c");
+    EXPECT_EQ(c.names.headerName, d.path() + "/src.h");
+
+    struct MapCase {
+      const char* value;
+      std::string expected;
+    };
+    const MapCase maps[] = {{"", d.path() + "/src.map"},
+                            {"listing", d.path() + "/listing.map"},
+                            {"listing.txt", d.path() + "/listing.txt"},
+                            {"maps", d.path() + "/maps/src.map"},
+                            {"maps\\", d.path() + "/maps/src.map"}};
+    for (const MapCase& m : maps) {
+      c.names.mapName = m.value;
+      driver::NameMap(c);
+      EXPECT_EQ(c.names.mapName, m.expected) << m.value;
+    }
+
+    c.names.editorName = "";
+    driver::NameEditor(c);
+    EXPECT_EQ(c.names.editorName, d.path() + "/z32.exe");
+    c.names.editorName = "tools\\ed.bin";
+    driver::NameEditor(c);
+    EXPECT_EQ(c.names.editorName, d.path() + "/tools/ed.exe");
+  });
+}
+
+TEST(Naming, DirectoryOfAPath) {
+  EXPECT_EQ(driver::DirectoryOf("/a/b/c.exe"), "/a/b/");
+  EXPECT_EQ(driver::DirectoryOf("/a/b"), "/a/");
+  EXPECT_EQ(driver::DirectoryOf("/a/b/"), "/a/b/");
+  EXPECT_EQ(driver::DirectoryOf("c:\\ed\\z32.exe"), "c:\\ed\\");
+  EXPECT_EQ(driver::DirectoryOf("z32.exe"), "");
+}
+
+TEST(Files, SlotsStackAndTooManyFilesOpen) {
+  Harness h;
+  for (int i = 0; i < 9; ++i) h.dir.Write("f" + std::to_string(i), "");
+  for (int i = 0; i < 9; ++i)
+    EXPECT_EQ(driver::OpenFile(*h.c, 'r', h.dir.path() + "/f" + std::to_string(i)), i + 1);
+  h.Guard([&] { driver::OpenFile(*h.c, 'r', h.dir.path() + "/f0"); });
+  EXPECT_TRUE(h.fatal);
+  EXPECT_NE(h.out().find("Error   2317  (0,0)      Too many files open"), std::string::npos);
+}
+
+TEST(Files, DeleteOnCloseRemovesIncompleteOutputs) {
+  Harness h;
+  std::string path = h.dir.path() + "/out.mac";
+  int slot = driver::CreateFile(*h.c, 'w', path);
+  ASSERT_GT(slot, 0);
+  h.c->files.slots[slot].deleteOnClose = true;
+  EXPECT_TRUE(driver::WriteFile(*h.c, 3, "abc", slot));
+  EXPECT_TRUE(driver::CloseFile(*h.c, slot));
+  EXPECT_FALSE(driver::FileExists(path));
+}
+
+TEST(Files, PartialWriteIsDiskFull) {
+  Harness h;
+  int slot = driver::CreateFile(*h.c, 'w', h.dir.path() + "/out.mac");
+  h.c->test.diskSpace = 2;
+  h.Guard([&] { driver::WriteFile(*h.c, 3, "abc", slot); });
+  EXPECT_TRUE(h.fatal);
+  EXPECT_NE(h.out().find("Error   2314  (0,0)      Disk full"), std::string::npos);
+}
+
+TEST(Files, InvalidHandleIsAnInternalError) {
+  Harness h;
+  h.Open("");
+  h.Guard([&] { driver::CloseFile(*h.c, -1); });
+  EXPECT_NE(h.out().find("2347  (1,0)      Invalid file handle"), std::string::npos)
+      << h.out();
+}
+
+TEST(Files, SourceOf4095BytesTakesTwoRefills) {
+  Harness h;
+  std::string text(4094, ' ');
+  text += 'x';
+  h.Open(text);
+  EXPECT_EQ(h.Next(), frontend::TK_IDENT);
+  EXPECT_EQ(h.tok().column, 4095);
+  EXPECT_EQ(h.Next(), frontend::TK_EOF);
+  EXPECT_FALSE(h.fatal);
+  EXPECT_FALSE(h.c->files.slots[1].isOpen);
+}
+
+TEST(Files, SourceInfoRecordsNamesTimesAndParents) {
+  Harness h;
+  h.Open("x");
+  ASSERT_EQ(h.c->files.sourceInfo.size(), 1u);
+  const SourceFileInfo& info = h.c->files.sourceInfo[0];
+  EXPECT_EQ(info.fullName, h.dir.path() + "/main.s");
+  EXPECT_NE(info.date, 0);
+  EXPECT_EQ(info.parentSource, 0);
+  EXPECT_EQ(h.c->files.currentSourceIndex, 1);
+}
+
+TEST(Allocation, HalvingStopsAtSixteenBytes) {
+  Harness h;
+  h.c->test.allocationLimit = 20000;
+  int32_t capacity = 0xffe0;
+  auto block = driver::AllocateHalving(*h.c, capacity);
+  EXPECT_NE(block, nullptr);
+  EXPECT_EQ(capacity, 16376);
+  h.c->test.allocationLimit = 10;
+  capacity = 0xffe0;
+  h.Guard([&] { driver::AllocateHalving(*h.c, capacity); });
+  EXPECT_TRUE(h.fatal);
+  EXPECT_NE(h.out().find("Error   2304  (0,0)      Out of Memory"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zk
