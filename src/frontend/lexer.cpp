@@ -185,7 +185,7 @@ bool HandleSlash(Context& c) {
       }
     }
   }
-  t.text = "/";
+  t.text.assign(1, '/');
   t.length = 1;
   t.kind = TK_SLASH;
   return false;
