@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace zk {
 
+struct Context;
 struct Symbol;
 
 enum DeclContext : int {
@@ -29,6 +32,29 @@ struct UnitState {
   int32_t paramBytes = 0;
   int32_t localBytes = 0;
   int32_t procLength = 0;
+  // Description lines ($ lines): the first one as written, the later ones
+  // to be packed.
+  std::string firstDescription;
+  bool descriptionTaken = false;
+  std::vector<std::string> descriptionLines;
 };
+
+namespace decls {
+
+// The top level: reads declarations until the end of the main source.
+void CompileUnit(Context& c);
+// From the word `proc` to the end of the procedure (only the header in
+// forward and external mode).
+Symbol* CompileProcedure(Context& c, int32_t resultType);
+// `[integer | string] proc ...`
+Symbol* CompileProcedureHeaderStart(Context& c);
+void BeginProcedureCode(Context& c, int32_t paramBytes);
+void EndProcedure(Context& c, int32_t resultType, const std::string& name);
+void ExpectEnd(Context& c, const std::string& name);
+// A file name operand: "name" or ["name"] (relative to the main source's
+// directory). False when there is none and it is not required.
+bool ReadFileName(Context& c, bool required, std::string& name);
+
+}  // namespace decls
 
 }  // namespace zk

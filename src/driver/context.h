@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "codegen/emit.h"
+#include "codegen/fixups.h"
 #include "decls/unit.h"
 #include "driver/console.h"
 #include "driver/files.h"
@@ -12,6 +14,8 @@
 #include "frontend/lexer.h"
 #include "frontend/predefined.h"
 #include "frontend/symbols.h"
+#include "output/debug_info.h"
+#include "output/macro_file.h"
 
 namespace zk {
 
@@ -38,6 +42,14 @@ struct Context {
   frontend::LexerState lex;
   SymbolState sym;
   UnitState unit;
+  CodeBuffer code;
+  TempAllocator temps;
+  TempAllocator tempBackup;
+  FixupTable routineFixups;
+  FixupTable globalFixups;
+  bool jumpOptOff = false;  // conditions are values here: no jump rewrites
+  DebugState debug;
+  OutputState out;
   Symbol* specials[frontend::kSpecialCount] = {};
   bool finished = false;
   bool sourceOpened = false;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "decls/unit.h"
 #include "driver/context.h"
 #include "frontend/lexer.h"
 #include "frontend/predefined.h"
@@ -14,7 +15,16 @@ namespace zk::driver {
 
 namespace {
 
-bool IsOption(const std::string& arg) { return !arg.empty() && (arg[0] == '-' || arg[0] == '/'); }
+// The code buffer asks for this much and settles for less.
+constexpr int32_t kCodeCapacity = 0xffe0;
+
+// Options begin with '-' or '/'. An absolute path also begins with '/' here,
+// so an argument holding a second '/' is a path, not an option.
+bool IsOption(const std::string& arg) {
+  if (arg.empty()) return false;
+  if (arg[0] == '-') return true;
+  return arg[0] == '/' && arg.find('/', 1) == std::string::npos;
+}
 
 bool HasWildcard(const std::string& arg) { return arg.find_first_of("*?") != std::string::npos; }
 
@@ -203,6 +213,8 @@ void CompileOne(Context& c) {
   if (c.options.burnIn || c.options.separateFiles) {
     if (Symbol* ui = frontend::FindSymbol(c, c.sym.global, "_UI_MACRO_")) ui->value = 1;
   }
+  c.code.capacity = kCodeCapacity;
+  c.code.bytes = AllocateHalving(c, c.code.capacity);
   NameSource(c);
   c.files.mainSourceSlot = OpenSource(c, false, 0, 0, 0, c.names.sourceName);
   c.sourceOpened = true;
@@ -210,6 +222,13 @@ void CompileOne(Context& c) {
   FileHeader(c, 0);
   NameOutputs(c);
   NameMap(c);
+
+  decls::CompileUnit(c);
+  c.unit.declContext = CTX_TOP;
+  if (!c.options.bindingSource) output::RecordPublics(c);
+  frontend::ReleaseScope(c, true);
+  codegen::ResolveFixups(c, true);
+  if (!c.options.bindingSource) output::WriteOutputs(c);
 }
 
 std::vector<std::string> ExpandListArgument(Context& c, const std::string& arg) {

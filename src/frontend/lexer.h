@@ -37,6 +37,7 @@ struct LexerState {
   int replayCount = 0;
   bool skipping = false;       // inside a false conditional branch
   bool lexReporting = true;    // off while a conditional directive is read
+  int conditionalDepth = 0;    // open conditional sections being compiled
 };
 
 // Advances the reader of the current source by one character.

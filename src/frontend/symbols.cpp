@@ -124,6 +124,33 @@ Symbol* DeclareFromToken(Context& c, int flags) {
   return InsertSymbol(c, found, t.column, t.line, t.file, flags & kInsertGlobal, table, t.text);
 }
 
+Symbol* DeclareRoutine(Context& c, int32_t type, int32_t kind, bool* found) {
+  const Token& t = c.lex.token;
+  if (t.kind != TK_IDENT) ReportAtToken(c, msg::kReservedKeyword, {t.text});
+  bool existed = false;
+  Symbol* s = InsertSymbol(c, existed, t.column, t.line, t.file, kInsertGlobal | kExpectExisting,
+                           c.sym.global, t.text);
+  if (existed) {
+    if (s->kind != kind || s->type != type) ReportAtToken(c, msg::kRedeclaration, {t.text});
+    if (!c.unit.forwardMode) {
+      if (s->flags & (SF_DEFINED | SF_ASSIGNED))
+        ReportAtToken(c, msg::kDuplicateIdentifier, {t.text});
+      if (c.unit.declContext != CTX_KEYS && c.unit.declContext != CTX_MENU)
+        codegen::ResolvePlaceholder(c.globalFixups, s->address, c.code.length);
+      s->file = t.file;
+      s->line = t.line;
+      s->column = t.column;
+    }
+  } else {
+    s->kind = kind;
+    s->type = type;
+    s->flags = c.unit.publicMode ? SF_PUBLIC : 0;
+  }
+  if (found) *found = existed;
+  NextToken(c);
+  return s;
+}
+
 Symbol* FindSymbol(Context& c, SymbolTable& table, const std::string& name) {
   Symbol* s = table.root;
   while (s) {
@@ -162,7 +189,10 @@ std::string QualifiedName(const Symbol& s) {
 void ReleaseScope(Context& c, bool global) {
   SymbolTable& table = global ? c.sym.global : c.sym.local;
   for (Symbol* s = table.first; s; s = s->next) ReleaseSymbol(c, *s);
-  if (!global) table.Clear();
+  if (!global)
+    table.Clear();
+  else
+    output::FinishPublicsBlock(c);
 }
 
 // ---- reserved words ----------------------------------------------------------

@@ -113,6 +113,10 @@ Symbol* InsertSymbol(Context& c, bool& found, int column, int line, int file, in
                      SymbolTable& table, const std::string& name);
 // Enters the current token (global table when flags bit 0 is set).
 Symbol* DeclareFromToken(Context& c, int flags);
+// Declares a procedure, menu, keydef, cmdmap, helpdef or datadef (global),
+// completing a forward declaration; advances past the name. `found` tells
+// whether the name existed before.
+Symbol* DeclareRoutine(Context& c, int32_t type, int32_t kind, bool* found = nullptr);
 Symbol* FindSymbol(Context& c, SymbolTable& table, const std::string& name);
 Symbol* FindVisible(Context& c, const std::string& name);
 // The current token's symbol; with member access, a register's `.member`

@@ -60,6 +60,8 @@ TEST(Driver, OptionsAfterTheSourceAreNeverRead) {
   EXPECT_TRUE(c.options.configAsMacro);
   EXPECT_TRUE(c.options.altImageKind);
   EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "a.s", "-q", "b.s"}), RunMode::CompileMany);
+  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "/Q", "/tmp/a.s"}), RunMode::CompileOne);
+  EXPECT_EQ(c.names.sourceName, "/tmp/a.s");
   EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "@l"}), RunMode::CompileMany);
   EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "*.s"}), RunMode::CompileMany);
   EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "-b\"q.exe\"", "\"my.ui\""}), RunMode::CompileOne);
@@ -77,7 +79,7 @@ TEST(Driver, MenuPrompts) {
       "? - Show command-line parameters\n\n";
   std::string banner = "ZOK Compiler V4.50.16 - Windows 32-bit (bcc) 2025 Dec 08 (12425)\n";
   EXPECT_EQ(r.out, banner + menu + "Choice: \n" + menu + "Choice: \nName of source file to compile: " +
-                       "\nFile: " + src + "\n");
+                       "\nFile: " + src + "\nWriting output to file '" + d.path() + "/m.mac'\n");
 }
 
 TEST(Driver, MenuBurnInAsksForTheEditor) {
@@ -96,18 +98,24 @@ TEST(Driver, EmptyMenuReplyEndsTheRun) {
 
 TEST(Driver, FinishRemovesAStaleCompiledFile) {
   TempDir d;
-  std::string src = d.Write("bad.s", "");
+  std::string src = d.Write("bad.s", "public proc P(integer x) end\n");
   std::string mac = d.Write("bad.mac", "old");
+  RunResult r = RunWith({"-q", src});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("Error   2202  (1,1)      Parameters not allowed for 'PUBLIC' procedures"),
+            std::string::npos)
+      << r.out;
+  EXPECT_FALSE(driver::FileExists(mac));
+}
+
+TEST(Driver, FinishRunsOnce) {
   StringConsole out;
   Context c(out);
-  c.options.quiet = true;
-  driver::StartUp(c);
-  c.names.sourceName = src;
-  driver::CompileOne(c);
+  c.diag.exitLevel = 1;
+  EXPECT_EQ(driver::Finish(c), 1);
   c.diag.exitLevel = 2;
   EXPECT_EQ(driver::Finish(c), 2);
-  EXPECT_FALSE(driver::FileExists(mac));
-  EXPECT_EQ(driver::Finish(c), 2);  // a second finish returns at once
+  EXPECT_EQ(out.output, "");
 }
 
 }  // namespace

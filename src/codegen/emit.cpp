@@ -1,0 +1,247 @@
+#include "codegen/emit.h"
+
+#include "driver/context.h"
+
+namespace zk::codegen {
+
+namespace {
+
+void TooLong(Context& c) { driver::ReportAtToken(c, msg::kMacroTooLong); }
+
+}  // namespace
+
+int32_t CodeLength(const Context& c) { return c.code.length; }
+
+void EmitByte(Context& c, int32_t b) {
+  CodeBuffer& cb = c.code;
+  if (cb.length >= cb.capacity) {
+    TooLong(c);
+    return;
+  }
+  cb.At(cb.length++) = static_cast<uint8_t>(b);
+}
+
+void EmitWord(Context& c, int32_t w) {
+  CodeBuffer& cb = c.code;
+  if (cb.length >= cb.capacity - 1) {
+    TooLong(c);
+    return;
+  }
+  cb.PatchWord(cb.length, w);
+  cb.length += 2;
+}
+
+void EmitWordChecked(Context& c, int32_t w) {
+  if (w > 65535) TooLong(c);
+  EmitWord(c, w);
+}
+
+void EmitDword(Context& c, int32_t d) {
+  CodeBuffer& cb = c.code;
+  if (cb.length >= cb.capacity - 3) {
+    TooLong(c);
+    return;
+  }
+  cb.PatchDword(cb.length, d);
+  cb.length += 4;
+}
+
+void EmitBytes(Context& c, int32_t n, const void* data) {
+  if (!data || n <= 0) return;
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  for (int32_t i = 0; i < n; ++i) EmitByte(c, p[i]);
+}
+
+void EmitOpcode(Context& c, int op) {
+  c.code.lastOpcodePos = c.code.length;
+  c.code.anyCode = true;
+  EmitByte(c, op);
+}
+
+void EmitExtOpcode(Context& c, int x) {
+  if (x == -1) return;
+  if (x >= 256) {
+    EmitOpcode(c, x / 256 + 247);
+    EmitByte(c, x % 256);
+  } else {
+    EmitOpcode(c, x);
+  }
+}
+
+int LastOpcode(Context& c) {
+  if (c.code.lastOpcodePos < 0) return -1;
+  return c.code.At(c.code.lastOpcodePos);
+}
+
+void DropLastOpcode(Context& c) {
+  c.code.length = c.code.lastOpcodePos;
+  c.code.lastOpcodePos = -1;
+}
+
+void SetCodeLength(Context& c, int32_t n) {
+  c.code.length = n;
+  c.code.lastOpcodePos = -1;
+}
+
+void ForgetLastOpcode(Context& c) { c.code.lastOpcodePos = -1; }
+
+void LoadLiteral(Context& c, int32_t v) {
+  if (v == 0) {
+    EmitOpcode(c, OP_LDLIT0);
+  } else if (v == 1) {
+    EmitOpcode(c, OP_LDLIT1);
+  } else if (v >= -128 && v <= 127) {
+    EmitOpcode(c, OP_LDLITBYTE);
+    EmitByte(c, v);
+  } else if (v >= -32768 && v <= 32767) {
+    EmitOpcode(c, OP_LDLITINT);
+    EmitWord(c, v);
+  } else {
+    EmitOpcode(c, OP_LDLITLONG);
+    EmitDword(c, v);
+  }
+}
+
+void PushAccumulator(Context& c) {
+  int last = LastOpcode(c);
+  if (last == OP_LDLIT0) {
+    DropLastOpcode(c);
+    EmitOpcode(c, OP_PUSH0);
+  } else if (last == OP_LDLIT1) {
+    DropLastOpcode(c);
+    EmitOpcode(c, OP_PUSH1);
+  } else {
+    EmitOpcode(c, OP_PUSH);
+  }
+}
+
+void LoadSlot(Context& c, int32_t offset, bool isGlobal) {
+  if (isGlobal) {
+    if (offset <= 255) {
+      EmitOpcode(c, OP_LDGLOB);
+      EmitByte(c, offset);
+    } else {
+      EmitOpcode(c, OP_LDGLOBW);
+      EmitWordChecked(c, offset);
+    }
+  } else if (offset >= -128 && offset <= 127) {
+    EmitOpcode(c, OP_LDLOC);
+    EmitByte(c, offset);
+  } else {
+    EmitOpcode(c, OP_LDLOCW);
+    EmitWordChecked(c, offset);
+  }
+}
+
+void StoreSlot(Context& c, int32_t offset, bool isGlobal) {
+  if (isGlobal) {
+    if (offset <= 255) {
+      EmitOpcode(c, OP_STGLOB);
+      EmitByte(c, offset);
+    } else {
+      EmitOpcode(c, OP_STGLOBW);
+      EmitWordChecked(c, offset);
+    }
+  } else if (offset >= -128 && offset <= 127) {
+    EmitOpcode(c, OP_STLOC);
+    EmitByte(c, offset);
+  } else {
+    EmitOpcode(c, OP_STLOCW);
+    EmitWordChecked(c, offset);
+  }
+}
+
+void LoadAddress(Context& c, const Symbol& s) {
+  EmitOpcode(c, s.isGlobal ? OP_LDGLOBADDR : OP_LDLOCADDR);
+  EmitWordChecked(c, s.address);
+}
+
+void LoadIntVar(Context& c, const Symbol& s) {
+  LoadSlot(c, s.address, s.isGlobal != 0);
+  if (s.type & TYM_INDIRECT) EmitOpcode(c, OP_LDIND);
+}
+
+void LoadCapacitySlot(Context& c, const Symbol& s) {
+  LoadSlot(c, s.address - 4, s.isGlobal != 0);
+}
+
+void StoreIntVar(Context& c, const Symbol& s) {
+  if (s.type & TYM_VAR)
+    EmitOpcode(c, OP_STIND);
+  else
+    StoreSlot(c, s.address, s.isGlobal != 0);
+}
+
+void StoreString(Context& c, int32_t capacity, int32_t valueType) {
+  EmitOpcode(c, (valueType & 0x3f) == TY_CHAR ? OP_STCHR : OP_STSTR);
+  EmitByte(c, capacity);
+}
+
+void StoreStringDyn(Context& c, int32_t valueType) {
+  EmitOpcode(c, (valueType & 0x3f) == TY_CHAR ? OP_STCHRN : OP_STSTRN);
+}
+
+void AppendString(Context& c, int32_t valueType) {
+  EmitOpcode(c, (valueType & 0x3f) == TY_CHAR ? OP_CATCHR : OP_CATSTR);
+  EmitByte(c, 255);
+}
+
+void StoreSubstring(Context& c, int32_t capacity) {
+  EmitOpcode(c, OP_STSUB);
+  EmitByte(c, capacity);
+}
+
+void StoreSubstringDyn(Context& c) { EmitOpcode(c, OP_STSUBN); }
+
+void Substring(Context& c, int32_t capacity) {
+  EmitOpcode(c, OP_SUBSTRING);
+  EmitByte(c, capacity);
+}
+
+void EmitStringLiteral(Context& c, int32_t n, const std::string& text) {
+  if (c.unit.declContext > CTX_CONFIG) EmitOpcode(c, OP_LDSTR);
+  EmitWord(c, n);
+  EmitBytes(c, n, text.data());
+}
+
+void StatementStart(Context& c) {
+  TempAllocator& t = c.temps;
+  t.lastTemp = c.unit.localBytes;
+  t.tempTop = t.tempMark;
+  t.tempInA = false;
+}
+
+void ResetTemps(Context& c) {
+  c.temps.tempMark = 0;
+  c.temps.tempMax = 0;
+  StatementStart(c);
+}
+
+int32_t AllocTemp(Context& c, int32_t capacity) {
+  TempAllocator& t = c.temps;
+  t.tempTop += capacity + 2;
+  if (t.tempTop > t.tempMax) t.tempMax = t.tempTop;
+  t.lastTemp = -(c.unit.localBytes + t.tempTop);
+  return t.lastTemp;
+}
+
+void LoadTempAddress(Context& c, int32_t capacity) {
+  c.tempBackup = c.temps;
+  EmitOpcode(c, OP_LDLOCADDR);
+  EmitWordChecked(c, AllocTemp(c, capacity));
+  c.temps.tempInA = true;
+}
+
+void UndoTemp(Context& c) { c.temps = c.tempBackup; }
+
+LoopSlot AllocLoopSlot(Context& c) {
+  int32_t start = c.code.length;
+  LoopSlot slot{0, c.temps.tempMark};
+  LoadTempAddress(c, 2);
+  slot.offset = c.temps.lastTemp;
+  c.temps.tempMark = c.temps.tempTop;
+  SetCodeLength(c, start);
+  return slot;
+}
+
+}  // namespace zk::codegen

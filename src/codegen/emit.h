@@ -1,0 +1,103 @@
+// The code buffer and the emit primitives every code-producing part uses:
+// shortest forms of literals and variable accesses, the one-instruction
+// look-back that peephole rewrites rest on, and the string temporaries.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "codegen/opcodes.h"
+
+namespace zk {
+
+struct Context;
+struct Symbol;
+
+// The one byte array of the compiled image: code, global data and every
+// table placed inline. A global's address is its offset here.
+struct CodeBuffer {
+  std::unique_ptr<uint8_t[]> bytes;
+  int32_t capacity = 0;
+  int32_t length = 0;
+  // Offset of the last opcode emitted, or -1 when nothing may be looked at
+  // (after every cut, patch or move of code).
+  int32_t lastOpcodePos = -1;
+  // A body has been started, or an instruction emitted, in this unit.
+  bool anyCode = false;
+
+  uint8_t& At(int32_t offset) { return bytes[static_cast<size_t>(offset)]; }
+  int32_t Word(int32_t offset) const {
+    return bytes[static_cast<size_t>(offset)] | (bytes[static_cast<size_t>(offset) + 1] << 8);
+  }
+  void PatchWord(int32_t offset, int32_t value) {
+    bytes[static_cast<size_t>(offset)] = static_cast<uint8_t>(value);
+    bytes[static_cast<size_t>(offset) + 1] = static_cast<uint8_t>(value >> 8);
+  }
+  void PatchDword(int32_t offset, int32_t value) {
+    PatchWord(offset, value & 0xffff);
+    PatchWord(offset + 2, (value >> 16) & 0xffff);
+  }
+};
+
+// String temporaries live in the frame below a procedure's locals.
+struct TempAllocator {
+  int32_t tempTop = 0;   // bytes in use in the current statement
+  int32_t tempMax = 0;   // largest tempTop of the procedure
+  int32_t tempMark = 0;  // bytes kept across statements (hidden loop slots)
+  int32_t lastTemp = 0;  // frame offset of the latest temporary
+  bool tempInA = false;  // A holds a fresh temporary that may be appended to
+};
+
+namespace codegen {
+
+// Raw emission; "Macro too long" when the buffer is full.
+void EmitByte(Context& c, int32_t b);
+void EmitWord(Context& c, int32_t w);
+void EmitWordChecked(Context& c, int32_t w);
+void EmitDword(Context& c, int32_t d);
+void EmitBytes(Context& c, int32_t n, const void* data);
+void EmitOpcode(Context& c, int op);
+void EmitExtOpcode(Context& c, int x);
+int LastOpcode(Context& c);
+void DropLastOpcode(Context& c);
+void SetCodeLength(Context& c, int32_t n);
+// Forgets the last opcode, so that no rewrite reaches behind this point.
+void ForgetLastOpcode(Context& c);
+int32_t CodeLength(const Context& c);
+
+// Literals and pushes.
+void LoadLiteral(Context& c, int32_t v);
+void PushAccumulator(Context& c);
+
+// Variable access in their shortest encodings.
+void LoadSlot(Context& c, int32_t offset, bool isGlobal);
+void StoreSlot(Context& c, int32_t offset, bool isGlobal);
+void LoadAddress(Context& c, const Symbol& s);
+void LoadIntVar(Context& c, const Symbol& s);
+void LoadCapacitySlot(Context& c, const Symbol& s);
+void StoreIntVar(Context& c, const Symbol& s);
+void StoreString(Context& c, int32_t capacity, int32_t valueType);
+void StoreStringDyn(Context& c, int32_t valueType);
+void AppendString(Context& c, int32_t valueType);
+void StoreSubstring(Context& c, int32_t capacity);
+void StoreSubstringDyn(Context& c);
+void Substring(Context& c, int32_t capacity);
+
+// A string literal: with LDSTR inside code bodies, bare data elsewhere.
+void EmitStringLiteral(Context& c, int32_t n, const std::string& text);
+
+// String temporaries.
+void StatementStart(Context& c);
+void ResetTemps(Context& c);
+int32_t AllocTemp(Context& c, int32_t capacity);
+void LoadTempAddress(Context& c, int32_t capacity);
+void UndoTemp(Context& c);
+struct LoopSlot {
+  int32_t offset;
+  int32_t previousMark;
+};
+LoopSlot AllocLoopSlot(Context& c);
+
+}  // namespace codegen
+}  // namespace zk

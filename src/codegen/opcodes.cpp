@@ -1,0 +1,21 @@
+#include "codegen/opcodes.h"
+
+namespace zk::codegen {
+
+namespace {
+
+const OpcodeInfo kOpcodes[] = {
+#define ZK_OPCODE_INFO(code, name, layout) {code, #name, Operand::layout},
+    ZK_OPCODES(ZK_OPCODE_INFO)
+#undef ZK_OPCODE_INFO
+};
+
+}  // namespace
+
+const OpcodeInfo* FindOpcode(int code) {
+  for (const OpcodeInfo& info : kOpcodes)
+    if (info.code == code) return &info;
+  return nullptr;
+}
+
+}  // namespace zk::codegen

@@ -1,0 +1,514 @@
+#include "decls/unit.h"
+
+#include <cstring>
+
+#include "codegen/emit.h"
+#include "codegen/fixups.h"
+#include "codegen/statements.h"
+#include "driver/context.h"
+#include "frontend/directives.h"
+#include "frontend/text.h"
+#include "platform/platform.h"
+
+namespace zk::decls {
+
+using namespace frontend;
+using codegen::EmitByte;
+using codegen::EmitDword;
+using codegen::EmitOpcode;
+using codegen::EmitWord;
+using driver::ReportAt;
+using driver::ReportAtToken;
+
+namespace {
+
+// Passing codes of parameters.
+constexpr int32_t kPassLong = 4;
+constexpr int32_t kPassStrptr = 11;
+constexpr int32_t kPassStrref = 12;
+constexpr int32_t kPassInt = 7;
+constexpr int32_t kPassIntRef = 14;
+constexpr int32_t kPassStr = 15;
+constexpr int32_t kPassStrRef = 16;
+
+const char* const kModifierNames[] = {"byte", "word", "long", "strval", "strptr",
+                                      "strptrref", "strref", "cstrval", nullptr};
+const int32_t kModifierCodes[] = {2, 3, 4, 5, 11, 13, 12, 6};
+
+Position TokenPosition(const Context& c) {
+  return {c.lex.token.file, c.lex.token.line, c.lex.token.column};
+}
+
+struct ParamSlot {
+  Symbol* symbol;
+  int32_t typeWord;
+  int32_t passing;
+};
+
+// The parameter list `( ... )`; returns the descriptor (null when empty) and
+// the size of the parameter area.
+std::shared_ptr<ParamDescriptor> ParseParameters(Context& c, int32_t& paramBytes) {
+  bool external = c.unit.externalMode;
+  std::vector<ParamSlot> list;
+  ExpectToken(c, TK_LPAREN);
+  if (c.lex.token.kind != TK_RPAREN) {
+    for (;;) {
+      int32_t typeWord = 0;
+      int32_t kind = SK_DATA;
+      int tk = c.lex.token.kind;
+      if (tk == TK_VAR) {
+        NextToken(c);
+        if (c.lex.token.kind == TK_INTEGER)
+          typeWord = 0x0C12;
+        else if (c.lex.token.kind == TK_KW_STRING)
+          typeWord = 0x0C28;
+        else
+          ReportAtToken(c, msg::kInvalidParameterType);
+      } else if (tk == TK_INTEGER) {
+        typeWord = 0x0012;
+      } else if (tk == TK_KW_STRING) {
+        typeWord = 0x0428;
+      } else if (c.internalMode && tk == TK_KEYDEF) {
+        typeWord = 0x3400;
+        kind = SK_KEYDEF;
+      } else if (c.internalMode && tk == TK_CMDMAP) {
+        typeWord = 0x4400;
+        kind = SK_CMDMAP;
+      } else if (c.internalMode && tk == TK_DATADEF) {
+        typeWord = 0x6400;
+        kind = SK_DATADEF;
+      } else if (c.internalMode && tk == TK_HELPDEF) {
+        typeWord = 0x7400;
+        kind = SK_HELPDEF;
+      } else {
+        ReportAtToken(c, msg::kInvalidParameterType);
+      }
+      NextToken(c);
+      int32_t passing;
+      if (kind != SK_DATA)
+        passing = kPassInt;
+      else if (typeWord == 0x0C28)
+        passing = external ? kPassStrref : kPassStrRef;
+      else if (external)
+        passing = kPassLong;
+      else
+        passing = typeWord == 0x0012 ? kPassInt : typeWord == 0x0C12 ? kPassIntRef : kPassStr;
+
+      Symbol* p = DeclareFromToken(c, 0);
+      if (c.lex.token.kind != TK_IDENT) ReportExpected(c, "variable identifier");
+      NextToken(c);
+      p->kind = kind;
+      p->type = typeWord;
+      p->flags = SF_INIT | SF_DEFINED | SF_ASSIGNED | (external ? SF_USED : 0);
+
+      if (c.lex.token.kind == TK_COLON) {
+        NextToken(c);
+        int index = FindWord(c, kModifierNames);
+        int32_t code = kModifierCodes[index < 0 ? 0 : index];
+        if (code == kPassStrref || code == 13) {
+          ReportAtToken(c, msg::kIncompatibleModifier, {c.lex.token.text});
+          code = kPassStrptr;
+        }
+        ExpectWord(c, kModifierNames);
+        passing = code;
+      }
+      list.push_back({p, typeWord, passing});
+      if (c.lex.token.kind != TK_COMMA) break;
+      NextToken(c);
+      if (c.lex.token.kind == TK_RPAREN) ReportAtToken(c, msg::kSyntaxError);
+    }
+  }
+  ExpectToken(c, TK_RPAREN);
+
+  int32_t next = 12;
+  for (size_t i = list.size(); i-- > 0;) {
+    list[i].symbol->address = next;
+    next += 4;
+    if (list[i].typeWord == 0x0C28) {
+      list[i].symbol->address = next;
+      next += 4;
+    }
+  }
+  paramBytes = next - 12;
+  if (list.empty()) return nullptr;
+  auto desc = std::make_shared<ParamDescriptor>();
+  for (const ParamSlot& p : list) desc->params.push_back({p.typeWord, p.passing});
+  return desc;
+}
+
+bool SameDescriptor(const std::shared_ptr<ParamDescriptor>& a,
+                    const std::shared_ptr<ParamDescriptor>& b) {
+  if (!a || !b) return !a && !b;
+  return *a == *b;
+}
+
+// A string constant operand: the text of a string literal.
+std::string ReadStringConstant(Context& c) {
+  std::string text;
+  if (c.lex.token.kind == TK_STRING) {
+    text = c.lex.token.text;
+    NextToken(c);
+  } else {
+    ReportAtToken(c, msg::kConstantStringRequired);
+  }
+  return text;
+}
+
+// A constant after `:` in a binary block.
+int32_t ReadEntryOffset(Context& c) {
+  int32_t value = 0;
+  if (c.lex.token.kind == TK_NUMBER) {
+    value = c.lex.token.value;
+    NextToken(c);
+  } else {
+    ReportAtToken(c, msg::kConstantExpected);
+  }
+  return value;
+}
+
+void CompileTyped(Context& c) {
+  int32_t type = c.lex.token.kind == TK_INTEGER ? TY_INTEGER : TY_STRING;
+  NextToken(c);
+  if (c.lex.token.kind == TK_PROC) {
+    CompileProcedure(c, type);
+    return;
+  }
+  driver::ReportUnexpected(c);
+}
+
+void CompilePublic(Context& c) {
+  Position keyword = TokenPosition(c);
+  bool isProtected = c.lex.token.kind == TK_PROTECTED;
+  // The mode of the file the declaration stands in: by the time the
+  // procedure is read, its file may have ended.
+  bool internal = c.internalMode;
+  c.unit.publicMode = true;
+  NextToken(c);
+  Symbol* s = CompileProcedureHeaderStart(c);
+  if (!internal && s->params && s->params->Count() > 0)
+    ReportAt(c, msg::kPublicParams, keyword);
+  s->flags |= SF_USED;
+  c.unit.publicMode = false;
+  if (isProtected) s->flags |= SF_PROTECTED;
+}
+
+void DeclareMenuName(Context& c) {
+  DeclareRoutine(c, TY_INTEGER, SK_MENU);
+  ExpectToken(c, TK_LPAREN);
+  ExpectToken(c, TK_RPAREN);
+}
+
+void CompileForward(Context& c) {
+  int32_t mark = c.code.length;
+  c.unit.forwardMode = true;
+  NextToken(c);
+  switch (c.lex.token.kind) {
+    case TK_PROC:
+    case TK_INTEGER:
+    case TK_KW_STRING:
+      CompileProcedureHeaderStart(c);
+      break;
+    case TK_PUBLIC:
+      if (c.options.bindingSource) {
+        ReportAtToken(c, msg::kRoutineExpected);
+        break;
+      }
+      c.unit.publicMode = true;
+      NextToken(c);
+      CompileProcedureHeaderStart(c);
+      c.unit.publicMode = false;
+      break;
+    case TK_MENU:
+    case TK_MENUBAR:
+      NextToken(c);
+      DeclareMenuName(c);
+      break;
+    case TK_KEYDEF:
+      NextToken(c);
+      DeclareRoutine(c, TY_NONE, SK_KEYDEF);
+      break;
+    case TK_DATADEF:
+      NextToken(c);
+      DeclareRoutine(c, TY_NONE, SK_DATADEF);
+      break;
+    case TK_HELPDEF:
+      NextToken(c);
+      DeclareRoutine(c, TY_NONE, SK_HELPDEF);
+      break;
+    default:
+      ReportAtToken(c, msg::kRoutineExpected);
+      break;
+  }
+  codegen::SetCodeLength(c, mark);
+  c.unit.forwardMode = false;
+}
+
+struct ImportEntry {
+  Symbol* symbol;
+  int32_t offset;
+  std::string exportName;
+};
+
+void CompileDll(Context& c) {
+  c.unit.externalMode = true;
+  NextToken(c);
+  std::string library = ReadStringConstant(c);
+  uint8_t flags = 0x80;
+  if (!library.empty() && library[0] == '<') {
+    library.erase(0, 1);
+    if (!library.empty() && library.back() == '>') library.pop_back();
+    flags = 0xC0;
+  }
+  int32_t block = c.code.length;
+  EmitByte(c, flags);
+  EmitDword(c, 0);
+  std::vector<ImportEntry> entries;
+  while (c.lex.token.kind != TK_END) {
+    int32_t mark = c.code.length;
+    Symbol* s = CompileProcedureHeaderStart(c);
+    codegen::SetCodeLength(c, mark);
+    std::string exportName = s->name;
+    if (c.lex.token.kind == TK_COLON) {
+      NextToken(c);
+      exportName = ReadStringConstant(c);
+      if (exportName.size() > 254) exportName.resize(254);
+    }
+    s->flags |= 0x9A;
+    s->address = c.code.length;
+    entries.push_back({s, c.code.length, exportName});
+    EmitByte(c, 0);
+    EmitDword(c, 0);
+  }
+  ExpectKeyword(c, TK_END);
+  if (!entries.empty()) {
+    c.code.PatchDword(block + 1, c.code.length);
+    codegen::EmitBytes(c, static_cast<int32_t>(library.size()) + 1, library.c_str());
+    for (const ImportEntry& e : entries) {
+      c.code.PatchDword(e.offset + 1, c.code.length);
+      if (e.symbol->flags & SF_NOT_PASCAL) c.code.At(e.offset) = 0x20;
+      codegen::EmitBytes(c, static_cast<int32_t>(e.exportName.size()) + 1, e.exportName.c_str());
+    }
+  }
+  c.unit.externalMode = false;
+}
+
+void CompileBinary(Context& c) {
+  ReportAtToken(c, msg::kNotSupportedWin32, {"Binary", ""});
+  c.unit.externalMode = true;
+  NextToken(c);
+  while (c.code.length % 16 != 0 && c.code.length < c.code.capacity) EmitByte(c, 0x90);
+  int32_t base = c.code.length;
+  std::string fileName;
+  if (ReadFileName(c, false, fileName)) {
+    int slot = driver::OpenFile(c, 'r', fileName);
+    if (slot >= 0) {
+      uint8_t buffer[4096];
+      for (;;) {
+        int64_t n = driver::ReadFile(c, sizeof buffer, buffer, slot);
+        if (n <= 0) break;
+        codegen::EmitBytes(c, static_cast<int32_t>(n), buffer);
+      }
+      driver::CloseFile(c, slot);
+      c.files.top = slot - 1;
+    }
+    while (c.lex.token.kind != TK_END) {
+      int32_t mark = c.code.length;
+      Symbol* s = CompileProcedureHeaderStart(c);
+      codegen::SetCodeLength(c, mark);
+      ExpectToken(c, TK_COLON);
+      int32_t offset = ReadEntryOffset(c);
+      s->aux = base;
+      s->address = base + offset;
+      s->flags |= 0x9A;
+    }
+    ExpectKeyword(c, TK_END);
+  } else {
+    while (c.lex.token.kind != TK_END) {
+      int k = c.lex.token.kind;
+      if (k == TK_CARET) {
+        NextToken(c);
+        if (c.lex.token.kind != TK_NUMBER) driver::ReportUnexpected(c);
+        EmitByte(c, c.lex.token.value);
+        NextToken(c);
+        continue;
+      }
+      if (k != TK_PROC && k != TK_INTEGER && k != TK_KW_STRING) {
+        driver::ReportUnexpected(c);
+        continue;
+      }
+      int32_t mark = c.code.length;
+      Symbol* s = CompileProcedureHeaderStart(c);
+      codegen::SetCodeLength(c, mark);
+      s->aux = base;
+      if (c.lex.token.kind == TK_COLON) {
+        NextToken(c);
+        s->address = base + ReadEntryOffset(c);
+      } else {
+        s->address = c.code.length;
+      }
+      s->flags |= 0x9A;
+    }
+    ExpectKeyword(c, TK_END);
+  }
+  c.unit.externalMode = false;
+}
+
+}  // namespace
+
+void CompileUnit(Context& c) {
+  c.diag.linePending = true;
+  NextToken(c);
+  for (;;) {
+    c.unit.declContext = CTX_TOP;
+    switch (c.lex.token.kind) {
+      case TK_EOF:
+        if (c.lex.conditionalDepth != 0) ReportAtToken(c, msg::kUnmatchedIf);
+        return;
+      case TK_PROC: CompileProcedure(c, TY_NONE); break;
+      case TK_INTEGER:
+      case TK_KW_STRING: CompileTyped(c); break;
+      case TK_PUBLIC:
+      case TK_PROTECTED: CompilePublic(c); break;
+      case TK_FORWARD: CompileForward(c); break;
+      case TK_DLL: CompileDll(c); break;
+      case TK_BINARY: CompileBinary(c); break;
+      case TK_DOLLAR: HandleDollarLine(c); break;
+      default: driver::ReportUnexpected(c); break;
+    }
+  }
+}
+
+Symbol* CompileProcedureHeaderStart(Context& c) {
+  switch (c.lex.token.kind) {
+    case TK_PROC:
+      return CompileProcedure(c, TY_NONE);
+    case TK_INTEGER:
+      NextToken(c);
+      return CompileProcedure(c, TY_INTEGER);
+    case TK_KW_STRING:
+      NextToken(c);
+      return CompileProcedure(c, TY_STRING);
+    default:
+      ReportAtToken(c, msg::kProcHeaderExpected);
+      return nullptr;
+  }
+}
+
+Symbol* CompileProcedure(Context& c, int32_t resultType) {
+  UnitState& u = c.unit;
+  ExpectKeyword(c, TK_PROC);
+  bool pascal = false;
+  if (u.externalMode &&
+      (EqualsNoCase(c.lex.token.text, "pascal") || EqualsNoCase(c.lex.token.text, "_pascal"))) {
+    pascal = true;
+    NextToken(c);
+  }
+  std::string name = c.lex.token.text;
+  Position namePos = TokenPosition(c);
+  bool existed = false;
+  Symbol* s = DeclareRoutine(c, resultType, SK_PROC, &existed);
+  if (!pascal) s->flags |= SF_NOT_PASCAL;
+
+  int32_t paramBytes = 0;
+  std::shared_ptr<ParamDescriptor> desc = ParseParameters(c, paramBytes);
+  BeginProcedureCode(c, paramBytes);
+  if (existed && (u.externalMode || !SameDescriptor(s->params, desc)))
+    ReportAt(c, msg::kRedeclaration, namePos, {name});
+  s->params = desc;
+  s->size = paramBytes;
+
+  if (!u.forwardMode && !u.externalMode) {
+    u.declContext = CTX_PROC;
+    u.currentProc = s;
+    s->flags |= SF_DEFINED | SF_ASSIGNED;
+    s->address = u.procStart;
+    driver::ProgressDot(c);
+    codegen::ResetTemps(c);
+    codegen::CompileLocalDeclarations(c);
+    codegen::CompileStatements(c);
+  }
+  EndProcedure(c, resultType, name);
+  u.currentProc = nullptr;
+  platform::YieldProcessor();
+  return s;
+}
+
+void BeginProcedureCode(Context& c, int32_t paramBytes) {
+  UnitState& u = c.unit;
+  u.procStart = c.code.length;
+  u.paramBytes = paramBytes;
+  u.localBytes = 0;
+  u.procLength = 0;
+  codegen::ForgetLastOpcode(c);
+  c.routineFixups.Reset();
+  codegen::ResetTemps(c);
+  c.code.anyCode = true;
+  if (paramBytes > 0) {
+    EmitOpcode(c, codegen::OP_PARMS);
+    EmitWord(c, paramBytes);
+  }
+  EmitOpcode(c, codegen::OP_FRAME);
+  EmitWord(c, 0);
+}
+
+void EndProcedure(Context& c, int32_t resultType, const std::string& name) {
+  UnitState& u = c.unit;
+  if (u.declContext == CTX_PROC) {
+    Position endPos = TokenPosition(c);
+    ExpectEnd(c, name);
+    if (resultType != TY_NONE && (codegen::LastOpcode(c) != codegen::OP_RET ||
+                                  codegen::IsJumpTarget(c, c.code.length))) {
+      ReportAt(c, msg::kReturnValueExpected, endPos);
+      if (resultType == TY_STRING) codegen::EmitStringLiteral(c, 0, "");
+    }
+  }
+  if (codegen::LastOpcode(c) == codegen::OP_RET)
+    codegen::ShiftRoutine(c, -1, c.code.length - 1);
+  else
+    EmitOpcode(c, codegen::OP_RET);
+  ReleaseScope(c, false);
+  codegen::ResolveFixups(c, false);
+
+  int32_t frame = u.procStart + (u.paramBytes > 0 ? 3 : 0);
+  int32_t size = u.localBytes + c.temps.tempMax;
+  if (size == 0) {
+    uint8_t* code = c.code.bytes.get();
+    std::memmove(code + frame, code + frame + 3, static_cast<size_t>(c.code.length - frame - 3));
+    codegen::SetCodeLength(c, c.code.length - 3);
+    codegen::ShiftGlobal(c, -3, u.procStart);
+    output::ShiftLineRecords(c, -3, u.procStart);
+  } else {
+    c.code.PatchWord(frame + 1, size);
+  }
+  u.procLength = c.code.length - u.procStart;
+}
+
+void ExpectEnd(Context& c, const std::string& name) {
+  int line = c.lex.token.line;
+  int file = c.lex.token.file;
+  if (!ExpectKeyword(c, TK_END)) return;
+  const Token& t = c.lex.token;
+  if (t.kind == TK_IDENT && t.line == line && t.file == file) {
+    if (!EqualsNoCase(t.text, name)) ReportAtToken(c, msg::kIdentifierExpected, {name});
+    NextToken(c);
+  }
+}
+
+bool ReadFileName(Context& c, bool required, std::string& name) {
+  bool bracket = false;
+  if (c.lex.token.kind == TK_LBRACKET) {
+    bracket = true;
+    NextToken(c);
+  }
+  if (c.lex.token.kind != TK_STRING) {
+    if (required) ReportAtToken(c, msg::kFilenameExpected);
+    return false;
+  }
+  name = c.lex.token.text;
+  if (bracket) name = driver::DirectoryOf(c.names.sourceName) + name;
+  NextToken(c);
+  if (bracket) ExpectToken(c, TK_RBRACKET);
+  return true;
+}
+
+}  // namespace zk::decls

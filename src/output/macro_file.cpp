@@ -1,0 +1,123 @@
+#include "output/macro_file.h"
+
+#include "decls/text_pack.h"
+#include "driver/context.h"
+#include "frontend/predefined.h"
+
+namespace zk::output {
+
+namespace {
+
+void PutWord(std::vector<uint8_t>& out, size_t at, int32_t v) {
+  out[at] = static_cast<uint8_t>(v);
+  out[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutDword(std::vector<uint8_t>& out, size_t at, int32_t v) {
+  PutWord(out, at, v & 0xffff);
+  PutWord(out, at + 2, (v >> 16) & 0xffff);
+}
+
+void AppendRecord(Context& c, const std::string& name, int32_t address, uint8_t kind) {
+  std::vector<uint8_t>& area = c.out.publics;
+  size_t at = area.size();
+  area.resize(at + 14 + name.size(), 0);
+  PutWord(area, at, static_cast<int32_t>(name.size()) + 12);
+  PutWord(area, at + 2, address & 0xffff);
+  area[at + 4] = kind;
+  area[at + 13] = static_cast<uint8_t>(name.size());
+  std::copy(name.begin(), name.end(), area.begin() + static_cast<long>(at) + 14);
+  ++c.out.publicCount;
+  if (area.size() >= kPublicsArea) driver::ReportNoPos(c, msg::kTooManyPublics);
+}
+
+void WalkPublics(Context& c, Symbol* s) {
+  if (!s) return;
+  WalkPublics(c, s->left);
+  if ((s->flags & SF_PUBLIC) && s != c.specials[frontend::kMain])
+    AppendRecord(c, s->name, s->address, (s->flags & SF_PROTECTED) ? 2 : 0);
+  WalkPublics(c, s->right);
+}
+
+int32_t SpecialAddress(Context& c, int which) {
+  Symbol* s = c.specials[which];
+  if (!s || !(s->flags & SF_DEFINED)) return -1;
+  return s->address;
+}
+
+// Offsets in the compiled macro file are 16-bit values taken as signed.
+int32_t SignExtend16(int32_t v) { return static_cast<int16_t>(v & 0xffff); }
+
+}  // namespace
+
+void RecordPublics(Context& c) {
+  if (c.unit.mainCodePresent || c.code.anyCode)
+    AppendRecord(c, "++main++", SpecialAddress(c, frontend::kMain), 1);
+  WalkPublics(c, c.sym.global.root);
+}
+
+void FinishPublicsBlock(Context& c) {
+  OutputState& o = c.out;
+  o.publicsSize = static_cast<int32_t>(o.publics.size());
+  PutWord(o.publics, 0, o.publicsSize);
+  PutWord(o.publics, 2, o.publicCount);
+}
+
+std::vector<uint8_t> MacroHeader(Context& c, int32_t descriptionSize, int32_t firstLineSize) {
+  std::vector<uint8_t> h(kMacroHeaderSize, 0);
+  h[0] = 0xff;
+  h[1] = 0xff;
+  const char magic[] = "Quorx";
+  std::copy(magic, magic + 5, h.begin() + 2);
+  PutWord(h, 7, kInternalVersion);
+  h[9] = 0;
+  for (int i = 0; i < frontend::kSpecialCount; ++i) PutDword(h, 10 + 4 * i, SpecialAddress(c, i));
+  int32_t sizes[3] = {static_cast<int32_t>(c.out.keyArea.size()), c.out.publicsSize,
+                      c.code.length};
+  int32_t offset = 0;
+  for (int i = 0; i < 3; ++i) {
+    PutWord(h, 26 + 6 * i, sizes[i]);
+    PutDword(h, 28 + 6 * i, SignExtend16(offset));
+    offset += sizes[i];
+  }
+  PutWord(h, 44, descriptionSize);
+  PutDword(h, 46, firstLineSize & 0xffff);
+  return h;
+}
+
+int OpenOutput(Context& c) {
+  driver::NameOutputs(c);
+  int slot = driver::OpenFile(c, 'w', c.names.outputName);
+  if (slot < 0) return slot;
+  c.files.outputSlot = slot;
+  c.macroFileOpened = true;
+  c.files.slots[slot].deleteOnClose = true;
+  driver::ShowLine(c, Format(text::kWritingOutput, {c.names.outputName}));
+  return slot;
+}
+
+void WriteOutputs(Context& c) {
+  if (c.diag.errorCount != 0) return;
+  for (int slot = 1; slot < kFileSlots; ++slot) {
+    if (c.files.slots[slot].isOpen && !c.files.slots[slot].buffer.empty()) {
+      driver::InternalError(c, msg::kTooManyFiles);
+      break;
+    }
+  }
+  int slot = OpenOutput(c);
+  if (slot < 0) return;
+  decls::PackedText packed = decls::PackText(c.unit.descriptionLines);
+  const std::string& first = c.unit.firstDescription;
+  int32_t firstSize = static_cast<int32_t>(first.size());
+  int32_t descriptionSize = firstSize + static_cast<int32_t>(packed.bytes.size());
+  std::vector<uint8_t> header = MacroHeader(c, descriptionSize, firstSize);
+  driver::WriteFile(c, static_cast<int64_t>(header.size()), header.data(), slot);
+  driver::WriteFile(c, firstSize, first.data(), slot);
+  driver::WriteFile(c, static_cast<int64_t>(packed.bytes.size()), packed.bytes.data(), slot);
+  driver::WriteFile(c, static_cast<int64_t>(c.out.keyArea.size()), c.out.keyArea.data(), slot);
+  driver::WriteFile(c, c.out.publicsSize, c.out.publics.data(), slot);
+  driver::WriteFile(c, c.code.length, c.code.bytes.get(), slot);
+  c.files.slots[slot].deleteOnClose = false;
+}
+
+}  // namespace zk::output

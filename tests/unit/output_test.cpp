@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "decls/text_pack.h"
+#include "output/disassembler.h"
+#include "test_util.h"
+
+namespace zk {
+namespace {
+
+using test::TempDir;
+
+std::vector<uint8_t> Compile(const TempDir& d, const std::string& source) {
+  std::string src = d.Write("t.s", source);
+  StringConsole out;
+  auto c = std::make_unique<Context>(out);
+  driver::Run(*c, {"zk32", "-q", src});
+  std::ifstream in(d.path() + "/t.mac", std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+}
+
+TEST(PackText, TheWorkedExample) {
+  decls::PackedText p = decls::PackText({"aaaa", "ab"});
+  std::vector<uint8_t> expected = {2, 0, 'a', 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   0x40, 0x2f, 0x00, 0x02, 0x01};
+  EXPECT_EQ(p.bytes, expected);
+  EXPECT_EQ(p.maxLength, 4);
+  EXPECT_TRUE(decls::PackText({}).bytes.empty());
+}
+
+TEST(PackText, RunsAndUncodedCharacters) {
+  // 15 distinct characters: 'o' (the 15th by count, then code) has no code.
+  std::string line = "bbbbccccddddeeeeffffgggghhhhiiiijjjjkkkkllllmmmmnnnnoo";
+  line += std::string(20, 'z');
+  decls::PackedText p = decls::PackText({line, "aa"});
+  std::vector<std::string> back;
+  size_t used = 0;
+  ASSERT_TRUE(decls::UnpackText(p.bytes.data(), p.bytes.size(), back, used));
+  EXPECT_EQ(used, p.bytes.size());
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0], line);
+  EXPECT_EQ(back[1], "aa");
+  // Lines are cut at 255 characters.
+  decls::PackedText longLine = decls::PackText({std::string(300, 'x')});
+  ASSERT_TRUE(decls::UnpackText(longLine.bytes.data(), longLine.bytes.size(), back, used));
+  EXPECT_EQ(back[0].size(), 255u);
+  EXPECT_EQ(longLine.maxLength, 255);
+}
+
+TEST(PackText, TwoEqualCodedCharactersAreTwoNibbles) {
+  // "xx" with x coded: two single nibbles; "\x01\x01" uncoded: a run of 2.
+  std::vector<std::string> lines = {"xx"};
+  for (int ch = 'A'; ch < 'A' + 13; ++ch) lines.push_back(std::string(3, static_cast<char>(ch)));
+  decls::PackedText p = decls::PackText(lines);
+  // 'x' (count 2) is the last of the 14 chosen: its code is 14, nibble 13.
+  EXPECT_EQ(p.bytes[2 + 13], 'x');
+  EXPECT_EQ(p.bytes[16], 0x20);  // length 2: nibbles 0, 2
+  EXPECT_EQ(p.bytes[17], 0xdd);  // x, x
+  decls::PackedText q = decls::PackText({std::string(2, '\x01') + std::string(10, 'a')});
+  std::vector<std::string> back;
+  size_t used = 0;
+  ASSERT_TRUE(decls::UnpackText(q.bytes.data(), q.bytes.size(), back, used));
+  EXPECT_EQ(back[0], std::string(2, '\x01') + std::string(10, 'a'));
+}
+
+TEST(Disassembler, NeverCrashesOnDamagedFiles) {
+  TempDir d;
+  std::vector<uint8_t> file = Compile(d,
+                                      "$ title\n$ more text\n"
+                                      "dll \"<k.dll>\" proc Beep() end\n"
+                                      "public proc P() end\nproc Main() end\n");
+  ASSERT_GT(file.size(), 50u);
+  bool ok = false;
+  std::string listing = output::ListMacroFile(file, ok);
+  EXPECT_TRUE(ok) << listing;
+  for (size_t n = 0; n < file.size(); ++n) {
+    std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<long>(n));
+    output::ListMacroFile(cut, ok);
+    EXPECT_FALSE(ok) << n;
+  }
+  std::mt19937 rng(7);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<uint8_t> bad = file;
+    for (int k = 0; k < 3; ++k) bad[rng() % bad.size()] = static_cast<uint8_t>(rng());
+    output::ListMacroFile(bad, ok);
+  }
+  std::vector<uint8_t> noise(300);
+  for (uint8_t& b : noise) b = static_cast<uint8_t>(rng());
+  output::ListCode(noise.data(), noise.size());
+}
+
+TEST(Disassembler, ListsOperandsAndTargets) {
+  const uint8_t code[] = {0x01, 0xf8, 0x12, 0xa6, 0xfe, 0xd1, 0x02, 0xce, 0xfd, 0xff,
+                          0xba, 0x02, 0x00, 'h', 'i', 0x9a, 0xa2, 0xfe, 0xff, 0x20};
+  EXPECT_EQ(output::ListCode(code, sizeof code),
+            "  0000  01                  Left\n"
+            "  0001  f8 12               Write\n"
+            "  0003  a6 fe               LDLITBYTE -2\n"
+            "  0005  d1 02               JMPS +2 -> 0008\n"
+            "  0007  ce fd ff            JMP -3 -> 0005\n"
+            "  000a  ba 02 00 68 69      LDSTR \"hi\"\n"
+            "  000f  9a                  db 9a\n"
+            "  0010  a2 fe ff 20         PUSHTMPSTR -2, 32\n");
+}
+
+}  // namespace
+}  // namespace zk
