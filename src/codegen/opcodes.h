@@ -12,7 +12,7 @@
 namespace zk::codegen {
 
 // Operand layouts.
-enum class Operand : uint8_t {
+enum class OperandLayout : uint8_t {
   None,
   U8,      // unsigned byte
   S8,      // signed byte
@@ -149,7 +149,7 @@ constexpr int kFirstPrefix = 248;
 struct OpcodeInfo {
   int code;
   const char* mnemonic;
-  Operand layout;
+  OperandLayout layout;
 };
 
 // The compiler's own instruction with this code, or nullptr.

@@ -1,11 +1,459 @@
 #include "codegen/statements.h"
 
+#include "codegen/builtins.h"
+#include "codegen/calls.h"
 #include "codegen/emit.h"
+#include "codegen/expr.h"
+#include "codegen/fixups.h"
+#include "decls/unit.h"
 #include "driver/context.h"
+#include "frontend/charsets.h"
+#include "frontend/directives.h"
+#include "frontend/text.h"
+#include "output/debug_info.h"
+#include "output/map_file.h"
 
 namespace zk::codegen {
 
 using namespace frontend;
+using driver::ReportAt;
+using driver::ReportAtToken;
+
+namespace {
+
+constexpr int32_t kMaxLocalData = 32767;
+
+Position Here(const Context& c) { return {c.lex.token.file, c.lex.token.line, c.lex.token.column}; }
+
+bool IsStrFamily(int32_t type) { return (type & TY_STR_FAMILY) != 0; }
+
+// Loop targets are saved on entry to every loop and restored on exit, so an
+// inner loop never disturbs the outer one's jumps.
+struct LoopTargets {
+  explicit LoopTargets(Context& c)
+      : c_(c), breakTarget_(c.routineFixups.breakTarget), continueTarget_(c.continueTarget) {}
+  ~LoopTargets() {
+    c_.routineFixups.breakTarget = breakTarget_;
+    c_.continueTarget = continueTarget_;
+  }
+  void NewBreak() { c_.routineFixups.breakTarget = NewPlaceholder(c_, c_.routineFixups); }
+  int32_t Break() const { return c_.routineFixups.breakTarget; }
+
+ private:
+  Context& c_;
+  int32_t breakTarget_;
+  int32_t continueTarget_;
+};
+
+void Resolve(Context& c, int32_t placeholder) {
+  ResolvePlaceholder(c.routineFixups, placeholder, c.code.length);
+}
+
+// The variable a statement assigns to, looked up without counting a use.
+Symbol* AssignableVariable(Context& c) {
+  bool counting = c.sym.useCounting;
+  c.sym.useCounting = false;
+  std::string name = c.lex.token.text;
+  Symbol* s = FindTokenSymbol(c, true);
+  c.sym.useCounting = counting;
+  if (!s || s->kind != SK_DATA) {
+    ReportAtToken(c, msg::kVariableNotFound, {name});
+    return s;
+  }
+  if (s->flags & SF_CONST) ReportAtToken(c, msg::kConstantNotAllowed);
+  return s;
+}
+
+void IdentifierStatement(Context& c) {
+  std::string name = c.lex.token.text;
+  Position at = Here(c);
+  bool counting = c.sym.useCounting;
+  c.sym.useCounting = false;
+  Symbol* s = FindVisible(c, name);
+  c.sym.useCounting = counting;
+  if (s) {
+    switch (s->kind) {
+      case SK_LABEL:
+        DefineLabel(c, name, at.file, at.line, at.column);
+        NextToken(c);
+        ExpectToken(c, TK_COLON);
+        return;
+      case SK_PROC:
+      case SK_MENU:
+        s->flags |= SF_USED;
+        CallUserProc(c, *s);
+        return;
+      case SK_DATA: {
+        if (s->type & TYM_VAR) s->flags |= SF_USED;
+        Symbol* target = AssignableVariable(c);
+        NextToken(c);
+        if (target) CompileAssignment(c, true, *target);
+        return;
+      }
+      default:
+        ReportAtToken(c, msg::kInvalidUse, {name});
+        NextToken(c);
+        return;
+    }
+  }
+  if (const BuiltinEntry* b = FindBuiltin(c, name)) {
+    CallBuiltin(c, *b);
+    return;
+  }
+  NextToken(c);
+  if (c.lex.token.kind != TK_COLON) {
+    ReportAt(c, msg::kUndefinedSymbol, at, {name});
+    return;
+  }
+  DefineLabel(c, name, at.file, at.line, at.column);
+  ExpectToken(c, TK_COLON);
+}
+
+void IfStatement(Context& c) {
+  bool isIf = c.lex.token.kind == TK_IF;
+  NextToken(c);
+  CompileCondition(c);
+  int32_t f = EmitJump(c, true, -1, OP_JF);
+  CompileStatements(c);
+  if (c.lex.token.kind == TK_ELSE) {
+    NextToken(c);
+    int32_t j = EmitJump(c, false, -1, OP_JMP);
+    Resolve(c, f);
+    CompileStatements(c);
+    Resolve(c, j);
+  } else if (c.lex.token.kind == TK_ELSEIF) {
+    int32_t j = EmitJump(c, false, -1, OP_JMP);
+    Resolve(c, f);
+    IfStatement(c);
+    Resolve(c, j);
+  } else {
+    Resolve(c, f);
+  }
+  if (isIf) ExpectKeyword(c, TK_ENDIF);
+}
+
+void WhileStatement(Context& c) {
+  LoopTargets saved(c);
+  int32_t head = MarkTarget(c, kAbsoluteFixup);
+  c.continueTarget = head;
+  saved.NewBreak();
+  NextToken(c);
+  CompileCondition(c);
+  int32_t exit = EmitJump(c, true, -1, OP_JF);
+  CompileStatements(c);
+  ExpectKeyword(c, TK_ENDWHILE);
+  EmitJump(c, false, head, OP_JMP);
+  Resolve(c, exit);
+  Resolve(c, saved.Break());
+}
+
+// `continue` in repeat, for and do loops goes to the step that ends the
+// pass (the condition, the update, the count), so that the loop goes on
+// counting and testing.
+void RepeatStatement(Context& c) {
+  LoopTargets saved(c);
+  int32_t head = MarkTarget(c, OP_JF);
+  saved.NewBreak();
+  int32_t next = NewPlaceholder(c, c.routineFixups);
+  c.continueTarget = next;
+  NextToken(c);
+  CompileStatements(c);
+  output::AddLineRecord(c);
+  ExpectKeyword(c, TK_UNTIL);
+  Resolve(c, next);
+  CompileCondition(c);
+  EmitJump(c, true, head, OP_JF);
+  Resolve(c, saved.Break());
+}
+
+void LoopStatement(Context& c) {
+  bool savedExit = c.exitMarked;
+  LoopTargets saved(c);
+  int32_t head = MarkTarget(c, kAbsoluteFixup);
+  c.continueTarget = head;
+  saved.NewBreak();
+  Position at = Here(c);
+  NextToken(c);
+  c.exitMarked = false;
+  CompileStatements(c);
+  if (!c.exitMarked) ReportAt(c, msg::kInfiniteLoop, at);
+  ExpectKeyword(c, TK_ENDLOOP);
+  EmitJump(c, false, head, OP_JMP);
+  Resolve(c, saved.Break());
+  c.exitMarked = savedExit;
+}
+
+void ForStatement(Context& c) {
+  LoopTargets saved(c);
+  NextToken(c);
+  Symbol* v = AssignableVariable(c);
+  NextToken(c);
+  if (v) {
+    CompileAssignment(c, true, *v);
+    v->flags |= SF_USED;
+  }
+  bool up = EqualsNoCase(c.lex.token.text, "to");
+  if (!up && !EqualsNoCase(c.lex.token.text, "downto"))
+    ReportAtToken(c, msg::kExpected, {"'to' or 'downto'"});
+  NextToken(c);
+  LoopSlot endSlot = AllocLoopSlot(c);
+  CompileNumeric(c);
+  StoreSlot(c, endSlot.offset, false);
+  bool hasStep = false;
+  LoopSlot stepSlot{0, 0};
+  if (c.lex.token.kind == TK_BY) {
+    NextToken(c);
+    CompileNumeric(c);
+    stepSlot = AllocLoopSlot(c);
+    StoreSlot(c, stepSlot.offset, false);
+    hasStep = true;
+  }
+  if (!v) return;
+  LoadIntVar(c, *v);
+  int32_t test = MarkTarget(c, kAbsoluteFixup);
+  int32_t next = NewPlaceholder(c, c.routineFixups);
+  c.continueTarget = next;
+  PushAccumulator(c);
+  LoadSlot(c, endSlot.offset, false);
+  if (up) EmitOpcode(c, OP_SWAP);
+  EmitOpcode(c, OP_LT);
+  int32_t exit = EmitJump(c, false, -1, OP_JT);
+  saved.NewBreak();
+  CompileStatements(c);
+  ExpectKeyword(c, TK_ENDFOR);
+  Resolve(c, next);
+  bool throughAddress = (v->type & TYM_VAR) != 0;
+  if (throughAddress) {
+    LoadSlot(c, v->address, v->isGlobal != 0);
+    PushAccumulator(c);
+  }
+  LoadIntVar(c, *v);
+  if (hasStep) {
+    PushAccumulator(c);
+    LoadSlot(c, stepSlot.offset, false);
+    EmitOpcode(c, up ? OP_ADD : OP_SUB);
+  } else {
+    EmitOpcode(c, up ? OP_INC : OP_DEC);
+  }
+  if (throughAddress)
+    EmitOpcode(c, OP_STIND);
+  else
+    StoreSlot(c, v->address, v->isGlobal != 0);
+  EmitJump(c, false, test, OP_JMP);
+  Resolve(c, exit);
+  Resolve(c, saved.Break());
+  c.temps.tempMark = endSlot.previousMark;
+}
+
+void DoStatement(Context& c) {
+  LoopTargets saved(c);
+  NextToken(c);
+  LoopSlot slot = AllocLoopSlot(c);
+  Operand count;
+  ParseNumeric(c, count);
+  StoreSlot(c, slot.offset, false);
+  if (EqualsNoCase(c.lex.token.text, "times"))
+    NextToken(c);
+  else
+    ReportAtToken(c, msg::kExpected, {"'times'"});
+  int32_t skip = 0;
+  bool tested = !(count.constant && count.value > 0);
+  if (tested) {
+    PushAccumulator(c);
+    EmitOpcode(c, OP_LDLIT0);
+    EmitOpcode(c, OP_SWAP);
+    EmitOpcode(c, OP_LT);
+    skip = EmitJump(c, false, -1, OP_JF);
+  }
+  int32_t head = MarkTarget(c, kAbsoluteFixup);
+  int32_t next = NewPlaceholder(c, c.routineFixups);
+  c.continueTarget = next;
+  saved.NewBreak();
+  CompileStatements(c);
+  ExpectKeyword(c, TK_ENDDO);
+  Resolve(c, next);
+  LoadSlot(c, slot.offset, false);
+  EmitOpcode(c, OP_DEC);
+  StoreSlot(c, slot.offset, false);
+  EmitJump(c, false, head, OP_JT);
+  if (tested) Resolve(c, skip);
+  Resolve(c, saved.Break());
+  c.temps.tempMark = slot.previousMark;
+}
+
+void CaseStatement(Context& c) {
+  int32_t savedMark = c.temps.tempMark;
+  int32_t end = -1;
+  bool endJump = false;
+  NextToken(c);
+  Operand selector;
+  ParseExpression(c, selector);
+  c.temps.tempMark = c.temps.tempTop;
+  PushAccumulator(c);
+  int32_t noMatch = -1, match = -1, rangeFail = -1;
+  while (c.lex.token.kind == TK_WHEN) {
+    output::AddLineRecord(c);
+    do {
+      if (rangeFail != -1) {
+        Resolve(c, rangeFail);
+        rangeFail = -1;
+      }
+      EmitOpcode(c, OP_DUP);
+      NextToken(c);
+      Position at = Here(c);
+      Operand value;
+      ParseExpression(c, value);
+      CheckSameFamily(c, at, value.type, selector.type);
+      if (c.lex.token.kind == TK_DOTDOT) {
+        EmitCaseCompare(c, false, false, value, selector);
+        EmitOpcode(c, OP_NOT);
+        rangeFail = EmitJump(c, true, rangeFail, OP_JF);
+        EmitOpcode(c, OP_DUP);
+        NextToken(c);
+        Position highAt = Here(c);
+        Operand high;
+        ParseExpression(c, high);
+        CheckSameFamily(c, highAt, high.type, selector.type);
+        EmitCaseCompare(c, true, false, high, selector);
+        if (c.lex.token.kind == TK_COMMA) {
+          match = EmitJump(c, true, match, OP_JF);
+        } else {
+          EmitOpcode(c, OP_NOT);
+          rangeFail = EmitJump(c, true, rangeFail, OP_JF);
+        }
+      } else {
+        EmitCaseCompare(c, false, true, value, selector);
+        if (c.lex.token.kind == TK_COMMA) {
+          EmitOpcode(c, OP_NOT);
+          match = EmitJump(c, true, match, OP_JF);
+        } else {
+          noMatch = EmitJump(c, true, noMatch, OP_JF);
+        }
+      }
+    } while (c.lex.token.kind == TK_COMMA);
+    if (match != -1) {
+      Resolve(c, match);
+      match = -1;
+    }
+    EmitOpcode(c, OP_POP);
+    CompileStatements(c);
+    if (noMatch != -1 || rangeFail != -1) {
+      end = EmitJump(c, false, end, OP_JMP);
+      endJump = true;
+      if (noMatch != -1) Resolve(c, noMatch);
+      if (rangeFail != -1) Resolve(c, rangeFail);
+      noMatch = -1;
+      rangeFail = -1;
+    }
+  }
+  EmitOpcode(c, OP_POP);
+  if (c.lex.token.kind == TK_OTHERWISE) {
+    output::AddLineRecord(c);
+    NextToken(c);
+    CompileStatements(c);
+  }
+  ExpectKeyword(c, TK_ENDCASE);
+  if (endJump) Resolve(c, end);
+  c.temps.tempMark = savedMark;
+}
+
+void ReturnStatement(Context& c) {
+  c.jumpOptOff = true;
+  NextToken(c);
+  ExpectToken(c, TK_LPAREN);
+  if (Symbol* p = c.unit.currentProc) {
+    if (p->type == TY_INTEGER)
+      CompileNumeric(c);
+    else if (p->type == TY_STRING)
+      CompileString(c);
+  }
+  if (c.internalMode && c.lex.token.kind == TK_COMMA) {
+    NextToken(c);
+    PushAccumulator(c);
+    CompileStatements(c);
+    EmitOpcode(c, OP_POP);
+  }
+  ExpectToken(c, TK_RPAREN);
+  c.jumpOptOff = false;
+  EmitOpcode(c, OP_RET);
+  c.exitMarked = true;
+}
+
+void GotoStatement(Context& c) {
+  NextToken(c);
+  if (c.lex.token.kind == TK_IDENT)
+    GotoLabel(c, OP_JMP);
+  else
+    ReportAtToken(c, msg::kExpected, {"label identifier"});
+  c.exitMarked = true;
+}
+
+void BreakOrContinue(Context& c, bool isBreak) {
+  int32_t target = isBreak ? c.routineFixups.breakTarget : c.continueTarget;
+  if (target == 0) {
+    ReportAtToken(c, msg::kBreakOutsideLoop);
+  } else {
+    EmitJump(c, false, target, OP_JMP);
+    if (isBreak) c.exitMarked = true;
+  }
+  NextToken(c);
+}
+
+// Enters a declared data name in the table its context calls for.
+Symbol* EnterDataName(Context& c, bool globalScope) {
+  Symbol* s = DeclareFromToken(c, globalScope ? kInsertGlobal : 0);
+  s->kind = SK_DATA;
+  return s;
+}
+
+bool GlobalContext(const Context& c) { return c.unit.declContext == CTX_TOP; }
+
+void EmitZeros(Context& c, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) EmitByte(c, 0);
+}
+
+// Stores a 32-bit value into global data, growing the data up to it.
+void StoreGlobalInt(Context& c, int32_t at, int32_t value) {
+  while (c.code.length < at + 4 && c.code.length < c.code.capacity) EmitByte(c, 0);
+  if (at + 4 > c.code.length) {
+    ReportAtToken(c, msg::kMacroTooLong);
+    return;
+  }
+  c.code.PatchDword(at, value);
+}
+
+void GlobalArrayInitialiser(Context& c, Symbol& s) {
+  ExpectToken(c, TK_LBRACKET);
+  bool open = s.count == -1;
+  int32_t k = 0;
+  bool warned = false;
+  auto store = [&](int32_t value) {
+    if (open || k < s.count) {
+      StoreGlobalInt(c, s.address + 4 * k, value);
+    } else if (!warned) {
+      ReportAtToken(c, msg::kTooManyElements);
+      warned = true;
+    }
+  };
+  while (c.lex.token.kind != TK_RBRACKET && c.lex.token.kind != TK_EOF) {
+    if (c.lex.token.kind == TK_COMMA) {
+      NextToken(c);
+      ++k;
+      store(0);
+      continue;
+    }
+    store(ParseConstant(c));
+    if (c.lex.token.kind != TK_COMMA && c.lex.token.kind != TK_RBRACKET) break;
+  }
+  if (open) {
+    s.count = k + 1;
+    while (c.code.length < s.address + 4 * s.count && c.code.length < c.code.capacity)
+      EmitByte(c, 0);
+  }
+  ExpectToken(c, TK_RBRACKET);
+}
+
+}  // namespace
 
 bool IsTerminator(Context& c) {
   int k = c.lex.token.kind;
@@ -36,11 +484,322 @@ bool IsTerminator(Context& c) {
 int CompileStatements(Context& c) {
   while (!IsTerminator(c)) {
     StatementStart(c);
-    driver::ReportUnexpected(c);
+    int k = c.lex.token.kind;
+    if (k != TK_LOOP && k != TK_REPEAT) output::AddLineRecord(c);
+    switch (k) {
+      case TK_IDENT: IdentifierStatement(c); break;
+      case TK_DO: DoStatement(c); break;
+      case TK_IF: IfStatement(c); break;
+      case TK_FOR: ForStatement(c); break;
+      case TK_IIF: {
+        Operand discarded;
+        ParseOperand(c, discarded);
+        break;
+      }
+      case TK_CASE: CaseStatement(c); break;
+      case TK_GOTO: GotoStatement(c); break;
+      case TK_HALT:
+        NextToken(c);
+        EmitOpcode(c, OP_HALT);
+        c.exitMarked = true;
+        break;
+      case TK_LOOP: LoopStatement(c); break;
+      case TK_BREAK: BreakOrContinue(c, true); break;
+      case TK_WHILE: WhileStatement(c); break;
+      case TK_REPEAT: RepeatStatement(c); break;
+      case TK_RETURN: ReturnStatement(c); break;
+      case TK_CONTINUE: BreakOrContinue(c, false); break;
+      case TK_HASH: HandleDirective(c); break;
+      default: driver::ReportUnexpected(c); break;
+    }
   }
   return c.lex.token.kind;
 }
 
-void CompileLocalDeclarations(Context&) {}
+void CompileLocalDeclarations(Context& c) {
+  for (;;) {
+    switch (c.lex.token.kind) {
+      case TK_INTEGER: DeclareIntegers(c, false); break;
+      case TK_KW_STRING: DeclareStrings(c, false); break;
+      case TK_CONSTANT: DeclareConstants(c, false); break;
+      case TK_REGISTER: DeclareRegister(c); break;
+      case TK_HASH: HandleDirective(c); break;
+      default: return;
+    }
+  }
+}
+
+void CompileAssignment(Context& c, bool subscriptAllowed, Symbol& s) {
+  bool savedOpt = c.jumpOptOff;
+  c.jumpOptOff = true;
+  Position at = Here(c);
+  bool sub = false;
+  bool array = (s.type & TYM_ARRAY) != 0;
+  if (subscriptAllowed && c.lex.token.kind == TK_LBRACKET) {
+    if (IsStrFamily(s.type)) {
+      sub = true;
+      ExpectToken(c, TK_LBRACKET);
+      CompileNumeric(c);
+      PushAccumulator(c);
+      switch (c.lex.token.kind) {
+        case TK_COLON:
+          NextToken(c);
+          CompileNumeric(c);
+          break;
+        case TK_RBRACKET: EmitOpcode(c, OP_LDLIT1); break;
+        case TK_DOTDOT:
+          NextToken(c);
+          PushAccumulator(c);
+          CompileNumeric(c);
+          EmitOpcode(c, OP_SUB);
+          EmitOpcode(c, OP_DEC);
+          break;
+        default: driver::ReportUnexpected(c); break;
+      }
+      PushAccumulator(c);
+      ExpectToken(c, TK_RBRACKET);
+    } else if (array) {
+      LoadAddress(c, s);
+      PushAccumulator(c);
+      ExpectToken(c, TK_LBRACKET);
+      CompileNumeric(c);
+      ExpectToken(c, TK_RBRACKET);
+      EmitOpcode(c, OP_INDEX);
+      EmitWord(c, s.size * s.count);
+      PushAccumulator(c);
+    }
+  }
+  ExpectToken(c, TK_EQUALS);
+  if ((s.type & TYM_VAR) && !array) {
+    LoadSlot(c, s.address, s.isGlobal != 0);
+    PushAccumulator(c);
+  } else if (IsStrFamily(s.type)) {
+    if (s.type & TYM_INDIRECT) ReportAt(c, msg::kReassignConstString, at);
+    LoadAddress(c, s);
+    PushAccumulator(c);
+  }
+  Operand value;
+  ParseExpression(c, value);
+  if (value.type == TY_INTEGER && value.boolPending) EmitOpcode(c, OP_TOBOOL);
+  switch (s.type & 0x830) {
+    case 0x010: StoreSlot(c, s.address, s.isGlobal != 0); break;
+    case 0x020:
+      if (sub) {
+        CharToString(c, true, value);
+        StoreSubstring(c, s.size);
+      } else {
+        StoreString(c, s.size, value.type);
+      }
+      break;
+    case 0x810: EmitOpcode(c, OP_STIND); break;
+    case 0x820:
+      if (sub) CharToString(c, true, value);
+      PushAccumulator(c);
+      LoadCapacitySlot(c, s);
+      if (sub)
+        StoreSubstringDyn(c);
+      else
+        StoreStringDyn(c, value.type);
+      break;
+    default: ReportAtToken(c, msg::kInvalidAssignment); break;
+  }
+  CheckSameFamily(c, at, s.type, value.type);
+  s.flags |= SF_INIT | SF_DEFINED | SF_ASSIGNED;
+  c.conditionFlag = 0;
+  c.jumpOptOff = savedOpt;
+}
+
+int32_t AllocLocal(Context& c, int32_t n) {
+  c.unit.localBytes += n;
+  if (c.unit.localBytes > kMaxLocalData) ReportAtToken(c, msg::kLocalDataTooLarge);
+  return c.unit.localBytes;
+}
+
+Symbol* DeclareIntegers(Context& c, bool procAllowed) {
+  NextToken(c);
+  if (procAllowed && c.lex.token.kind == TK_PROC) return decls::CompileProcedure(c, TY_INTEGER);
+  bool global = GlobalContext(c);
+  int32_t mapStart = c.code.length;
+  for (;;) {
+    Symbol* s = EnterDataName(c, global);
+    s->type = TY_INTEGER;
+    int32_t storage = 4;
+    if (c.internalMode) {
+      s->count = 0;
+      ExpectIdentifier(c, "variable or constant");
+      if (c.lex.token.kind == TK_LBRACKET) {
+        s->type = TYM_VAR | TYM_INDIRECT | TYM_ARRAY | TY_INTEGER;
+        ExpectToken(c, TK_LBRACKET);
+        if (global && c.lex.token.kind == TK_RBRACKET) {
+          s->count = -1;
+        } else {
+          s->count = ParseConstant(c);
+          if (s->count < 1) driver::ReportUnexpected(c);
+          storage = 4 * (s->count > 0 ? s->count : 1);
+        }
+        ExpectToken(c, TK_RBRACKET);
+      }
+    }
+    if (global) {
+      s->address = c.code.length;
+      if (c.code.length + storage > c.code.capacity)
+        ReportAtToken(c, msg::kMacroTooLong);
+      else
+        EmitZeros(c, storage);
+    } else {
+      s->address = -AllocLocal(c, storage);
+    }
+    s->size = 4;
+    if (!c.internalMode) ExpectIdentifier(c, "variable or constant");
+    output::CountVariableDeclaration(c, *s);
+    bool open = s->count == -1;
+    if (c.lex.token.kind == TK_EQUALS || open) {
+      if (!global) {
+        CompileAssignment(c, false, *s);
+        s->flags &= ~SF_USED;
+      } else {
+        ExpectToken(c, TK_EQUALS);
+        if (s->type & TYM_ARRAY)
+          GlobalArrayInitialiser(c, *s);
+        else
+          StoreGlobalInt(c, s->address, ParseConstant(c));
+        s->flags |= SF_INIT | SF_DEFINED | SF_ASSIGNED;
+      }
+    } else if (global) {
+      s->flags |= SF_INIT | SF_DEFINED | SF_ASSIGNED;
+    }
+    if (c.unit.externalMode) s->flags |= SF_USED;
+    if (c.lex.token.kind != TK_COMMA) break;
+    NextToken(c);
+  }
+  if (global) output::AddVariableSize(c, c.code.length - mapStart);
+  return nullptr;
+}
+
+Symbol* DeclareStrings(Context& c, bool procAllowed) {
+  NextToken(c);
+  if (procAllowed && c.lex.token.kind == TK_PROC) return decls::CompileProcedure(c, TY_STRING);
+  int ctx = c.unit.declContext;
+  int32_t mapStart = c.code.length;
+  for (;;) {
+    StatementStart(c);
+    Symbol* s = EnterDataName(c, ctx == CTX_TOP);
+    s->type = TY_STRING;
+    output::CountVariableDeclaration(c, *s);
+    ExpectIdentifier(c, "variable");
+    ExpectToken(c, TK_LBRACKET);
+    if (ctx == CTX_PROC) {
+      if (c.lex.token.kind == TK_RBRACKET) ReportAtToken(c, msg::kLocalStringLength);
+      s->size = ReadStringLength(c);
+      s->address = -AllocLocal(c, s->size + 2);
+      ExpectToken(c, TK_RBRACKET);
+      if (c.lex.token.kind == TK_EQUALS) {
+        CompileAssignment(c, false, *s);
+        s->flags &= ~SF_USED;
+      } else {
+        EmitOpcode(c, OP_INITLSTR);
+        EmitWordChecked(c, s->address);
+      }
+    } else if (ctx == CTX_TOP) {
+      s->address = c.code.length;
+      bool sized = c.lex.token.kind != TK_RBRACKET;
+      if (sized) s->size = ReadStringLength(c);
+      ExpectToken(c, TK_RBRACKET);
+      s->flags = SF_INIT | SF_DEFINED | SF_ASSIGNED | (c.unit.externalMode ? SF_USED : 0);
+      std::string text;
+      if (c.lex.token.kind == TK_EQUALS) {
+        NextToken(c);
+        Position at = Here(c);
+        Operand value;
+        ParseConstString(c, value);
+        text = value.text;
+        if (!sized) s->size = static_cast<int32_t>(text.size());
+        if (static_cast<int32_t>(text.size()) > s->size || text.size() > 1024) {
+          ReportAt(c, msg::kStringTruncated, at);
+          text.resize(static_cast<size_t>(std::min<int32_t>(s->size, 1024)));
+        }
+        ReleaseOperand(value);
+      } else if (!sized) {
+        ReportAtToken(c, msg::kConstantExpected);
+      }
+      SetCodeLength(c, s->address);
+      if (s->address + 2 + s->size > c.code.capacity) {
+        ReportAtToken(c, msg::kMacroTooLong);
+      } else {
+        EmitWord(c, static_cast<int32_t>(text.size()));
+        EmitBytes(c, static_cast<int32_t>(text.size()), text.data());
+        EmitZeros(c, s->size - static_cast<int32_t>(text.size()));
+      }
+    }
+    if (c.lex.token.kind != TK_COMMA) break;
+    NextToken(c);
+  }
+  if (ctx == CTX_TOP) output::AddVariableSize(c, c.code.length - mapStart);
+  return nullptr;
+}
+
+void DeclareConstants(Context& c, bool noEquals) {
+  if (!noEquals) NextToken(c);
+  bool global = c.unit.declContext == CTX_TOP || c.unit.declContext == CTX_KEYS;
+  int32_t previous = 0;
+  for (;;) {
+    Symbol* s = DeclareFromToken(c, global ? kInsertGlobal : 0);
+    NextToken(c);
+    int32_t value = previous + 1;
+    bool given = noEquals;
+    if (!noEquals && c.lex.token.kind == TK_EQUALS) {
+      NextToken(c);
+      given = true;
+    }
+    if (given) {
+      if (c.lex.token.kind == TK_STRING && c.lex.token.length == 1) {
+        value = static_cast<unsigned char>(c.lex.token.text[0]);
+        NextToken(c);
+      } else {
+        value = ParseConstant(c);
+      }
+    }
+    s->kind = SK_DATA;
+    s->type = TY_INTEGER;
+    s->value = value;
+    s->flags = 0x1f;
+    previous = value;
+    if (noEquals || c.lex.token.kind != TK_COMMA) break;
+    NextToken(c);
+  }
+}
+
+void DeclareRegister(Context& c) {
+  static const char* const kMembers[] = {"flags", "ax", "bx", "cx", "dx",
+                                         "si",    "di", "bp", "es", "ds"};
+  NextToken(c);
+  bool global = GlobalContext(c);
+  Symbol* reg = EnterDataName(c, global);
+  reg->type = TY_REGISTER;
+  reg->flags = 0;
+  reg->size = 40;
+  reg->members = std::make_unique<SymbolTable>();
+  reg->address = global ? c.code.length : -(c.unit.localBytes + 40);
+  output::CountVariableDeclaration(c, *reg);
+  Position at = Here(c);
+  NextToken(c);
+  for (int i = 0; i < 10; ++i) {
+    bool found = false;
+    Symbol* m = InsertSymbol(c, found, at.column, at.line, at.file, global ? kInsertGlobal : 0,
+                             *reg->members, kMembers[i]);
+    m->owner = reg;
+    m->kind = SK_DATA;
+    m->type = TY_INTEGER;
+    m->flags = 0x1e;
+    m->size = 4;
+    if (global) {
+      m->address = c.code.length;
+      EmitZeros(c, 4);
+    } else {
+      AllocLocal(c, 4);
+      m->address = reg->address + 4 * i;
+    }
+  }
+}
 
 }  // namespace zk::codegen

@@ -6,6 +6,8 @@
 #include "codegen/fixups.h"
 #include "codegen/statements.h"
 #include "driver/context.h"
+#include "codegen/expr.h"
+#include "frontend/charsets.h"
 #include "frontend/directives.h"
 #include "frontend/text.h"
 #include "platform/platform.h"
@@ -142,38 +144,19 @@ bool SameDescriptor(const std::shared_ptr<ParamDescriptor>& a,
   return *a == *b;
 }
 
-// A string constant operand: the text of a string literal.
 std::string ReadStringConstant(Context& c) {
   std::string text;
-  if (c.lex.token.kind == TK_STRING) {
-    text = c.lex.token.text;
-    NextToken(c);
-  } else {
-    ReportAtToken(c, msg::kConstantStringRequired);
-  }
+  ReadConstantStringInto(c, text);
   return text;
 }
 
-// A constant after `:` in a binary block.
-int32_t ReadEntryOffset(Context& c) {
-  int32_t value = 0;
-  if (c.lex.token.kind == TK_NUMBER) {
-    value = c.lex.token.value;
-    NextToken(c);
-  } else {
-    ReportAtToken(c, msg::kConstantExpected);
-  }
-  return value;
-}
+int32_t ReadEntryOffset(Context& c) { return codegen::ParseConstant(c); }
 
-void CompileTyped(Context& c) {
-  int32_t type = c.lex.token.kind == TK_INTEGER ? TY_INTEGER : TY_STRING;
-  NextToken(c);
-  if (c.lex.token.kind == TK_PROC) {
-    CompileProcedure(c, type);
-    return;
-  }
-  driver::ReportUnexpected(c);
+// `integer`/`string` at the top level: data, or a typed procedure. Returns
+// the procedure's symbol when it was one.
+Symbol* CompileTyped(Context& c) {
+  if (c.lex.token.kind == TK_INTEGER) return codegen::DeclareIntegers(c, true);
+  return codegen::DeclareStrings(c, true);
 }
 
 void CompilePublic(Context& c) {
@@ -300,6 +283,7 @@ void CompileBinary(Context& c) {
   int32_t base = c.code.length;
   std::string fileName;
   if (ReadFileName(c, false, fileName)) {
+    NextToken(c);
     int slot = driver::OpenFile(c, 'r', fileName);
     if (slot >= 0) {
       uint8_t buffer[4096];
@@ -337,7 +321,8 @@ void CompileBinary(Context& c) {
         continue;
       }
       int32_t mark = c.code.length;
-      Symbol* s = CompileProcedureHeaderStart(c);
+      Symbol* s = k == TK_PROC ? CompileProcedure(c, TY_NONE) : CompileTyped(c);
+      if (!s) continue;
       codegen::SetCodeLength(c, mark);
       s->aux = base;
       if (c.lex.token.kind == TK_COLON) {
@@ -367,6 +352,9 @@ void CompileUnit(Context& c) {
       case TK_PROC: CompileProcedure(c, TY_NONE); break;
       case TK_INTEGER:
       case TK_KW_STRING: CompileTyped(c); break;
+      case TK_CONSTANT: codegen::DeclareConstants(c, false); break;
+      case TK_REGISTER: codegen::DeclareRegister(c); break;
+      case TK_HASH: HandleDirective(c); break;
       case TK_PUBLIC:
       case TK_PROTECTED: CompilePublic(c); break;
       case TK_FORWARD: CompileForward(c); break;
@@ -505,9 +493,14 @@ bool ReadFileName(Context& c, bool required, std::string& name) {
     return false;
   }
   name = c.lex.token.text;
-  if (bracket) name = driver::DirectoryOf(c.names.sourceName) + name;
-  NextToken(c);
-  if (bracket) ExpectToken(c, TK_RBRACKET);
+  if (bracket) {
+    name = driver::DirectoryOf(c.names.sourceName) + name;
+    // The `]` is checked but stays the current token, like the string in
+    // the plain form: an #include must not read beyond its operand before
+    // the included file is opened.
+    NextToken(c);
+    if (c.lex.token.kind != TK_RBRACKET) ExpectToken(c, TK_RBRACKET);
+  }
   return true;
 }
 

@@ -52,7 +52,8 @@ void BeginProcedureCode(Context& c, int32_t paramBytes);
 void EndProcedure(Context& c, int32_t resultType, const std::string& name);
 void ExpectEnd(Context& c, const std::string& name);
 // A file name operand: "name" or ["name"] (relative to the main source's
-// directory). False when there is none and it is not required.
+// directory); its last token stays current. False when there is none and it
+// is not required.
 bool ReadFileName(Context& c, bool required, std::string& name);
 
 }  // namespace decls

@@ -2,6 +2,7 @@
 // so that tests and the fuzzer can compile many sources in one process.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "codegen/emit.h"
@@ -16,6 +17,7 @@
 #include "frontend/symbols.h"
 #include "output/debug_info.h"
 #include "output/macro_file.h"
+#include "output/map_file.h"
 
 namespace zk {
 
@@ -48,8 +50,14 @@ struct Context {
   FixupTable routineFixups;
   FixupTable globalFixups;
   bool jumpOptOff = false;  // conditions are values here: no jump rewrites
+  int conditionFlag = 0;    // the expression ended in a comparison, not an assignment
+  bool inArgumentList = false;
+  std::map<std::string, ParamDescriptor> signatures;  // built-in signatures in use
+  int32_t continueTarget = 0;  // where `continue` jumps; 0 outside loops
+  bool exitMarked = false;     // a break, goto, halt or return was compiled
   DebugState debug;
   OutputState out;
+  MapState map;
   Symbol* specials[frontend::kSpecialCount] = {};
   bool finished = false;
   bool sourceOpened = false;

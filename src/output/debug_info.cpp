@@ -10,3 +10,23 @@ void ShiftLineRecords(Context& c, int32_t distance, int32_t after) {
 }
 
 }  // namespace zk::output
+
+namespace zk::output {
+
+void AddLineRecord(Context& c) {
+  if (!c.options.debugInfo) return;
+  const frontend::Token& t = c.lex.token;
+  c.debug.lines.push_back({t.sourceIndex, t.line, c.code.length});
+}
+
+void CountVariableDeclaration(Context& c, Symbol& s) {
+  if (!c.options.debugInfo) return;
+  if (c.unit.declContext == CTX_PROC)
+    ++c.debug.localDeclarations;
+  else if (c.unit.declContext == CTX_TOP)
+    ++c.debug.globalDeclarations;
+  s.debugSource = c.lex.token.sourceIndex;
+  s.debugScope = c.unit.declContext == CTX_TOP ? 0 : c.debug.procedureNumber;
+}
+
+}  // namespace zk::output

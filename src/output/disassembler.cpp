@@ -10,7 +10,7 @@ namespace zk::output {
 
 namespace {
 
-using codegen::Operand;
+using codegen::OperandLayout;
 
 std::string Hex(uint32_t v, int width) {
   char buf[16];
@@ -106,26 +106,26 @@ std::string ListCode(const uint8_t* code, size_t size, int32_t base) {
         return " " + Signed(rel) + " -> " + Hex(static_cast<uint32_t>(base + static_cast<int32_t>(operand) + rel) & 0xffff, 4);
       };
       switch (info->layout) {
-        case Operand::None: break;
-        case Operand::U8: text += " " + std::to_string(r.U8()); break;
-        case Operand::S8: text += " " + std::to_string(static_cast<int8_t>(r.U8())); break;
-        case Operand::U16: text += " " + std::to_string(r.U16()); break;
-        case Operand::S16: text += " " + std::to_string(static_cast<int16_t>(r.U16())); break;
-        case Operand::U32: text += " " + std::to_string(static_cast<int32_t>(r.U32())); break;
-        case Operand::Addr16: text += " " + Hex(r.U16(), 4); break;
-        case Operand::Rel16: text += target(static_cast<int16_t>(r.U16())); break;
-        case Operand::Rel8: text += target(static_cast<int8_t>(r.U8())); break;
-        case Operand::S16U8: {
+        case OperandLayout::None: break;
+        case OperandLayout::U8: text += " " + std::to_string(r.U8()); break;
+        case OperandLayout::S8: text += " " + std::to_string(static_cast<int8_t>(r.U8())); break;
+        case OperandLayout::U16: text += " " + std::to_string(r.U16()); break;
+        case OperandLayout::S16: text += " " + std::to_string(static_cast<int16_t>(r.U16())); break;
+        case OperandLayout::U32: text += " " + std::to_string(static_cast<int32_t>(r.U32())); break;
+        case OperandLayout::Addr16: text += " " + Hex(r.U16(), 4); break;
+        case OperandLayout::Rel16: text += target(static_cast<int16_t>(r.U16())); break;
+        case OperandLayout::Rel8: text += target(static_cast<int8_t>(r.U8())); break;
+        case OperandLayout::S16U8: {
           int32_t frame = static_cast<int16_t>(r.U16());
           text += " " + std::to_string(frame) + ", " + std::to_string(r.U8());
           break;
         }
-        case Operand::Str:
-        case Operand::Skip: {
+        case OperandLayout::Str:
+        case OperandLayout::Skip: {
           uint32_t n = r.U16();
           const uint8_t* p = r.Bytes(n);
           if (p)
-            text += " " + (info->layout == Operand::Str ? Printable(p, n)
+            text += " " + (info->layout == OperandLayout::Str ? Printable(p, n)
                                                         : std::to_string(n) + " bytes");
           break;
         }

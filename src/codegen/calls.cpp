@@ -1,0 +1,532 @@
+#include "codegen/calls.h"
+
+#include <map>
+
+#include "codegen/builtins.h"
+#include "codegen/emit.h"
+#include "codegen/expr.h"
+#include "codegen/fixups.h"
+#include "decls/config.h"
+#include "driver/context.h"
+#include "frontend/text.h"
+
+namespace zk::codegen {
+
+using namespace frontend;
+using driver::ReportAtToken;
+
+namespace {
+
+// Argument kinds.
+constexpr int32_t ARG_INT = 0x0012;
+constexpr int32_t ARG_CHR = 0x0024;
+constexpr int32_t ARG_STR = 0x0028;
+constexpr int32_t ARG_CSTR = 0x0428;
+constexpr int32_t ARG_PROC = 0x0042;
+constexpr int32_t ARG_REG = 0x0100;
+constexpr int32_t ARG_VAR = 0x0800;
+constexpr int32_t ARG_VARINT = 0x0C12;
+constexpr int32_t ARG_VARSTR = 0x0C28;
+constexpr int32_t ARG_KEYDEF = 0x3000;
+constexpr int32_t ARG_CMDMAP = 0x4000;
+constexpr int32_t ARG_MENU = 0x5000;
+constexpr int32_t ARG_MENUINT = 0x5C12;
+constexpr int32_t ARG_DATADEF = 0x6000;
+constexpr int32_t ARG_HELPDEF = 0x7000;
+
+// Passing codes.
+constexpr int32_t PASS_A = 1;
+constexpr int32_t PASS_BYTE = 2;
+constexpr int32_t PASS_WORD = 3;
+constexpr int32_t PASS_LONG = 4;
+constexpr int32_t PASS_STRVAL = 5;
+constexpr int32_t PASS_CSTRVAL = 6;
+constexpr int32_t PASS_ANYVAR = 10;
+constexpr int32_t PASS_STRPTR = 11;
+constexpr int32_t PASS_STRREF = 12;
+constexpr int32_t PASS_STRPTRREF = 13;
+constexpr int32_t PASS_STRPAIR = 16;
+constexpr int32_t PASS_EMPTY_OK = 0x8000;
+constexpr int32_t PASS_TEMP = 0x4000;
+
+struct KindWord {
+  const char* word;
+  int32_t kind;
+};
+const KindWord kKinds[] = {
+    {"int", ARG_INT},         {"chr", ARG_CHR},         {"str", ARG_STR},
+    {"cstr", ARG_CSTR},       {"proc", ARG_PROC},       {"reg", ARG_REG},
+    {"var", ARG_VAR},         {"varint", ARG_VARINT},   {"varstr", ARG_VARSTR},
+    {"keydef", ARG_KEYDEF},   {"cmdmap", ARG_CMDMAP},   {"menu", ARG_MENU},
+    {"menuint", ARG_MENUINT}, {"datadef", ARG_DATADEF}, {"helpdef", ARG_HELPDEF},
+};
+const KindWord kPassings[] = {
+    {"A", PASS_A},           {"byte", PASS_BYTE},     {"word", PASS_WORD},
+    {"long", PASS_LONG},     {"strval", PASS_STRVAL}, {"cstrval", PASS_CSTRVAL},
+    {"push", 7},             {"anyvar", PASS_ANYVAR}, {"strptr", PASS_STRPTR},
+    {"strref", PASS_STRREF}, {"strptrref", PASS_STRPTRREF}, {"strpair", PASS_STRPAIR},
+};
+
+int32_t Lookup(const KindWord* table, size_t n, const std::string& word) {
+  for (size_t i = 0; i < n; ++i)
+    if (word == table[i].word) return table[i].kind;
+  return 0;
+}
+
+ParamDescriptor ParseSignature(const char* text) {
+  ParamDescriptor d;
+  std::string all = text;
+  size_t i = 0;
+  while (i < all.size()) {
+    size_t j = all.find(' ', i);
+    if (j == std::string::npos) j = all.size();
+    std::string item = all.substr(i, j - i);
+    size_t colon = item.find(':');
+    std::string kind = item.substr(0, colon);
+    std::string pass = colon == std::string::npos ? "" : item.substr(colon + 1);
+    int32_t code = 0;
+    if (!pass.empty() && pass.back() == '?') {
+      code |= PASS_EMPTY_OK;
+      pass.pop_back();
+    }
+    if (pass.rfind("tmp", 0) == 0)
+      code |= PASS_TEMP | std::atoi(pass.c_str() + 3);
+    else
+      code |= Lookup(kPassings, sizeof kPassings / sizeof kPassings[0], pass);
+    d.params.push_back({Lookup(kKinds, sizeof kKinds / sizeof kKinds[0], kind), code});
+    i = j + 1;
+  }
+  return d;
+}
+
+// What an argument named: the variable or object, for the passing step.
+struct Argument {
+  Symbol* symbol = nullptr;
+  bool leftOut = false;
+  std::string kindText;
+};
+
+void NamedObject(Context& c, Argument& arg, int symbolKind, const char* what) {
+  Symbol* s = ExpectSymbolOfKind(c, what, symbolKind);
+  arg.symbol = s;
+  if (s && s->kind == symbolKind) {
+    if (s->type & TYM_INDIRECT) {
+      LoadSlot(c, s->address, s->isGlobal != 0);
+    } else {
+      EmitOpcode(c, OP_LDLITINT);
+      int32_t dest = AddFixup(c, c.globalFixups, s->address, c.code.length, kAbsoluteFixup);
+      EmitWord(c, dest);
+      s->address = dest;
+    }
+  }
+  NextToken(c);
+}
+
+// A variable argument; `family` 0 accepts integers and strings.
+void VariableArgument(Context& c, Argument& arg, int32_t family, const char* what) {
+  Symbol* s = FindTokenSymbol(c, true);
+  bool ok = s && s->kind == SK_DATA && !(s->flags & SF_CONST) &&
+            (family ? (s->type & family) != 0 : (s->type & (TY_INT_FAMILY | TY_STR_FAMILY)) != 0);
+  if (!ok) {
+    ReportAtToken(c, msg::kExpected, {what});
+    return;
+  }
+  arg.symbol = s;
+  if (s->type & TY_INT_FAMILY) s->flags |= SF_INIT | SF_DEFINED | SF_ASSIGNED;
+  if (s->type & TYM_INDIRECT)
+    LoadSlot(c, s->address, s->isGlobal != 0);
+  else
+    LoadAddress(c, *s);
+  NextToken(c);
+}
+
+void PushCapacity(Context& c, const Argument& arg) {
+  const Symbol* s = arg.symbol;
+  if (s && s->type == TY_STRING)
+    LoadLiteral(c, s->size);
+  else if (s && s->type == ARG_VARSTR)
+    LoadCapacitySlot(c, *s);
+  else
+    driver::ReportUnexpected(c);
+}
+
+void StringReference(Context& c, const Argument& arg) {
+  EmitOpcode(c, OP_PUSHLONG);
+  if (!arg.leftOut) {
+    PushCapacity(c, arg);
+    EmitOpcode(c, OP_PUSHINT);
+  }
+}
+
+void TempPush(Context& c, int32_t capacity, int opcode) {
+  LoadTempAddress(c, capacity);
+  c.code.At(c.code.lastOpcodePos) = static_cast<uint8_t>(opcode);
+  EmitByte(c, capacity);
+}
+
+void Pass(Context& c, int32_t code, const Argument& arg) {
+  code &= ~PASS_EMPTY_OK;
+  if (code & PASS_TEMP) {
+    TempPush(c, code & 0xff, OP_PUSHTMPSTR);
+    return;
+  }
+  switch (code) {
+    case PASS_A: break;
+    case PASS_BYTE: EmitOpcode(c, OP_PUSHBYTE); break;
+    case PASS_WORD: EmitOpcode(c, OP_PUSHINT); break;
+    case PASS_LONG: EmitOpcode(c, OP_PUSHLONG); break;
+    case PASS_STRVAL: EmitOpcode(c, OP_PUSHSTR); break;
+    case PASS_CSTRVAL: TempPush(c, 255, OP_PUSHCSTR); break;
+    case 7:
+    case 8:
+    case 14:
+    case 15: PushAccumulator(c); break;
+    case PASS_ANYVAR:
+      if (arg.symbol && (arg.symbol->type & TY_STR_FAMILY)) {
+        StringReference(c, arg);
+        LoadLiteral(c, 40);
+      } else {
+        EmitOpcode(c, OP_PUSHLONG);
+        EmitOpcode(c, OP_LDLIT0);
+        EmitOpcode(c, OP_PUSHINT);
+        LoadLiteral(c, 18);
+      }
+      EmitOpcode(c, OP_PUSHLONG);
+      break;
+    case PASS_STRPTR:
+      EmitOpcode(c, OP_INC);
+      EmitOpcode(c, OP_INC);
+      EmitOpcode(c, OP_PUSHLONG);
+      break;
+    case PASS_STRREF: StringReference(c, arg); break;
+    case PASS_STRPTRREF:
+      EmitOpcode(c, OP_INC);
+      EmitOpcode(c, OP_INC);
+      StringReference(c, arg);
+      break;
+    case PASS_STRPAIR:
+      PushAccumulator(c);
+      PushCapacity(c, arg);
+      PushAccumulator(c);
+      break;
+    default: driver::ReportUnexpected(c); break;
+  }
+}
+
+void LoadDefault(Context& c, const std::string& name, int32_t kind) {
+  if ((kind & 0xff) & 0x40)
+    LoadLiteral(c, -1);
+  else if (kind & TY_INT_FAMILY)
+    LoadLiteral(c, EqualsNoCase(name, "substr") ? 255 : 0);
+  else if (kind & ARG_VAR)
+    EmitOpcode(c, OP_LDLIT0);
+  else
+    EmitStringLiteral(c, 0, "");
+}
+
+void CompileArgument(Context& c, std::pair<int32_t, int32_t>& param, Argument& arg) {
+  switch (param.first) {
+    case ARG_INT: CompileNumeric(c); break;
+    case ARG_CHR: CompileChar(c); break;
+    case ARG_STR:
+    case ARG_CSTR: CompileString(c); break;
+    case ARG_PROC: NamedObject(c, arg, SK_PROC, "Proc"); break;
+    case ARG_REG: {
+      Symbol* s = FindTokenSymbol(c, false);
+      if (!s || s->type != TY_REGISTER) {
+        ReportAtToken(c, msg::kTypeExpected, {"Register"});
+        break;
+      }
+      arg.symbol = s;
+      LoadAddress(c, *s);
+      NextToken(c);
+      break;
+    }
+    case ARG_VAR: VariableArgument(c, arg, 0, "variable"); break;
+    case ARG_VARINT: VariableArgument(c, arg, TY_INT_FAMILY, "Integer variable"); break;
+    case ARG_VARSTR: VariableArgument(c, arg, TY_STR_FAMILY, "String variable"); break;
+    case ARG_KEYDEF:
+    case 0x3400:
+      arg.kindText = "keydef ptr";
+      NamedObject(c, arg, SK_KEYDEF, "KeyDef");
+      break;
+    case ARG_CMDMAP:
+    case 0x4400:
+      arg.kindText = "cmdmap ptr";
+      NamedObject(c, arg, SK_CMDMAP, "CmdMap");
+      break;
+    case ARG_MENU: NamedObject(c, arg, SK_MENU, "Menu"); break;
+    case ARG_MENUINT: {
+      arg.kindText = "menu integer ptr";
+      Symbol* s = FindVisible(c, c.lex.token.text);
+      if (s && s->kind == SK_DATA && (s->type & TY_INT_FAMILY)) {
+        arg.symbol = s;
+        LoadSlot(c, s->address, s->isGlobal != 0);
+        // Once an integer has gone through this signature, it passes longs.
+        param.second = (param.second & PASS_EMPTY_OK) | PASS_LONG;
+        NextToken(c);
+      } else {
+        NamedObject(c, arg, SK_MENU, "Menu");
+      }
+      break;
+    }
+    case ARG_DATADEF:
+    case 0x6400: NamedObject(c, arg, SK_DATADEF, "Data"); break;
+    case ARG_HELPDEF:
+    case 0x7400:
+      arg.kindText = "helpdef ptr";
+      NamedObject(c, arg, SK_HELPDEF, "Help");
+      break;
+    default: driver::ReportUnexpected(c); break;
+  }
+}
+
+// Code offsets beyond a signed word cannot travel in LDLITINT.
+void CheckOffset(Context& c, const Argument& arg, int32_t passing) {
+  if (arg.kindText.empty() || !arg.symbol) return;
+  int32_t value = arg.symbol->address;
+  if (value >= -32768 && value <= 32767) return;
+  const frontend::Token& t = c.lex.token;
+  ReportAtToken(c, msg::kLdlitintOffset,
+                {c.files.SourceListName(t.file), t.line, t.column, arg.kindText, value});
+  if ((passing & ~PASS_EMPTY_OK) == PASS_WORD) ReportAtToken(c, msg::kFollowedByPushint);
+}
+
+void RepeatCountForm(Context& c, const BuiltinEntry& e) {
+  if (c.lex.token.kind == TK_RPAREN) {
+    EmitExtOpcode(c, e.id);
+    return;
+  }
+  if (!(e.kind & BK_REPEAT)) return;
+  int32_t start = c.code.length;
+  Operand count;
+  ParseNumeric(c, count);
+  int32_t jumpOperand = -1;
+  if (!count.constant) {
+    EmitOpcode(c, OP_JFS);
+    jumpOperand = c.code.length;
+    EmitByte(c, 0);
+  }
+  PushAccumulator(c);
+  EmitExtOpcode(c, e.id);
+  int32_t size = c.code.length - c.code.lastOpcodePos;
+  EmitOpcode(c, OP_LOOPBACK);
+  EmitByte(c, -(size + 1));
+  if (count.constant && count.value >= 0 && count.value < 256 &&
+      count.value * size < c.code.length - start) {
+    SetCodeLength(c, start);
+    for (int32_t i = 0; i < count.value; ++i) EmitExtOpcode(c, e.id);
+  } else if (jumpOperand >= 0) {
+    c.code.At(jumpOperand) = static_cast<uint8_t>(c.code.length - jumpOperand);
+  }
+}
+
+}  // namespace
+
+ParamDescriptor* BuiltinSignature(Context& c, const BuiltinEntry& entry) {
+  if (!entry.signature) return nullptr;
+  auto it = c.signatures.find(entry.signature);
+  if (it == c.signatures.end())
+    it = c.signatures.emplace(entry.signature, ParseSignature(entry.signature)).first;
+  return &it->second;
+}
+
+void PassArguments(Context& c, const std::string& name, int optionalCount,
+                   ParamDescriptor* signature) {
+  if (!signature) return;
+  bool saved = c.inArgumentList;
+  c.inArgumentList = true;
+  int32_t count = signature->Count();
+  for (int32_t i = 0; i < count; ++i) {
+    std::pair<int32_t, int32_t>& param = signature->params[static_cast<size_t>(i)];
+    int32_t remaining = count - i;
+    Argument arg;
+    if (remaining <= optionalCount && c.lex.token.kind == TK_RPAREN) {
+      arg.leftOut = true;
+      LoadDefault(c, name, param.first);
+    } else {
+      if (i > 0) ExpectToken(c, TK_COMMA);
+      int k = c.lex.token.kind;
+      if ((param.second & PASS_EMPTY_OK) && (k == TK_COMMA || (k == TK_RPAREN && remaining == 1)))
+        LoadLiteral(c, -1);
+      else
+        CompileArgument(c, param, arg);
+    }
+    CheckOffset(c, arg, param.second);
+    Pass(c, param.second, arg);
+  }
+  c.inArgumentList = saved;
+}
+
+void CompileFormatList(Context& c) {
+  bool first = true;
+  for (;;) {
+    if (!first) PushAccumulator(c);
+    if (c.lex.token.kind == TK_SEMICOLON) {
+      EmitStringLiteral(c, 1, " ");
+      NextToken(c);
+    } else {
+      Operand item;
+      ParseStringOrNumeric(c, item);
+      if (item.type & TY_STR_FAMILY) {
+        if (c.lex.token.kind == TK_COLON) {
+          NextToken(c);
+          EmitOpcode(c, OP_PUSHSTR);
+          CompileNumeric(c);
+          if (c.lex.token.kind == TK_COLON) {
+            NextToken(c);
+            PushAccumulator(c);
+            CompileChar(c);
+            EmitExtOpcode(c, OP_FMTFIELD3);
+            EmitOpcode(c, OP_POP);
+          }
+          EmitExtOpcode(c, OP_FMTSTR);
+        }
+      } else {
+        EmitOpcode(c, OP_PUSHLONG);
+        if (c.lex.token.kind == TK_COLON) {
+          NextToken(c);
+          CompileNumeric(c);
+          if (c.lex.token.kind == TK_COLON) {
+            NextToken(c);
+            PushAccumulator(c);
+            CompileChar(c);
+            if (c.lex.token.kind == TK_COLON) {
+              NextToken(c);
+              PushAccumulator(c);
+              CompileNumeric(c);
+              EmitExtOpcode(c, OP_FMTFIELD4);
+              EmitOpcode(c, OP_POP);
+            }
+            EmitExtOpcode(c, OP_FMTFIELD3);
+            EmitOpcode(c, OP_POP);
+          }
+        } else {
+          EmitOpcode(c, OP_LDLIT0);
+        }
+        EmitExtOpcode(c, OP_FMTINT);
+      }
+      if (c.lex.token.kind == TK_COMMA) {
+        NextToken(c);
+      } else if (c.lex.token.kind != TK_SEMICOLON) {
+        if (!first) AppendString(c, TY_STRING);
+        return;
+      }
+    }
+    if (first) {
+      PushAccumulator(c);
+      LoadTempAddress(c, 255);
+      EmitOpcode(c, OP_SWAP);
+      StoreString(c, 255, TY_STRING);
+      first = false;
+    } else {
+      AppendString(c, TY_STRING);
+    }
+  }
+}
+
+int32_t CallBuiltin(Context& c, const BuiltinEntry& entry) {
+  bool savedInA = c.temps.tempInA;
+  c.temps.tempInA = false;
+  if (entry.advice) ReportAtToken(c, msg::kNotSupportedWin32, {entry.name, entry.advice});
+  NextToken(c);
+  ExpectToken(c, TK_LPAREN);
+  const BuiltinEntry* e = &entry;
+  if ((entry.kind & 0x1f) == BK_HAS_PLUS && c.lex.token.kind != TK_RPAREN) e = &entry + 1;
+  int32_t type = e->resultType;
+  switch (e->kind & 0x1f) {
+    case BK_PLAIN:
+    case BK_HAS_PLUS:
+      if (type == TY_STRING) {
+        LoadTempAddress(c, e->resultCapacity);
+        PushAccumulator(c);
+      }
+      if (e->signature) {
+        PassArguments(c, e->name, e->optionalCount, BuiltinSignature(c, *e));
+        EmitExtOpcode(c, e->id);
+      } else {
+        RepeatCountForm(c, *e);
+      }
+      if (type == TY_STRING && e->id >= 1024) StoreString(c, e->resultCapacity, TY_STRING);
+      break;
+    case BK_QUERY:
+    case BK_TOGGLE:
+    case BK_SET:
+      type = decls::CompileSettingAccess(c, e->kind & 0x1f);
+      break;
+    case BK_QUERYINT:
+    case BK_QUERYSTR:
+    case BK_SETINT:
+    case BK_SETSTR:
+    case BK_TOGGLEINT: {
+      int kind = e->kind & 0x1f;
+      CompileNumeric(c);
+      EmitOpcode(c, OP_PUSHLONG);
+      if (kind == BK_SETINT) {
+        ExpectToken(c, TK_COMMA);
+        CompileNumeric(c);
+      } else if (kind == BK_SETSTR) {
+        ExpectToken(c, TK_COMMA);
+        CompileString(c);
+      }
+      static const int kIds[] = {OP_CFGQINT, OP_CFGQSTR, OP_CFGSETINT, OP_CFGSETSTR, OP_CFGTOGINT};
+      EmitExtOpcode(c, kIds[kind - BK_QUERYINT]);
+      type = (kind == BK_QUERYSTR || kind == BK_SETSTR) ? TY_STRING : TY_INTEGER;
+      break;
+    }
+    case BK_FORMAT: {
+      bool writeLine = e->id == 275;
+      if (writeLine && c.lex.token.kind == TK_RPAREN) {
+        EmitExtOpcode(c, e->id);
+        break;
+      }
+      CompileFormatList(c);
+      if (writeLine) EmitExtOpcode(c, 274);
+      if (e->id != 0) EmitExtOpcode(c, e->id);
+      break;
+    }
+    default: driver::ReportUnexpected(c); break;
+  }
+  ExpectToken(c, TK_RPAREN);
+  c.temps.tempInA = savedInA;
+  return type;
+}
+
+int32_t CallUserProc(Context& c, Symbol& s) {
+  bool notDefined = !(s.flags & SF_DEFINED);
+  NextToken(c);
+  ExpectToken(c, TK_LPAREN);
+  if (s.type == TY_STRING) {
+    LoadTempAddress(c, 255);
+    PushAccumulator(c);
+  }
+  auto offset = [&] {
+    if (notDefined) s.address = AddFixup(c, c.globalFixups, s.address, c.code.length, kAbsoluteFixup);
+    EmitWordChecked(c, s.address);
+  };
+  if (s.kind == SK_PROC && (s.flags & SF_EXTERNAL)) {
+    EmitOpcode(c, OP_EXTARGS);
+    PassArguments(c, "", 0, s.params.get());
+    EmitOpcode(c, OP_CALLEXT);
+    EmitWordChecked(c, s.address);
+  } else if (s.kind == SK_PROC) {
+    PassArguments(c, "", 0, s.params.get());
+    EmitOpcode(c, OP_CALL);
+    offset();
+  } else if (s.kind == SK_MENU) {
+    if (c.lex.token.kind == TK_RPAREN) {
+      EmitOpcode(c, OP_MENU);
+    } else {
+      CompileString(c);
+      EmitOpcode(c, OP_MENUARG);
+    }
+    offset();
+  } else {
+    ReportAtToken(c, msg::kProcOrMenuNotFound, {s.name});
+  }
+  ExpectToken(c, TK_RPAREN);
+  if (s.type == TY_STRING) StoreString(c, 255, TY_STRING);
+  return s.type;
+}
+
+}  // namespace zk::codegen

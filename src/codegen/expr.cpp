@@ -1,0 +1,1096 @@
+#include "codegen/expr.h"
+
+#include "codegen/builtins.h"
+#include "codegen/calls.h"
+#include "codegen/emit.h"
+#include "codegen/fixups.h"
+#include "codegen/statements.h"
+#include "decls/config.h"
+#include "decls/keys.h"
+#include "driver/context.h"
+#include "frontend/charsets.h"
+#include "frontend/constants.h"
+#include "frontend/text.h"
+
+namespace zk::codegen {
+
+using namespace frontend;
+using driver::ReportAt;
+using driver::ReportAtToken;
+
+namespace {
+
+// ---- the operator table ---------------------------------------------------------
+
+enum OperatorFlag { F_UNARY = 1, F_BINARY = 2, F_LOGICAL = 4 };
+
+struct OperatorInfo {
+  int precedence;  // smaller binds tighter
+  int flags;
+  int opcode;      // for integer operands
+};
+
+// Indexed by token kind; only kinds below 27 are operators.
+const OperatorInfo kOperators[27] = {
+    /* 0 bad character */ {0, 0, 0},
+    /* 1 identifier    */ {0, 0, 0},
+    /* 2 [             */ {1, 0, 0},
+    /* 3 (             */ {1, 0, 0},
+    /* 4 ~             */ {2, F_UNARY, OP_BITNOT},
+    /* 5 not           */ {2, F_UNARY | F_LOGICAL, OP_NOT},
+    /* 6 mod           */ {3, F_BINARY, OP_MOD},
+    /* 7 /             */ {3, F_BINARY, OP_DIV},
+    /* 8 *             */ {3, F_BINARY, OP_MUL},
+    /* 9 -             */ {5, F_UNARY | F_BINARY, OP_SUB},
+    /* 10 +            */ {5, F_UNARY | F_BINARY, OP_ADD},
+    /* 11 shr          */ {6, F_BINARY, OP_SHR},
+    /* 12 shl          */ {6, F_BINARY, OP_SHL},
+    /* 13 >            */ {7, F_BINARY | F_LOGICAL, OP_GT},
+    /* 14 >=           */ {7, F_BINARY | F_LOGICAL, OP_GE},
+    /* 15 <=           */ {7, F_BINARY | F_LOGICAL, OP_LE},
+    /* 16 <            */ {7, F_BINARY | F_LOGICAL, OP_LT},
+    /* 17 <>           */ {8, F_BINARY | F_LOGICAL, OP_NE},
+    /* 18 ==           */ {8, F_BINARY | F_LOGICAL, OP_EQ},
+    /* 19 &            */ {9, F_BINARY, OP_BITAND},
+    /* 20 ^            */ {10, F_BINARY, OP_BITXOR},
+    /* 21 |            */ {11, F_BINARY, OP_BITOR},
+    /* 22 in           */ {12, F_BINARY, 0},
+    /* 23 and          */ {13, F_BINARY | F_LOGICAL, 0},
+    /* 24 or           */ {14, F_BINARY | F_LOGICAL, 0},
+    /* 25 =            */ {15, F_BINARY, 0},
+    /* 26 ,            */ {16, 0, 0},
+};
+
+const OperatorInfo* OperatorOf(int kind) {
+  return kind >= 0 && kind < 27 ? &kOperators[kind] : nullptr;
+}
+bool HasFlag(int kind, int flag) {
+  const OperatorInfo* o = OperatorOf(kind);
+  return o && (o->flags & flag);
+}
+
+bool IsIntFamily(int32_t type) { return (type & TY_INT_FAMILY) != 0; }
+bool IsStrFamily(int32_t type) { return (type & TY_STR_FAMILY) != 0; }
+int32_t BaseType(int32_t type) { return type & 0x3f; }
+
+Position Here(const Context& c) { return {c.lex.token.file, c.lex.token.line, c.lex.token.column}; }
+
+void TypeMismatch(Context& c, const Position& at) { ReportAt(c, msg::kTypeMismatch, at); }
+
+void SetConstantInt(Operand& op, int32_t value, int32_t type) {
+  op.constant = 1;
+  op.value = value;
+  op.type = type;
+  op.length = 4;
+}
+
+// ---- operands ---------------------------------------------------------------------
+
+void StringLiteralOperand(Context& c, Operand& op) {
+  const Token& t = c.lex.token;
+  if (c.unit.declContext >= CTX_PROC && t.length == 1) {
+    op.value = static_cast<unsigned char>(t.text[0]);
+    LoadLiteral(c, op.value);
+    op.type = TY_CHAR;
+    op.length = 1;
+  } else {
+    op.text = t.text.substr(0, static_cast<size_t>(t.length));
+    op.owned = 1;
+    EmitStringLiteral(c, static_cast<int32_t>(op.text.size()), op.text);
+    op.type = TY_STRING;
+    op.length = static_cast<int32_t>(op.text.size());
+  }
+  NextToken(c);
+}
+
+void KeyOperand(Context& c, Operand& op) {
+  ReadKeyText(c);
+  uint16_t code = decls::KEY_NONE;
+  decls::KeyFromLiteral(c, c.lex.token.text, code);
+  LoadLiteral(c, code);
+  SetConstantInt(op, static_cast<int16_t>(code), TY_INTEGER);
+  NextToken(c);
+}
+
+void Substring(Context& c, Operand& op, const Symbol& s);
+
+void VariableOperand(Context& c, Operand& op, Symbol& s) {
+  op.constant = 0;
+  op.owned = 0;
+  op.value = 0;
+  op.start = c.code.length;
+  op.length = s.size;
+  op.type = s.type;
+  if (s.flags & SF_CONST) {
+    NextToken(c);
+    op.constant = 1;
+    op.value = s.value;
+    op.text = s.text;
+    op.length = s.size;
+    ReEmitConstant(c, op);
+    return;
+  }
+  std::string name = s.name;
+  Position at = Here(c);
+  NextToken(c);
+  if (IsStrFamily(s.type)) {
+    if (s.type & TYM_INDIRECT)
+      LoadSlot(c, s.address, s.isGlobal != 0);
+    else
+      LoadAddress(c, s);
+    if (c.lex.token.kind == TK_LBRACKET) Substring(c, op, s);
+  } else if (IsIntFamily(s.type) && c.internalMode) {
+    bool array = (s.type & TYM_ARRAY) != 0;
+    if (array) {
+      LoadAddress(c, s);
+      PushAccumulator(c);
+      ExpectToken(c, TK_LBRACKET);
+      CompileNumeric(c);
+      ExpectToken(c, TK_RBRACKET);
+      EmitOpcode(c, OP_INDEX);
+      EmitWord(c, s.count);
+      EmitOpcode(c, OP_LDIND);
+      op.length = 4;
+    } else {
+      LoadIntVar(c, s);
+    }
+    if (c.lex.token.kind == TK_EQUALS) {
+      if (array) {
+        // The element's address is wanted, not its value.
+        if (LastOpcode(c) == OP_LDIND) DropLastOpcode(c);
+        PushAccumulator(c);
+        ExpectToken(c, TK_EQUALS);
+        Operand value;
+        ParseExpression(c, value);
+        EmitOpcode(c, OP_STIND);
+        s.flags |= SF_INIT | SF_DEFINED | SF_ASSIGNED;
+        c.conditionFlag = 0;
+      } else {
+        SetCodeLength(c, op.start);
+        CompileAssignment(c, false, s);
+      }
+      return;
+    }
+  } else {
+    LoadIntVar(c, s);
+  }
+  if (!(s.flags & SF_DEFINED)) ReportAt(c, msg::kUsedBeforeInit, at, {name});
+}
+
+void IdentifierOperand(Context& c, Operand& op) {
+  std::string name = c.lex.token.text;
+  Symbol* s = FindTokenSymbol(c, true);
+  if (s) {
+    if (s->kind == SK_PROC || s->kind == SK_MENU) {
+      op.constant = 0;
+      CallUserProc(c, *s);
+      op.type = s->type;
+      op.length = op.type == TY_STRING ? 255 : 4;
+    } else if (s->kind == SK_DATA) {
+      VariableOperand(c, op, *s);
+    } else {
+      ReportAtToken(c, msg::kInvalidUse, {name});
+    }
+    return;
+  }
+  if (c.lex.token.kind == TK_IDENT && c.lex.token.text == name) {
+    if (const BuiltinEntry* b = FindBuiltin(c, name)) {
+      op.constant = 0;
+      op.type = CallBuiltin(c, *b);
+      op.length = op.type == TY_STRING ? 255 : 4;
+      return;
+    }
+  }
+  ReportAtToken(c, msg::kUndefinedSymbol, {c.lex.token.text});
+}
+
+void Iif(Context& c, Operand& op) {
+  bool savedOpt = c.jumpOptOff;
+  NextToken(c);
+  ExpectToken(c, TK_LPAREN);
+  c.jumpOptOff = false;
+  CompileCondition(c);
+  int32_t j1 = EmitJump(c, true, -1, OP_JF);
+  c.jumpOptOff = true;
+  ExpectToken(c, TK_COMMA);
+  Operand a;
+  ParseExpression(c, a);
+  if (BaseType(a.type) == TY_CHAR) CharToString(c, true, a);
+  int32_t j2 = EmitJump(c, false, -1, OP_JMP);
+  ResolvePlaceholder(c.routineFixups, j1, c.code.length);
+  ExpectToken(c, TK_COMMA);
+  Position bAt = Here(c);
+  Operand b;
+  ParseExpression(c, b);
+  if (BaseType(b.type) == TY_CHAR) CharToString(c, true, b);
+  ResolvePlaceholder(c.routineFixups, j2, c.code.length);
+  ExpectToken(c, TK_RPAREN);
+  CheckSameFamily(c, bAt, b.type, a.type);
+  c.jumpOptOff = savedOpt;
+  ForgetLastOpcode(c);
+  op.type = a.type;
+  op.length = a.length > b.length ? a.length : b.length;
+  op.constant = 0;
+}
+
+void Abs(Context& c, Operand& op) {
+  NextToken(c);
+  Position at;
+  ParseParenthesized(c, op, at);
+  if (IsStrFamily(op.type)) TypeMismatch(c, at);
+  if (op.constant && op.value < 0) {
+    op.value = static_cast<int32_t>(0u - static_cast<uint32_t>(op.value));
+    LoadLiteral(c, op.value);
+  } else {
+    EmitExtOpcode(c, OP_ABS);
+  }
+}
+
+void Defined(Context& c, Operand& op) {
+  NextToken(c);
+  ExpectToken(c, TK_LPAREN);
+  int32_t value = FindVisible(c, c.lex.token.text) ? 1 : 0;
+  NextToken(c);
+  ExpectToken(c, TK_RPAREN);
+  LoadLiteral(c, value);
+  SetConstantInt(op, value, TY_INTEGER);
+}
+
+void Chr(Context& c, Operand& op) {
+  NextToken(c);
+  Position at;
+  ParseParenthesized(c, op, at);
+  if (IsStrFamily(op.type)) TypeMismatch(c, at);
+  if (op.constant && (op.value < 0 || op.value > 255)) ReportAt(c, msg::kConstantOutOfRange, at);
+  op.type = TY_CHAR;
+  op.length = 1;
+}
+
+void Asc(Context& c, Operand& op) {
+  NextToken(c);
+  Position at;
+  ParseParenthesized(c, op, at);
+  if (IsIntFamily(op.type)) TypeMismatch(c, at);
+  if (op.constant && op.type == TY_STRING && op.text.empty()) driver::ReportUnexpected(c);
+  StringToChar(c, true, op);
+  op.type = TY_INTEGER;
+  op.length = 4;
+}
+
+void Length(Context& c, Operand& op) {
+  NextToken(c);
+  Position at;
+  ParseParenthesized(c, op, at);
+  if (IsIntFamily(op.type)) TypeMismatch(c, at);
+  if (op.type == TY_STRING) {
+    if (op.constant) {
+      int32_t n = op.length;
+      ReleaseOperand(op);
+      SetCodeLength(c, op.start);
+      LoadLiteral(c, n);
+      SetConstantInt(op, n, TY_INTEGER);
+      return;
+    }
+    EmitOpcode(c, OP_STRLEN);
+  } else if (BaseType(op.type) == TY_CHAR) {
+    if (op.constant) SetCodeLength(c, op.start);
+    LoadLiteral(c, 1);
+    op.value = 1;
+    op.type = TY_INTEGER;
+    op.length = 4;
+    return;
+  } else if (IsStrFamily(op.type)) {
+    EmitOpcode(c, OP_STRLEN);
+  }
+  op.constant = 0;
+  op.type = TY_INTEGER;
+  op.length = 4;
+}
+
+void Sizeof(Context& c, Operand& op) {
+  bool counting = c.sym.useCounting;
+  c.sym.useCounting = false;
+  NextToken(c);
+  ExpectToken(c, TK_LPAREN);
+  SetConstantInt(op, 0, TY_INTEGER);
+  const Symbol* cap = nullptr;
+  bool otherKind = false;
+  if (c.lex.token.kind == TK_IDENT) {
+    std::string name = c.lex.token.text;
+    Symbol* s = FindTokenSymbol(c, true);
+    if (s && s->kind == SK_MENU && (s->flags & SF_DEFINED)) {
+      op.value = c.code.At(s->address + 3);
+    } else if (!s || s->kind == SK_MENU) {
+      ReportAtToken(c, msg::kNotYetDeclared, {name});
+    } else if (s->kind != SK_DATA) {
+      otherKind = true;
+    } else if (s->type == TY_STRING) {
+      op.value = s->size;
+    } else if (s->type == 0x0C28) {
+      op.constant = 0;
+      cap = s;
+    } else if (IsStrFamily(s->type)) {
+      ReportAtToken(c, msg::kSizeNotKnown, {name});
+    } else if (s->type & TYM_ARRAY) {
+      op.value = s->count;
+    } else {
+      ReportAtToken(c, msg::kSizeNotKnown, {name});
+    }
+  }
+  c.sym.useCounting = counting;
+  if (otherKind)
+    ReportExpected(c, "Variable or Menu identifier");
+  else
+    ExpectIdentifier(c, "Variable or Menu");
+  ExpectToken(c, TK_RPAREN);
+  if (op.constant)
+    LoadLiteral(c, op.value);
+  else if (cap)
+    LoadCapacitySlot(c, *cap);
+}
+
+void Str(Context& c, Operand& op) {
+  NextToken(c);
+  ExpectToken(c, TK_LPAREN);
+  LoadTempAddress(c, 255);
+  PushAccumulator(c);
+  Operand x;
+  ParseNumeric(c, x);
+  EmitOpcode(c, OP_PUSHLONG);
+  Operand base;
+  base.constant = 1;
+  base.value = 10;
+  if (c.lex.token.kind == TK_COMMA) {
+    NextToken(c);
+    ParseNumeric(c, base);
+  } else {
+    EmitOpcode(c, OP_LDLIT0);
+  }
+  ExpectToken(c, TK_RPAREN);
+  op.type = TY_STRING;
+  if (c.internalMode && x.constant && base.constant) {
+    UndoTemp(c);
+    op.text = IntToStr(x.value, base.value);
+    op.owned = 1;
+    op.constant = 1;
+    op.length = static_cast<int32_t>(op.text.size());
+    SetCodeLength(c, op.start);
+    EmitStringLiteral(c, op.length, op.text);
+    return;
+  }
+  EmitOpcode(c, OP_PUSHINT);
+  EmitExtOpcode(c, 780);
+  op.constant = 0;
+  op.length = 255;
+}
+
+void MinMax(Context& c, Operand& op, int opcode) {
+  NextToken(c);
+  ExpectToken(c, TK_LPAREN);
+  CompileNumeric(c);
+  ExpectToken(c, TK_COMMA);
+  PushAccumulator(c);
+  CompileNumeric(c);
+  EmitOpcode(c, opcode);
+  ExpectToken(c, TK_RPAREN);
+  op.type = TY_INTEGER;
+  op.constant = 0;
+  op.length = 4;
+}
+
+void KeyName(Context& c, Operand& op) {
+  NextToken(c);
+  ExpectToken(c, TK_LPAREN);
+  int32_t mark = c.code.length;
+  Operand code;
+  ParseNumeric(c, code);
+  if (code.constant) {
+    SetCodeLength(c, mark);
+    std::string name;
+    uint16_t key = static_cast<uint16_t>(code.value & 0xffff);
+    if (key != 0) decls::KeyNameOf(key, name);
+    if (c.lex.token.kind != TK_RPAREN) {
+      ExpectToken(c, TK_RPAREN);
+      return;
+    }
+    // The name stands in for the `)` and is read as a string literal.
+    c.lex.token.text = name;
+    c.lex.token.length = static_cast<int32_t>(name.size());
+    op.start = c.code.length;
+    StringLiteralOperand(c, op);
+    return;
+  }
+  EmitOpcode(c, OP_PUSHINT);
+  LoadTempAddress(c, 255);
+  PushAccumulator(c);
+  EmitExtOpcode(c, 833);
+  ExpectToken(c, TK_RPAREN);
+  op.type = TY_STRING;
+  op.length = 255;
+  op.constant = 0;
+}
+
+void Unary(Context& c, Operand& op) {
+  int opKind = c.lex.token.kind;
+  Position at = Here(c);
+  NextToken(c);
+  ParseOperand(c, op);
+  if (!IsIntFamily(op.type)) TypeMismatch(c, at);
+  if (op.constant) {
+    int32_t v = op.value;
+    switch (opKind) {
+      case TK_TILDE: v = ~v; op.type = TY_INTEGER; break;
+      case TK_NOT: v = v == 0 ? 1 : 0; op.type = TY_FLAG; break;
+      case TK_MINUS: v = static_cast<int32_t>(0u - static_cast<uint32_t>(v)); op.type = TY_INTEGER; break;
+      case TK_PLUS: op.type = TY_INTEGER; break;
+      default: ReportAtToken(c, msg::kInvalidUnary); break;
+    }
+    op.value = v;
+    SetCodeLength(c, op.start);
+    LoadLiteral(c, v);
+    return;
+  }
+  NormalizeBool(c, op);
+  switch (opKind) {
+    case TK_PLUS: break;
+    case TK_TILDE:
+      if (LastOpcode(c) == OP_BITNOT)
+        DropLastOpcode(c);
+      else
+        EmitOpcode(c, OP_BITNOT);
+      op.type = TY_INTEGER;
+      break;
+    case TK_NOT: EmitOpcode(c, OP_NOT); break;
+    case TK_MINUS:
+      if (LastOpcode(c) == OP_NEG)
+        DropLastOpcode(c);
+      else
+        EmitOpcode(c, OP_NEG);
+      op.type = TY_INTEGER;
+      break;
+    default: ReportAtToken(c, msg::kInvalidUnary); break;
+  }
+}
+
+// s[i], s[i:n], s[i..j] with A holding the string's address.
+void Substring(Context& c, Operand& op, const Symbol& s) {
+  PushAccumulator(c);
+  NextToken(c);
+  Operand i;
+  ParseNumeric(c, i);
+  if (c.lex.token.kind == TK_RBRACKET) ArmReplay(c, TK_COLON);
+  auto variableCapacity = [&] { return (s.type & TYM_INDIRECT) ? 255 : s.size; };
+  int32_t capacity = 0;
+  if (c.lex.token.kind == TK_COLON) {
+    bool savedInA = c.temps.tempInA;
+    NextToken(c);
+    PushAccumulator(c);
+    Operand n;
+    ParseNumeric(c, n);
+    PushAccumulator(c);
+    if (i.constant && n.constant)
+      capacity = (i.value > 0 && n.value > 0) ? (n.value > 255 ? 255 : n.value) : 0;
+    else
+      capacity = variableCapacity();
+    LoadTempAddress(c, capacity);
+    codegen::Substring(c, capacity);
+    ExpectToken(c, TK_RBRACKET);
+    c.temps.tempInA = savedInA;
+  } else if (c.lex.token.kind == TK_DOTDOT) {
+    bool savedInA = c.temps.tempInA;
+    NextToken(c);
+    PushAccumulator(c);
+    int32_t mark = c.code.length;
+    PushAccumulator(c);
+    Operand j;
+    ParseNumeric(c, j);
+    if (i.constant && j.constant) {
+      SetCodeLength(c, mark);
+      LoadLiteral(c, j.value);
+      PushAccumulator(c);
+      int32_t count = j.value - i.value + 1;
+      capacity = (i.value > 0 && j.value > 0) ? (count > 255 ? 255 : count) : 0;
+    } else {
+      EmitOpcode(c, OP_SUB);
+      EmitOpcode(c, OP_NEG);
+      EmitOpcode(c, OP_INC);
+      PushAccumulator(c);
+      capacity = variableCapacity();
+    }
+    LoadTempAddress(c, capacity);
+    codegen::Substring(c, capacity);
+    ExpectToken(c, TK_RBRACKET);
+    c.temps.tempInA = savedInA;
+  } else {
+    ExpectToken(c, TK_RBRACKET);
+  }
+  op.type = TY_STRING;
+  op.length = capacity;
+}
+
+// ---- binary operators -------------------------------------------------------------
+
+int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
+
+void Fold(Context& c, int opKind, Operand& left, const Operand& right) {
+  int32_t a = left.value;
+  int32_t b = right.value;
+  uint32_t ua = static_cast<uint32_t>(a);
+  uint32_t ub = static_cast<uint32_t>(b);
+  int32_t r = 0;
+  switch (opKind) {
+    case TK_MOD:
+    case TK_SLASH:
+      if (b == 0) {
+        ReportAtToken(c, msg::kDivisionByZero);
+        r = 0;
+      } else if (b == -1) {
+        r = opKind == TK_MOD ? 0 : Wrap(0u - ua);
+      } else {
+        r = opKind == TK_MOD ? a % b : a / b;
+      }
+      break;
+    case TK_STAR: r = Wrap(ua * ub); break;
+    case TK_MINUS: r = Wrap(ua - ub); break;
+    case TK_PLUS: r = Wrap(ua + ub); break;
+    case TK_AMP: r = a & b; break;
+    case TK_CARET: r = a ^ b; break;
+    case TK_BAR: r = a | b; break;
+    case TK_SHL:
+    case TK_SHR: {
+      uint32_t count = ub > 32 ? 32 : ub;
+      count %= 32;
+      r = opKind == TK_SHL ? Wrap(ua << count) : (a >> count);
+      break;
+    }
+    case TK_GT: r = a > b; break;
+    case TK_GE: r = a >= b; break;
+    case TK_LE: r = a <= b; break;
+    case TK_LT: r = a < b; break;
+    case TK_NE: r = a != b; break;
+    case TK_EQEQ: r = a == b; break;
+    case TK_AND:
+      RemoveLastFixup(c);
+      r = (a != 0 && b != 0) ? 1 : 0;
+      break;
+    case TK_OR:
+      RemoveLastFixup(c);
+      r = (a != 0 || b != 0) ? 1 : 0;
+      break;
+    default: ReportAtToken(c, msg::kInvalidConstantOperator); break;
+  }
+  SetCodeLength(c, left.start);
+  LoadLiteral(c, r);
+  left.value = r;
+  left.type = HasFlag(opKind, F_LOGICAL) ? TY_FLAG : TY_INTEGER;
+  left.boolPending = 0;
+  left.constant = 1;
+  left.length = 4;
+}
+
+// Turns a character operand into a one-byte text for constant comparisons.
+std::string ConstText(const Operand& op) {
+  if (BaseType(op.type) == TY_CHAR) return std::string(1, static_cast<char>(op.value));
+  return op.text;
+}
+
+int CompareConstStrings(Context& c, Operand& right, Operand& left, int opKind) {
+  if (right.type == 0 || left.type == 0) return 0;
+  int rc = CompareCounted(ConstText(left), ConstText(right));
+  ReleaseOperand(left);
+  ReleaseOperand(right);
+  switch (opKind) {
+    case TK_GT: return rc > 0;
+    case TK_GE: return rc >= 0;
+    case TK_LE: return rc <= 0;
+    case TK_LT: return rc < 0;
+    case TK_NE: return rc != 0;
+    case TK_EQEQ: return rc == 0;
+    default: TypeMismatch(c, Here(c)); return 0;
+  }
+}
+
+void ConcatConstants(Context& c, Operand& right, Operand& left) {
+  std::string text = ConstText(left) + ConstText(right);
+  ReleaseOperand(left);
+  ReleaseOperand(right);
+  left.type = TY_STRING;
+  left.text = text;
+  left.owned = 1;
+  left.constant = 1;
+  left.length = static_cast<int32_t>(text.size());
+  SetCodeLength(c, left.start);
+  EmitStringLiteral(c, left.length, text);
+}
+
+int StringOpcode(int opKind, bool characters) {
+  switch (opKind) {
+    case TK_GT: return characters ? OP_GT : OP_SGT;
+    case TK_GE: return characters ? OP_GE : OP_SGE;
+    case TK_LE: return characters ? OP_LE : OP_SLE;
+    case TK_LT: return characters ? OP_LT : OP_SLT;
+    case TK_NE: return characters ? OP_NE : OP_SNE;
+    case TK_EQEQ: return characters ? OP_EQ : OP_SEQ;
+    default: return 0;
+  }
+}
+
+void StringBinary(Context& c, int opKind, Operand& left) {
+  if (opKind == TK_PLUS) {
+    while (c.lex.token.kind == TK_PLUS) {
+      PushAccumulator(c);
+      bool tookTemp = false;
+      if (!c.temps.tempInA) {
+        LoadTempAddress(c, 255);
+        EmitOpcode(c, OP_SWAP);
+        StoreString(c, 255, left.type);
+        PushAccumulator(c);
+        tookTemp = true;
+      }
+      NextToken(c);
+      Position at = Here(c);
+      Operand right;
+      ParseOperand(c, right);
+      if (!IsStrFamily(right.type)) TypeMismatch(c, at);
+      if (left.constant && right.constant) {
+        if (tookTemp) UndoTemp(c);
+        ConcatConstants(c, right, left);
+      } else {
+        ReleaseOperand(left);
+        ReleaseOperand(right);
+        AppendString(c, right.type);
+        left.constant = 0;
+        left.length = 255;
+      }
+      left.type = TY_STRING;
+    }
+    return;
+  }
+  PushAccumulator(c);
+  NextToken(c);
+  Position at = Here(c);
+  Operand right;
+  ParseOperand(c, right);
+  if (!IsStrFamily(right.type)) TypeMismatch(c, at);
+  if (left.constant && right.constant) {
+    SetCodeLength(c, left.start);
+    int value = CompareConstStrings(c, right, left, opKind);
+    LoadLiteral(c, value);
+  } else {
+    bool characters = BaseType(left.type) == TY_CHAR && BaseType(right.type) == TY_CHAR;
+    if (!characters) {
+      if (BaseType(right.type) == TY_CHAR) CharToString(c, true, right);
+      if (BaseType(left.type) == TY_CHAR) {
+        EmitOpcode(c, OP_SWAP);
+        EmitStringLiteral(c, 1, std::string(1, static_cast<char>(left.value)));
+        EmitOpcode(c, OP_SWAP);
+      }
+    }
+    int opcode = StringOpcode(opKind, characters);
+    if (opcode == 0)
+      TypeMismatch(c, at);
+    else
+      EmitOpcode(c, opcode);
+    ReleaseOperand(left);
+    ReleaseOperand(right);
+  }
+  left.type = TY_FLAG;
+  left.constant = 0;
+  left.length = 4;
+  left.boolPending = 0;
+}
+
+void InOperator(Context& c, Operand& x) {
+  LoopSlot slot = AllocLoopSlot(c);
+  StoreSlot(c, slot.offset, false);
+  PushAccumulator(c);
+  int32_t matchChain = -1;
+  bool matched = false;
+  for (;;) {
+    NextToken(c);
+    Position at = Here(c);
+    Operand value;
+    ParseExpression(c, value);
+    CheckSameFamily(c, at, value.type, x.type);
+    if (c.lex.token.kind == TK_DOTDOT) {
+      EmitCaseCompare(c, false, false, value, x);
+      EmitOpcode(c, OP_NOT);
+      int32_t failChain = EmitJump(c, false, -1, OP_JF);
+      NextToken(c);
+      Position highAt = Here(c);
+      Operand high;
+      ParseExpression(c, high);
+      CheckSameFamily(c, highAt, high.type, x.type);
+      EmitCaseCompare(c, false, false, high, x);
+      int compare = LastOpcode(c);
+      DropLastOpcode(c);
+      PushAccumulator(c);
+      LoadSlot(c, slot.offset, false);
+      EmitOpcode(c, compare);
+      EmitOpcode(c, OP_NOT);
+      ForgetLastOpcode(c);
+      ResolvePlaceholder(c.routineFixups, failChain, c.code.length);
+    } else {
+      EmitCaseCompare(c, false, true, value, x);
+    }
+    if (c.lex.token.kind != TK_COMMA) break;
+    matchChain = EmitJump(c, true, matchChain, OP_JT);
+    matched = true;
+    LoadSlot(c, slot.offset, false);
+    PushAccumulator(c);
+  }
+  if (matched) ResolvePlaceholder(c.routineFixups, matchChain, c.code.length);
+  c.temps.tempMark = slot.previousMark;
+}
+
+void ParseBinary(Context& c, Operand& left) {
+  int opKind = c.lex.token.kind;
+  const OperatorInfo& info = *OperatorOf(opKind);
+  Position opAt = Here(c);
+  c.conditionFlag = 1;
+  if (opKind == TK_IN) {
+    InOperator(c, left);
+    left.type = TY_FLAG;
+    left.constant = 0;
+    left.length = 4;
+    return;
+  }
+  int32_t cut = c.code.length;
+  if (!IsIntFamily(left.type)) {
+    if (!IsStrFamily(left.type)) TypeMismatch(c, opAt);
+    StringBinary(c, opKind, left);
+    return;
+  }
+  int32_t shortJump = -1;
+  bool jumped = false;
+  if (opKind == TK_AND) {
+    shortJump = EmitJump(c, false, -1, OP_JF);
+    jumped = true;
+  } else if (opKind == TK_OR) {
+    shortJump = EmitJump(c, false, -1, OP_JT);
+    jumped = true;
+  } else {
+    NormalizeBool(c, left);
+    PushAccumulator(c);
+  }
+  NextToken(c);
+  Position rightAt = Here(c);
+  Operand right;
+  ParseOperand(c, right);
+  while (HasFlag(c.lex.token.kind, F_BINARY) &&
+         OperatorOf(c.lex.token.kind)->precedence < info.precedence)
+    ParseBinary(c, right);
+  if (!IsIntFamily(right.type)) TypeMismatch(c, rightAt);
+  if (left.constant && right.constant) {
+    Fold(c, opKind, left, right);
+    return;
+  }
+  int32_t leftType = left.type;
+  left.boolPending = (info.flags & F_LOGICAL) ? 0x80 : 0;
+  left.type = (info.flags & F_LOGICAL) ? TY_FLAG : TY_INTEGER;
+  left.constant = 0;
+  left.length = 4;
+  if (!jumped) NormalizeBool(c, right);
+  switch (opKind) {
+    case TK_PLUS:
+    case TK_MINUS: {
+      int last = LastOpcode(c);
+      if (last == OP_LDLIT0 || last == OP_LDLIT1) {
+        DropLastOpcode(c);
+        SetCodeLength(c, c.code.length - 1);
+        if (last == OP_LDLIT1) EmitOpcode(c, opKind == TK_PLUS ? OP_INC : OP_DEC);
+      } else {
+        EmitOpcode(c, info.opcode);
+      }
+      break;
+    }
+    case TK_EQEQ:
+      if (right.constant && right.value == 0) {
+        SetCodeLength(c, cut);
+        EmitOpcode(c, OP_NOT);
+        left.type = leftType;
+      } else {
+        EmitOpcode(c, OP_EQ);
+      }
+      break;
+    case TK_NE:
+      if (right.constant && right.value == 0) {
+        SetCodeLength(c, cut);
+        left.type = leftType;
+      } else {
+        EmitOpcode(c, OP_NE);
+      }
+      break;
+    case TK_AND:
+    case TK_OR:
+      left.type = (leftType == TY_INTEGER || right.type == TY_INTEGER) ? TY_INTEGER : TY_FLAG;
+      ResolvePlaceholder(c.routineFixups, shortJump, c.code.length);
+      break;
+    case TK_EQUALS: ReportAtToken(c, msg::kInvalidOperation); break;
+    default:
+      if (info.opcode)
+        EmitOpcode(c, info.opcode);
+      else
+        ReportAtToken(c, msg::kInvalidOperation);
+      break;
+  }
+}
+
+}  // namespace
+
+// ---- entry points ---------------------------------------------------------------
+
+int32_t ParseOperand(Context& c, Operand& op) {
+  op.start = c.code.length;
+  op.constant = 1;
+  op.type = 0;
+  op.boolPending = 0;
+  op.value = 0;
+  op.text.clear();
+  op.owned = 0;
+  op.length = 0;
+  int k = c.lex.token.kind;
+  if (HasFlag(k, F_UNARY)) {
+    Unary(c, op);
+    return op.type;
+  }
+  switch (k) {
+    case TK_NUMBER: {
+      int32_t v = c.lex.token.value;
+      LoadLiteral(c, v);
+      SetConstantInt(op, v, (v == 0 || v == 1) ? TY_FLAG : TY_INTEGER);
+      NextToken(c);
+      break;
+    }
+    case TK_STRING: StringLiteralOperand(c, op); break;
+    case TK_KEY:
+    case TK_LT:
+    case TK_LE: KeyOperand(c, op); break;
+    case TK_LPAREN:
+      ExpectToken(c, TK_LPAREN);
+      ParseExpression(c, op);
+      ExpectToken(c, TK_RPAREN);
+      break;
+    case TK_IDENT: IdentifierOperand(c, op); break;
+    case TK_IIF: Iif(c, op); break;
+    case TK_COLOR: {
+      int32_t v = static_cast<int16_t>(ReadColorAttribute(c) & 0xffff);
+      LoadLiteral(c, v);
+      SetConstantInt(op, v, TY_INTEGER);
+      break;
+    }
+    case TK_CHRSET: frontend::CompileCharSet(c, false, op); break;
+    case TK_TABSET: frontend::CompileCharSet(c, true, op); break;
+    case TK_ABS: Abs(c, op); break;
+    case TK_DEFINED: Defined(c, op); break;
+    case TK_CHR: Chr(c, op); break;
+    case TK_ASC: Asc(c, op); break;
+    case TK_LENGTH: Length(c, op); break;
+    case TK_SIZEOF: Sizeof(c, op); break;
+    case TK_STR: Str(c, op); break;
+    case TK_MIN: MinMax(c, op, OP_MIN); break;
+    case TK_MAX: MinMax(c, op, OP_MAX); break;
+    case TK_KEYNAME: KeyName(c, op); break;
+    case TK_CFGINT:
+    case TK_CFGSTR:
+      if (c.internalMode) {
+        int32_t v = decls::CompileCfgIndex(c, k);
+        LoadLiteral(c, v);
+        SetConstantInt(op, v, TY_INTEGER);
+        break;
+      }
+      [[fallthrough]];
+    default:
+      ReportAtToken(c, msg::kUnknownOperand, {c.lex.token.text});
+      op.value = 0;
+      break;
+  }
+  return op.type;
+}
+
+int32_t ParseExpression(Context& c, Operand& op) {
+  bool savedInA = c.temps.tempInA;
+  c.temps.tempInA = false;
+  op.boolPending = 0;
+  c.conditionFlag = 1;
+  ParseOperand(c, op);
+  while (HasFlag(c.lex.token.kind, F_BINARY)) ParseBinary(c, op);
+  c.temps.tempInA = savedInA;
+  return op.type;
+}
+
+int32_t ParseNumeric(Context& c, Operand& op) {
+  Position first = Here(c);
+  ParseExpression(c, op);
+  if (!IsIntFamily(op.type)) ReportAt(c, msg::kNumericExpected, first);
+  return op.type;
+}
+
+void CompileNumeric(Context& c) {
+  Operand op;
+  ParseNumeric(c, op);
+}
+
+int32_t ParseConstant(Context& c) {
+  int32_t mark = c.code.length;
+  Position first = Here(c);
+  Operand op;
+  ParseNumeric(c, op);
+  if (!op.constant) ReportAt(c, msg::kConstantExpected, first);
+  SetCodeLength(c, mark);
+  return op.value;
+}
+
+int32_t ParseStringOrNumeric(Context& c, Operand& op) {
+  Position first = Here(c);
+  ParseExpression(c, op);
+  if (BaseType(op.type) == TY_CHAR) CharToString(c, true, op);
+  if (!IsIntFamily(op.type) && !IsStrFamily(op.type))
+    ReportAt(c, msg::kStringOrNumericExpected, first);
+  return op.type;
+}
+
+int32_t ParseStringExpr(Context& c, Operand& op) {
+  Position first = Here(c);
+  ParseExpression(c, op);
+  if (!IsStrFamily(op.type)) TypeMismatch(c, first);
+  if (BaseType(op.type) == TY_CHAR) CharToString(c, true, op);
+  return op.length;
+}
+
+void CompileString(Context& c) {
+  Operand op;
+  ParseStringExpr(c, op);
+  ReleaseOperand(op);
+}
+
+int32_t ParseConstString(Context& c, Operand& op) {
+  Position first = Here(c);
+  int32_t length = ParseStringExpr(c, op);
+  if (!op.constant) ReportAt(c, msg::kConstantStringRequired, first);
+  return length;
+}
+
+void ParseCharExpr(Context& c, Operand& op) {
+  Position first = Here(c);
+  ParseExpression(c, op);
+  if (!IsStrFamily(op.type)) TypeMismatch(c, first);
+  if (BaseType(op.type) == TY_STRING) StringToChar(c, true, op);
+}
+
+void CompileChar(Context& c) {
+  Operand op;
+  ParseCharExpr(c, op);
+}
+
+void ParseParenthesized(Context& c, Operand& op, Position& first) {
+  ExpectToken(c, TK_LPAREN);
+  first = Here(c);
+  ParseExpression(c, op);
+  ExpectToken(c, TK_RPAREN);
+}
+
+void CompileCondition(Context& c) {
+  Position first = Here(c);
+  CompileNumeric(c);
+  if (c.conditionFlag == 0) ReportAt(c, msg::kComparisonRequired, first);
+}
+
+void CheckSameFamily(Context& c, const Position& at, int32_t typeA, int32_t typeB) {
+  if ((typeA & 0x30) != (typeB & 0x30)) TypeMismatch(c, at);
+}
+
+void CharToString(Context& c, bool emit, Operand& op) {
+  if (BaseType(op.type) != TY_CHAR) return;
+  op.type = TY_STRING;
+  op.length = 1;
+  if (op.constant) {
+    op.text = std::string(1, static_cast<char>(op.value));
+    op.owned = 1;
+    if (emit) {
+      SetCodeLength(c, op.start);
+      EmitStringLiteral(c, 1, op.text);
+    }
+  } else if (emit) {
+    PushAccumulator(c);
+    LoadTempAddress(c, 1);
+    EmitOpcode(c, OP_SWAP);
+    StoreString(c, 1, TY_CHAR);
+  }
+}
+
+void StringToChar(Context& c, bool emit, Operand& op) {
+  if (BaseType(op.type) != TY_STRING) return;
+  if (op.constant) {
+    op.value = op.text.empty() ? 0 : static_cast<unsigned char>(op.text[0]);
+    ReleaseOperand(op);
+    op.length = 1;
+    if (emit) {
+      SetCodeLength(c, op.start);
+      LoadLiteral(c, op.value);
+    }
+  } else if (emit) {
+    EmitOpcode(c, OP_INC);
+    EmitOpcode(c, OP_INC);
+    EmitOpcode(c, OP_LDBYTEIND);
+  }
+  op.type = TY_CHAR;
+}
+
+void ReleaseOperand(Operand& op) {
+  if (op.type == TY_STRING && op.owned && op.constant) {
+    op.text.clear();
+    op.value = 0;
+    op.length = 0;
+    op.owned = 0;
+  }
+}
+
+void NormalizeBool(Context& c, Operand& op) {
+  if (op.boolPending && op.type == TY_INTEGER) {
+    EmitOpcode(c, OP_TOBOOL);
+    op.type = TY_FLAG;
+    op.boolPending = 0;
+  }
+}
+
+void ReEmitConstant(Context& c, Operand& op) {
+  c.code.length = op.start;
+  if (op.type == TY_STRING)
+    EmitStringLiteral(c, static_cast<int32_t>(op.text.size()), op.text);
+  else
+    LoadLiteral(c, op.value);
+}
+
+void EmitCaseCompare(Context& c, bool swap, bool equality, Operand& value,
+                     Operand& selector) {
+  bool strings;
+  switch (BaseType(selector.type)) {
+    case TY_FLAG:
+    case TY_INTEGER: strings = false; break;
+    case TY_CHAR:
+      if (BaseType(value.type) == TY_STRING && value.length == 1) {
+        StringToChar(c, true, value);
+        strings = false;
+      } else if (BaseType(value.type) == TY_STRING) {
+        EmitOpcode(c, OP_SWAP);
+        CharToString(c, true, selector);
+        strings = true;
+      } else {
+        strings = false;
+      }
+      break;
+    case TY_STRING:
+      if (BaseType(value.type) == TY_CHAR) CharToString(c, true, value);
+      strings = true;
+      break;
+    default: return;
+  }
+  if (swap) EmitOpcode(c, OP_SWAP);
+  if (equality)
+    EmitOpcode(c, strings ? OP_SEQ : OP_EQ);
+  else
+    EmitOpcode(c, strings ? OP_SLT : OP_LT);
+}
+
+}  // namespace zk::codegen

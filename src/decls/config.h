@@ -1,0 +1,29 @@
+// The editor's settings: the run-time access through Query, Set, Toggle and
+// cfgint/cfgstr, and the `config` section that changes the settings image.
+#pragma once
+
+#include <cstdint>
+
+namespace zk {
+struct Context;
+}
+
+namespace zk::decls {
+
+struct EditorVariable;
+
+// The variable named by the current token; "configuration variable
+// expected" when there is none. Gives warning 108 for names the editor
+// does not use here.
+const EditorVariable* LookupConfigVariable(Context& c);
+// Query (kind 2), Toggle (3) or Set (4) of the variable named by the current
+// token; returns the result type.
+int32_t CompileSettingAccess(Context& c, int kind);
+// cfgint(name) / cfgstr(name): the slot number or string index.
+int32_t CompileCfgIndex(Context& c, int tokenKind);
+// The settings-image slot of an integer variable, or -1.
+int32_t SlotNumber(const EditorVariable& v);
+// The index of a string setting, or -1.
+int32_t StringIndex(const EditorVariable& v);
+
+}  // namespace zk::decls

@@ -1,0 +1,46 @@
+// Key names: the 16-bit key codes the compiler shares with the editor, the
+// conversion of key literals such as <CtrlAlt F1> into codes, and the
+// reverse mapping from a code to its name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zk {
+struct Context;
+}
+
+namespace zk::decls {
+
+constexpr uint16_t KEY_VIRTUAL = 0x1000;
+constexpr uint16_t KEY_KEYPAD = 0x2000;
+constexpr uint16_t KEY_GREY = 0x8000;
+constexpr uint16_t KEY_NONE = 0xFFFF;
+constexpr uint16_t kShiftMask = 0x0700;
+
+// ParseKeyText status bits.
+constexpr int kKeyUnknown = 0x100;
+constexpr int kKeyNumeric = 0x200;
+constexpr int kKeyBlameValid = 0x400;
+constexpr int kKeyShiftWord = 0x800;
+
+struct KeyParse {
+  uint16_t code;
+  int status;  // the bits above; bits 0-7: offset of the word to blame
+};
+
+// One key literal's text to a code; no messages.
+KeyParse ParseKeyText(const std::string& text, uint16_t code = KEY_NONE);
+// The checked conversion with its messages; false when it failed.
+bool KeyFromLiteral(Context& c, const std::string& text, uint16_t& code);
+// The name of a key code; false when the result is only a hex number.
+bool KeyNameOf(uint16_t code, std::string& out);
+// The compact form used by menus and key tables: a leading byte 1..7 for
+// the shift state, then the name. Returns the display length (0: none).
+int CompactKeyText(uint16_t code, std::string& out);
+int KeySequenceText(uint16_t first, uint16_t second, std::string& out);
+bool IsHelpLineKey(uint16_t code);
+// The name of a shift state 1..7.
+const char* ShiftStateName(int index);
+
+}  // namespace zk::decls

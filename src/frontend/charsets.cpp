@@ -1,0 +1,160 @@
+#include "frontend/charsets.h"
+
+#include "codegen/emit.h"
+#include "codegen/expr.h"
+#include "driver/context.h"
+#include "frontend/text.h"
+
+namespace zk::frontend {
+
+using codegen::Operand;
+using driver::ReportAt;
+
+namespace {
+
+constexpr int kSetBytes = 32;
+
+void Put(uint8_t* set, int lo, int hi, bool remove) {
+  for (int v = lo; v <= hi; ++v) {
+    if (remove)
+      set[v / 8] = static_cast<uint8_t>(set[v / 8] & ~(1 << (v % 8)));
+    else
+      set[v / 8] = static_cast<uint8_t>(set[v / 8] | (1 << (v % 8)));
+  }
+}
+
+void BuildTabSet(Context& c, const std::string& text, uint8_t* set, const Position& at) {
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    int used = 0;
+    int32_t value = StrToInt(10, std::string_view(text).substr(i), &used);
+    if (value < 1 || value > 255) {
+      ReportAt(c, msg::kInvalidTabSet, at);
+      return;
+    }
+    Put(set, value, value, false);
+    i += static_cast<size_t>(used);
+  }
+}
+
+void BuildCharSet(Context& c, const std::string& text, uint8_t* set, const Position& at) {
+  size_t i = 0;
+  bool remove = false;
+  if (!text.empty() && text[0] == '~') {
+    Put(set, 0, 255, false);
+    remove = true;
+    i = 1;
+  }
+  while (i < text.size()) {
+    int lo = ReadSetChar(text, i);
+    int hi = lo;
+    if (i < text.size() && text[i] == '-' && i + 1 < text.size()) {
+      ++i;
+      hi = ReadSetChar(text, i);
+    }
+    if (lo < 0 || hi < 0 || lo > 255 || hi > 255 || hi < lo) {
+      ReportAt(c, msg::kInvalidCharSet, at);
+      return;
+    }
+    Put(set, lo, hi, remove);
+  }
+}
+
+}  // namespace
+
+int ReadSetChar(const std::string& text, size_t& cursor) {
+  int ch = static_cast<unsigned char>(text[cursor++]);
+  if (ch != '\\') return ch;
+  if (cursor >= text.size()) return -1;
+  ch = static_cast<unsigned char>(text[cursor++]);
+  switch (ToLower(ch)) {
+    case 'a': return 7;
+    case 'b': return 8;
+    case 't': return 9;
+    case 'n': return 10;
+    case 'v': return 11;
+    case 'f': return 12;
+    case 'r': return 13;
+    case 'd':
+    case 'x':
+    case 'o': {
+      int base = ToLower(ch) == 'd' ? 10 : ToLower(ch) == 'x' ? 16 : 8;
+      int width = base == 16 ? 2 : 3;
+      int used = 0;
+      int32_t value = StrToInt(base, std::string_view(text).substr(cursor), &used, width);
+      cursor += static_cast<size_t>(used);
+      if (used != width) return -1;
+      return value;
+    }
+    default:
+      return ch;
+  }
+}
+
+void CompileCharSet(Context& c, bool isTabSet, Operand& op) {
+  NextToken(c);
+  ExpectToken(c, TK_LPAREN);
+  Position at{c.lex.token.file, c.lex.token.line, c.lex.token.column};
+  int32_t mark = c.code.length;
+  codegen::ParseStringExpr(c, op);
+  if (!op.constant) {
+    if (isTabSet) ReportAt(c, msg::kConstantStringRequired, at);
+    codegen::PushAccumulator(c);
+    codegen::LoadTempAddress(c, kSetBytes);
+    codegen::EmitOpcode(c, codegen::OP_SWAP);
+    codegen::EmitOpcode(c, codegen::OP_PUSHSTR);
+    codegen::EmitExtOpcode(c, 854);
+    ExpectToken(c, TK_RPAREN);
+    op.type = TY_STRING;
+    op.length = kSetBytes;
+    return;
+  }
+  std::string text = op.text.substr(0, 255);
+  codegen::ReleaseOperand(op);
+  codegen::SetCodeLength(c, mark);
+  uint8_t set[kSetBytes] = {};
+  if (!text.empty()) {
+    if (isTabSet)
+      BuildTabSet(c, text, set, at);
+    else
+      BuildCharSet(c, text, set, at);
+  }
+  ExpectToken(c, TK_RPAREN);
+  op.start = mark;
+  op.type = TY_STRING;
+  op.constant = 1;
+  op.length = kSetBytes;
+  op.text.assign(reinterpret_cast<const char*>(set), kSetBytes);
+  op.owned = 1;
+  codegen::EmitStringLiteral(c, kSetBytes, op.text);
+}
+
+int32_t ReadStringLength(Context& c) {
+  Position at{c.lex.token.file, c.lex.token.line, c.lex.token.column};
+  int32_t value = codegen::ParseConstant(c);
+  if (value < 0 || value > 255) ReportAt(c, msg::kInvalidStringLength, at);
+  return value;
+}
+
+int32_t ConstantStringLength(Context& c) {
+  Operand op;
+  int32_t length = codegen::ParseConstString(c, op);
+  codegen::ReleaseOperand(op);
+  return length;
+}
+
+int32_t ReadConstantStringInto(Context& c, std::string& out) {
+  int32_t mark = c.code.length;
+  Operand op;
+  int32_t length = codegen::ParseConstString(c, op);
+  out = op.text;
+  codegen::ReleaseOperand(op);
+  codegen::SetCodeLength(c, mark);
+  return length;
+}
+
+}  // namespace zk::frontend
