@@ -10,6 +10,7 @@
 //   === stdout                  expected standard output; the case's
 //   ...                         directory reads as $DIR
 //   === dis hello.mac           expected `zkdis` listing of an output file
+//   === code hello.mac          the same listing from its bytecode on
 //   === hex hello.mac           expected bytes of an output file, in hex
 //   === text hello.map          expected text of an output file
 //   === absent hello.mac        the file must not exist after the run
@@ -197,10 +198,14 @@ TEST_P(E2E, Case) {
         actual = HexDump(bytes);
       } else if (s.kind == "text") {
         actual = Replace(bytes, dir, "$DIR");
-      } else if (s.kind == "dis") {
+      } else if (s.kind == "dis" || s.kind == "code") {
         RunShell(Quote(ZKDIS_BINARY) + " " + Quote(path) + " >" + Quote(dir + "/.dis") +
                  " 2>&1");
         actual = Replace(ReadAll(dir + "/.dis"), dir, "$DIR");
+        if (s.kind == "code") {
+          size_t at = actual.find("\ncode (");
+          actual = at == std::string::npos ? actual : actual.substr(actual.find('\n', at + 1) + 1);
+        }
       }
     }
     if (update) s.body = actual;
