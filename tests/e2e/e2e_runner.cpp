@@ -221,6 +221,35 @@ TEST_P(E2E, Case) {
   if (!HasFailure() || update) RunShell("rm -rf " + Quote(dir));
 }
 
+// The bundled examples compile cleanly: exit status 0 and no numbered
+// message at all.
+TEST(Examples, CompileWithoutMessages) {
+  char tmpl[] = "/tmp/zk32-examples-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  ASSERT_EQ(RunShell("cp " + Quote(ZK_EXAMPLES_DIR) + "/* " + Quote(dir)), 0);
+  int compiled = 0;
+  DIR* d = opendir(dir.c_str());
+  ASSERT_NE(d, nullptr);
+  std::vector<std::string> sources;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.size() > 2 && n.compare(n.size() - 2, 2, ".s") == 0) sources.push_back(n);
+  }
+  closedir(d);
+  for (const std::string& src : sources) {
+    int status = RunShell("cd " + Quote(dir) + " && " + Quote(ZK32_BINARY) + " -q " + Quote(src) +
+                          " >.out 2>&1");
+    std::string out = ReadAll(dir + "/.out");
+    EXPECT_EQ(status, 0) << src << "\n" << out;
+    for (const char* word : {"Note    ", "Warning ", "Error   "})
+      EXPECT_EQ(out.find(word), std::string::npos) << src << "\n" << out;
+    ++compiled;
+  }
+  EXPECT_GE(compiled, 3);
+  RunShell("rm -rf " + Quote(dir));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, E2E, testing::ValuesIn(ListCases()),
                          [](const testing::TestParamInfo<std::string>& info) {
                            std::string n = info.param.substr(0, info.param.size() - 5);
