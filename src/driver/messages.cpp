@@ -168,6 +168,8 @@ void Report(Context& c, const std::string& text, int column, int line, int file,
   if (d.messageCount >= 256) {
     PutLine(c, msg::kTooManyMessages.text);
     number = msg::kTooManyMessages.number;
+    // The stop is fatal whatever the class of the message that hit the limit.
+    RaiseExitLevel(c, d.messageMode == 2 ? 2 : 1);
   }
   // Once finishing has begun a fatal message no longer cuts the run short.
   if (number >= 300 && d.messageMode == 2 && !c.finished) throw FatalStop{};

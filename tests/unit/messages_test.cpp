@@ -107,7 +107,7 @@ TEST(Messages, The257thMessageEndsTheRun) {
   std::string out = h.out();
   EXPECT_EQ(out.substr(out.size() - 55),
             "Note    0002  (1,1)      last\nToo many warnings/errors\n");
-  EXPECT_EQ(h.c->diag.exitLevel, 0);  // the class shown was a note
+  EXPECT_EQ(h.c->diag.exitLevel, 2);  // the stop is fatal, though a note was shown
 }
 
 TEST(Messages, BannerAndQuiet) {
