@@ -257,15 +257,15 @@ void CompileArgument(Context& c, std::pair<int32_t, int32_t>& param, Argument& a
       break;
     case ARG_MENU: NamedObject(c, arg, SK_MENU, "Menu"); break;
     case ARG_MENUINT: {
-      arg.kindText = "menu integer ptr";
       Symbol* s = FindVisible(c, c.lex.token.text);
-      if (s && s->kind == SK_DATA && (s->type & TY_INT_FAMILY)) {
+      if (s && s->kind == SK_DATA && (s->type & TY_INT_FAMILY) && !(s->flags & SF_CONST)) {
         arg.symbol = s;
         LoadSlot(c, s->address, s->isGlobal != 0);
         // Once an integer has gone through this signature, it passes longs.
         param.second = (param.second & PASS_EMPTY_OK) | PASS_LONG;
         NextToken(c);
       } else {
+        arg.kindText = "menu integer ptr";
         NamedObject(c, arg, SK_MENU, "Menu");
       }
       break;

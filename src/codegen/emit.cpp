@@ -73,6 +73,13 @@ int LastOpcode(Context& c) {
   return c.code.At(c.code.lastOpcodePos);
 }
 
+int RewritableLastOpcode(Context& c) {
+  if (c.code.landing == c.code.length) return -1;
+  return LastOpcode(c);
+}
+
+void MarkLanding(Context& c) { c.code.landing = c.code.length; }
+
 void DropLastOpcode(Context& c) {
   c.code.length = c.code.lastOpcodePos;
   c.code.lastOpcodePos = -1;
@@ -103,7 +110,7 @@ void LoadLiteral(Context& c, int32_t v) {
 }
 
 void PushAccumulator(Context& c) {
-  int last = LastOpcode(c);
+  int last = RewritableLastOpcode(c);
   if (last == OP_LDLIT0) {
     DropLastOpcode(c);
     EmitOpcode(c, OP_PUSH0);
@@ -113,6 +120,11 @@ void PushAccumulator(Context& c) {
   } else {
     EmitOpcode(c, OP_PUSH);
   }
+}
+
+void PushAgain(Context& c) {
+  int last = LastOpcode(c);
+  EmitOpcode(c, last == OP_PUSH0 || last == OP_PUSH1 ? last : OP_PUSH);
 }
 
 void LoadSlot(Context& c, int32_t offset, bool isGlobal) {

@@ -25,6 +25,9 @@ struct CodeBuffer {
   int32_t lastOpcodePos = -1;
   // A body has been started, or an instruction emitted, in this unit.
   bool anyCode = false;
+  // A short-circuit jump lands at this offset: the instruction that ends
+  // here must keep its length and effect, so no rewrite may touch it.
+  int32_t landing = -1;
 
   uint8_t& At(int32_t offset) { return bytes[static_cast<size_t>(offset)]; }
   int32_t Word(int32_t offset) const {
@@ -60,6 +63,10 @@ void EmitBytes(Context& c, int32_t n, const void* data);
 void EmitOpcode(Context& c, int op);
 void EmitExtOpcode(Context& c, int x);
 int LastOpcode(Context& c);
+// The last opcode when a rewrite may replace it, else -1.
+int RewritableLastOpcode(Context& c);
+// Marks the current offset as a place where a jump lands.
+void MarkLanding(Context& c);
 void DropLastOpcode(Context& c);
 void SetCodeLength(Context& c, int32_t n);
 // Forgets the last opcode, so that no rewrite reaches behind this point.
@@ -69,6 +76,8 @@ int32_t CodeLength(const Context& c);
 // Literals and pushes.
 void LoadLiteral(Context& c, int32_t v);
 void PushAccumulator(Context& c);
+// Pushes the value just pushed once more (PUSH0 and PUSH1 left A unset).
+void PushAgain(Context& c);
 
 // Variable access in their shortest encodings.
 void LoadSlot(Context& c, int32_t offset, bool isGlobal);

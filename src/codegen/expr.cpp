@@ -228,6 +228,8 @@ void Iif(Context& c, Operand& op) {
   CheckSameFamily(c, bAt, b.type, a.type);
   c.jumpOptOff = savedOpt;
   ForgetLastOpcode(c);
+  // Either arm may be in A: neither is a fresh temporary to append to.
+  c.temps.tempInA = false;
   op.type = a.type;
   op.length = a.length > b.length ? a.length : b.length;
   op.constant = 0;
@@ -454,7 +456,7 @@ void Unary(Context& c, Operand& op) {
   switch (opKind) {
     case TK_PLUS: break;
     case TK_TILDE:
-      if (LastOpcode(c) == OP_BITNOT)
+      if (RewritableLastOpcode(c) == OP_BITNOT)
         DropLastOpcode(c);
       else
         EmitOpcode(c, OP_BITNOT);
@@ -462,7 +464,7 @@ void Unary(Context& c, Operand& op) {
       break;
     case TK_NOT: EmitOpcode(c, OP_NOT); break;
     case TK_MINUS:
-      if (LastOpcode(c) == OP_NEG)
+      if (RewritableLastOpcode(c) == OP_NEG)
         DropLastOpcode(c);
       else
         EmitOpcode(c, OP_NEG);
@@ -501,7 +503,7 @@ void Substring(Context& c, Operand& op, const Symbol& s) {
     NextToken(c);
     PushAccumulator(c);
     int32_t mark = c.code.length;
-    PushAccumulator(c);
+    PushAgain(c);
     Operand j;
     ParseNumeric(c, j);
     if (i.constant && j.constant) {
@@ -739,7 +741,10 @@ void InOperator(Context& c, Operand& x) {
     LoadSlot(c, slot.offset, false);
     PushAccumulator(c);
   }
-  if (matched) ResolvePlaceholder(c.routineFixups, matchChain, c.code.length);
+  if (matched) {
+    ResolvePlaceholder(c.routineFixups, matchChain, c.code.length);
+    MarkLanding(c);
+  }
   c.temps.tempMark = slot.previousMark;
 }
 
@@ -794,8 +799,11 @@ void ParseBinary(Context& c, Operand& left) {
   switch (opKind) {
     case TK_PLUS:
     case TK_MINUS: {
-      int last = LastOpcode(c);
-      if (last == OP_LDLIT0 || last == OP_LDLIT1) {
+      // x + 0 is x, x + 1 is INC: the literal and the PUSH of x before it go.
+      int last = RewritableLastOpcode(c);
+      bool pushBefore = last >= 0 && c.code.lastOpcodePos > 0 &&
+                        c.code.At(c.code.lastOpcodePos - 1) == OP_PUSH;
+      if ((last == OP_LDLIT0 || last == OP_LDLIT1) && pushBefore) {
         DropLastOpcode(c);
         SetCodeLength(c, c.code.length - 1);
         if (last == OP_LDLIT1) EmitOpcode(c, opKind == TK_PLUS ? OP_INC : OP_DEC);
@@ -825,6 +833,7 @@ void ParseBinary(Context& c, Operand& left) {
     case TK_OR:
       left.type = (leftType == TY_INTEGER || right.type == TY_INTEGER) ? TY_INTEGER : TY_FLAG;
       ResolvePlaceholder(c.routineFixups, shortJump, c.code.length);
+      MarkLanding(c);
       break;
     case TK_EQUALS: ReportAtToken(c, msg::kInvalidOperation); break;
     default:
@@ -1012,10 +1021,13 @@ void CharToString(Context& c, bool emit, Operand& op) {
       EmitStringLiteral(c, 1, op.text);
     }
   } else if (emit) {
+    // A one-character temporary is no place to append to.
+    bool inA = c.temps.tempInA;
     PushAccumulator(c);
     LoadTempAddress(c, 1);
     EmitOpcode(c, OP_SWAP);
     StoreString(c, 1, TY_CHAR);
+    c.temps.tempInA = inA;
   }
 }
 

@@ -549,7 +549,7 @@ void CompileAssignment(Context& c, bool subscriptAllowed, Symbol& s) {
         case TK_RBRACKET: EmitOpcode(c, OP_LDLIT1); break;
         case TK_DOTDOT:
           NextToken(c);
-          PushAccumulator(c);
+          PushAgain(c);
           CompileNumeric(c);
           EmitOpcode(c, OP_SUB);
           EmitOpcode(c, OP_DEC);
@@ -621,6 +621,7 @@ Symbol* DeclareIntegers(Context& c, bool procAllowed) {
   bool global = GlobalContext(c);
   int32_t mapStart = c.code.length;
   for (;;) {
+    if (c.unit.declContext == CTX_PROC) StatementStart(c);
     Symbol* s = EnterDataName(c, global);
     s->type = TY_INTEGER;
     int32_t storage = 4;
