@@ -709,20 +709,14 @@ void InOperator(Context& c, Operand& x) {
   int32_t matchChain = -1;
   bool matched = false;
   for (;;) {
-    NextToken(c);
-    Position at = Here(c);
     Operand value;
-    ParseExpression(c, value);
-    CheckSameFamily(c, at, value.type, x.type);
+    ParseListValue(c, value, x.type);
     if (c.lex.token.kind == TK_DOTDOT) {
       EmitCaseCompare(c, false, false, value, x);
       EmitOpcode(c, OP_NOT);
       int32_t failChain = EmitJump(c, false, -1, OP_JF);
-      NextToken(c);
-      Position highAt = Here(c);
       Operand high;
-      ParseExpression(c, high);
-      CheckSameFamily(c, highAt, high.type, x.type);
+      ParseListValue(c, high, x.type);
       EmitCaseCompare(c, false, false, high, x);
       int compare = LastOpcode(c);
       DropLastOpcode(c);
@@ -1003,6 +997,13 @@ void CompileCondition(Context& c) {
   Position first = Here(c);
   CompileNumeric(c);
   if (c.conditionFlag == 0) ReportAt(c, msg::kComparisonRequired, first);
+}
+
+void ParseListValue(Context& c, Operand& value, int32_t selectorType) {
+  NextToken(c);
+  Position at = Here(c);
+  ParseExpression(c, value);
+  CheckSameFamily(c, at, value.type, selectorType);
 }
 
 void CheckSameFamily(Context& c, const Position& at, int32_t typeA, int32_t typeB) {

@@ -50,6 +50,9 @@ void CompileChar(Context& c);
 void ParseParenthesized(Context& c, Operand& op, Position& first);
 void CompileCondition(Context& c);
 void CheckSameFamily(Context& c, const Position& at, int32_t typeA, int32_t typeB);
+// One value of a `case` or `in` list: steps past the `when`, `in`, `,` or
+// `..` before it and checks its family against the selector's.
+void ParseListValue(Context& c, Operand& value, int32_t selectorType);
 
 void CharToString(Context& c, bool emit, Operand& op);
 void StringToChar(Context& c, bool emit, Operand& op);

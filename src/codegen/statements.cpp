@@ -299,21 +299,15 @@ void CaseStatement(Context& c) {
         rangeFail = -1;
       }
       EmitOpcode(c, OP_DUP);
-      NextToken(c);
-      Position at = Here(c);
       Operand value;
-      ParseExpression(c, value);
-      CheckSameFamily(c, at, value.type, selector.type);
+      ParseListValue(c, value, selector.type);
       if (c.lex.token.kind == TK_DOTDOT) {
         EmitCaseCompare(c, false, false, value, selector);
         EmitOpcode(c, OP_NOT);
         rangeFail = EmitJump(c, true, rangeFail, OP_JF);
         EmitOpcode(c, OP_DUP);
-        NextToken(c);
-        Position highAt = Here(c);
         Operand high;
-        ParseExpression(c, high);
-        CheckSameFamily(c, highAt, high.type, selector.type);
+        ParseListValue(c, high, selector.type);
         EmitCaseCompare(c, true, false, high, selector);
         if (c.lex.token.kind == TK_COMMA) {
           match = EmitJump(c, true, match, OP_JF);
