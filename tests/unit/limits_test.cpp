@@ -1,0 +1,60 @@
+// Limits of a compiled macro: jumps over more than 32K of code and code
+// beyond the buffer are reported, and no file is written.
+#include <gtest/gtest.h>
+
+#include "test_util.h"
+
+namespace zk {
+namespace {
+
+using test::TempDir;
+
+struct Result {
+  int status;
+  std::string out;
+};
+
+Result CompileText(const TempDir& d, const std::string& text) {
+  std::string src = d.Write("big.s", text);
+  StringConsole out;
+  auto c = std::make_unique<Context>(out);
+  int status = driver::Run(*c, {"zk32", "-q", src});
+  return {status, out.output};
+}
+
+std::string Repeated(const std::string& line, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += line;
+  return s;
+}
+
+TEST(Limits, JumpOverMoreThan32KIsReportedAtTheJump) {
+  TempDir d;
+  // 11,000 three-byte calls put the end of the if 33,000 bytes away.
+  Result r = CompileText(d, "integer x\nproc Main()\n  if x\n" +
+                                Repeated("    Left(3)\n", 11000) + "  endif\nend\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("Error   2347  (4,5)      Range of loop or goto > 32k, please reduce size"),
+            std::string::npos)
+      << r.out.substr(0, 400);
+  EXPECT_FALSE(driver::FileExists(d.path() + "/big.mac"));
+}
+
+TEST(Limits, BackwardJumpBeyond32KIsReportedWhenEmitted) {
+  TempDir d;
+  Result r = CompileText(d, "integer x\nproc Main()\n  while x\n" +
+                                Repeated("    Left(3)\n", 11000) + "  endwhile\nend\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("Range of loop or goto > 32k, please reduce size"), std::string::npos);
+}
+
+TEST(Limits, CodeBeyondTheBufferIsMacroTooLong) {
+  TempDir d;
+  Result r = CompileText(d, "proc Main()\n" + Repeated("  Left(3)\n", 22000) + "end\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("Error   2332  (21834,9)  Macro too long"), std::string::npos)
+      << r.out.substr(0, 400);
+}
+
+}  // namespace
+}  // namespace zk
