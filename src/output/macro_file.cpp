@@ -98,6 +98,9 @@ int OpenOutput(Context& c) {
 
 void WriteOutputs(Context& c) {
   if (c.diag.errorCount != 0) return;
+  // An interface goes into the editor or its settings files, never into a
+  // compiled macro file.
+  if (c.options.burnIn) return;
   for (int slot = 1; slot < kFileSlots; ++slot) {
     if (c.files.slots[slot].isOpen && !c.files.slots[slot].buffer.empty()) {
       driver::InternalError(c, msg::kTooManyFiles);
