@@ -34,21 +34,6 @@ constexpr int32_t ARG_MENUINT = 0x5C12;
 constexpr int32_t ARG_DATADEF = 0x6000;
 constexpr int32_t ARG_HELPDEF = 0x7000;
 
-// Passing codes.
-constexpr int32_t PASS_A = 1;
-constexpr int32_t PASS_BYTE = 2;
-constexpr int32_t PASS_WORD = 3;
-constexpr int32_t PASS_LONG = 4;
-constexpr int32_t PASS_STRVAL = 5;
-constexpr int32_t PASS_CSTRVAL = 6;
-constexpr int32_t PASS_ANYVAR = 10;
-constexpr int32_t PASS_STRPTR = 11;
-constexpr int32_t PASS_STRREF = 12;
-constexpr int32_t PASS_STRPTRREF = 13;
-constexpr int32_t PASS_STRPAIR = 16;
-constexpr int32_t PASS_EMPTY_OK = 0x8000;
-constexpr int32_t PASS_TEMP = 0x4000;
-
 struct KindWord {
   const char* word;
   int32_t kind;
@@ -61,10 +46,10 @@ const KindWord kKinds[] = {
     {"menuint", ARG_MENUINT}, {"datadef", ARG_DATADEF}, {"helpdef", ARG_HELPDEF},
 };
 const KindWord kPassings[] = {
-    {"A", PASS_A},           {"byte", PASS_BYTE},     {"word", PASS_WORD},
-    {"long", PASS_LONG},     {"strval", PASS_STRVAL}, {"cstrval", PASS_CSTRVAL},
-    {"push", 7},             {"anyvar", PASS_ANYVAR}, {"strptr", PASS_STRPTR},
-    {"strref", PASS_STRREF}, {"strptrref", PASS_STRPTRREF}, {"strpair", PASS_STRPAIR},
+    {"A", PASS_A},           {"byte", PASS_BYTE},           {"word", PASS_WORD},
+    {"long", PASS_LONG},     {"strval", PASS_STRVAL},       {"cstrval", PASS_CSTRVAL},
+    {"push", PASS_INT},      {"anyvar", PASS_ANYVAR},       {"strptr", PASS_STRPTR},
+    {"strref", PASS_STRREF}, {"strptrref", PASS_STRPTRREF}, {"strpair", PASS_STR_REF},
 };
 
 int32_t Lookup(const KindWord* table, size_t n, const std::string& word) {
@@ -177,10 +162,10 @@ void Pass(Context& c, int32_t code, const Argument& arg) {
     case PASS_LONG: EmitOpcode(c, OP_PUSHLONG); break;
     case PASS_STRVAL: EmitOpcode(c, OP_PUSHSTR); break;
     case PASS_CSTRVAL: TempPush(c, 255, OP_PUSHCSTR); break;
-    case 7:
-    case 8:
-    case 14:
-    case 15: PushAccumulator(c); break;
+    case PASS_INT:
+    case PASS_PUSH:
+    case PASS_INT_REF:
+    case PASS_STR: PushAccumulator(c); break;
     case PASS_ANYVAR:
       if (arg.symbol && (arg.symbol->type & TY_STR_FAMILY)) {
         StringReference(c, arg);
@@ -204,7 +189,7 @@ void Pass(Context& c, int32_t code, const Argument& arg) {
       EmitOpcode(c, OP_INC);
       StringReference(c, arg);
       break;
-    case PASS_STRPAIR:
+    case PASS_STR_REF:
       PushAccumulator(c);
       PushCapacity(c, arg);
       PushAccumulator(c);

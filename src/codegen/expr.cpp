@@ -235,11 +235,17 @@ void Iif(Context& c, Operand& op) {
   op.constant = 0;
 }
 
-void Abs(Context& c, Operand& op) {
+// `word(argument)`: the argument, refused when it is of the family given.
+Position ParseArgument(Context& c, Operand& op, int32_t refusedFamily) {
   NextToken(c);
   Position at;
   ParseParenthesized(c, op, at);
-  if (IsStrFamily(op.type)) TypeMismatch(c, at);
+  if (op.type & refusedFamily) TypeMismatch(c, at);
+  return at;
+}
+
+void Abs(Context& c, Operand& op) {
+  ParseArgument(c, op, TY_STR_FAMILY);
   if (op.constant && op.value < 0) {
     op.value = static_cast<int32_t>(0u - static_cast<uint32_t>(op.value));
     LoadLiteral(c, op.value);
@@ -259,20 +265,14 @@ void Defined(Context& c, Operand& op) {
 }
 
 void Chr(Context& c, Operand& op) {
-  NextToken(c);
-  Position at;
-  ParseParenthesized(c, op, at);
-  if (IsStrFamily(op.type)) TypeMismatch(c, at);
+  Position at = ParseArgument(c, op, TY_STR_FAMILY);
   if (op.constant && (op.value < 0 || op.value > 255)) ReportAt(c, msg::kConstantOutOfRange, at);
   op.type = TY_CHAR;
   op.length = 1;
 }
 
 void Asc(Context& c, Operand& op) {
-  NextToken(c);
-  Position at;
-  ParseParenthesized(c, op, at);
-  if (IsIntFamily(op.type)) TypeMismatch(c, at);
+  ParseArgument(c, op, TY_INT_FAMILY);
   if (op.constant && op.type == TY_STRING && op.text.empty()) driver::ReportUnexpected(c);
   StringToChar(c, true, op);
   op.type = TY_INTEGER;
@@ -280,10 +280,7 @@ void Asc(Context& c, Operand& op) {
 }
 
 void Length(Context& c, Operand& op) {
-  NextToken(c);
-  Position at;
-  ParseParenthesized(c, op, at);
-  if (IsIntFamily(op.type)) TypeMismatch(c, at);
+  ParseArgument(c, op, TY_INT_FAMILY);
   if (op.type == TY_STRING) {
     if (op.constant) {
       int32_t n = op.length;

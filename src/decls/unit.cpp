@@ -24,15 +24,6 @@ using driver::ReportAtToken;
 
 namespace {
 
-// Passing codes of parameters.
-constexpr int32_t kPassLong = 4;
-constexpr int32_t kPassStrptr = 11;
-constexpr int32_t kPassStrref = 12;
-constexpr int32_t kPassInt = 7;
-constexpr int32_t kPassIntRef = 14;
-constexpr int32_t kPassStr = 15;
-constexpr int32_t kPassStrRef = 16;
-
 const char* const kModifierNames[] = {"byte", "word", "long", "strval", "strptr",
                                       "strptrref", "strref", "cstrval", nullptr};
 const int32_t kModifierCodes[] = {2, 3, 4, 5, 11, 13, 12, 6};
@@ -88,13 +79,13 @@ std::shared_ptr<ParamDescriptor> ParseParameters(Context& c, int32_t& paramBytes
       NextToken(c);
       int32_t passing;
       if (kind != SK_DATA)
-        passing = kPassInt;
+        passing = PASS_INT;
       else if (typeWord == 0x0C28)
-        passing = external ? kPassStrref : kPassStrRef;
+        passing = external ? PASS_STRREF : PASS_STR_REF;
       else if (external)
-        passing = kPassLong;
+        passing = PASS_LONG;
       else
-        passing = typeWord == 0x0012 ? kPassInt : typeWord == 0x0C12 ? kPassIntRef : kPassStr;
+        passing = typeWord == 0x0012 ? PASS_INT : typeWord == 0x0C12 ? PASS_INT_REF : PASS_STR;
 
       Symbol* p = DeclareFromToken(c, 0);
       if (c.lex.token.kind != TK_IDENT) ReportExpected(c, "variable identifier");
@@ -107,9 +98,9 @@ std::shared_ptr<ParamDescriptor> ParseParameters(Context& c, int32_t& paramBytes
         NextToken(c);
         int index = FindWord(c, kModifierNames);
         int32_t code = kModifierCodes[index < 0 ? 0 : index];
-        if (code == kPassStrref || code == 13) {
+        if (code == PASS_STRREF || code == PASS_STRPTRREF) {
           ReportAtToken(c, msg::kIncompatibleModifier, {c.lex.token.text});
-          code = kPassStrptr;
+          code = PASS_STRPTR;
         }
         ExpectWord(c, kModifierNames);
         passing = code;

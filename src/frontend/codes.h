@@ -47,4 +47,28 @@ constexpr uint32_t SF_PUBLIC = 0x40;
 constexpr uint32_t SF_EXTERNAL = 0x80;
 constexpr uint32_t SF_NOT_PASCAL = 0x100;
 
+// Passing codes: how an argument's value in A becomes an argument. Built-in
+// signatures and user procedures share them; bit 15 marks an argument that
+// may be left empty, bit 14 one passed through a temporary whose capacity is
+// the low byte.
+enum PassingCode : int32_t {
+  PASS_A = 1,           // the command takes the value from A
+  PASS_BYTE = 2,
+  PASS_WORD = 3,
+  PASS_LONG = 4,
+  PASS_STRVAL = 5,
+  PASS_CSTRVAL = 6,
+  PASS_INT = 7,         // plain push (user procedures: integer)
+  PASS_PUSH = 8,        // plain push
+  PASS_ANYVAR = 10,
+  PASS_STRPTR = 11,
+  PASS_STRREF = 12,
+  PASS_STRPTRREF = 13,
+  PASS_INT_REF = 14,
+  PASS_STR = 15,
+  PASS_STR_REF = 16,    // the address and the capacity ("strpair")
+  PASS_TEMP = 0x4000,
+  PASS_EMPTY_OK = 0x8000,
+};
+
 }  // namespace zk
