@@ -429,6 +429,14 @@ void KeyName(Context& c, Operand& op) {
   op.constant = 0;
 }
 
+// A doubled ~ or unary minus cancels: the instruction just emitted goes.
+void EmitOrCancel(Context& c, int opcode) {
+  if (RewritableLastOpcode(c) == opcode)
+    DropLastOpcode(c);
+  else
+    EmitOpcode(c, opcode);
+}
+
 void Unary(Context& c, Operand& op) {
   int opKind = c.lex.token.kind;
   Position at = Here(c);
@@ -453,18 +461,12 @@ void Unary(Context& c, Operand& op) {
   switch (opKind) {
     case TK_PLUS: break;
     case TK_TILDE:
-      if (RewritableLastOpcode(c) == OP_BITNOT)
-        DropLastOpcode(c);
-      else
-        EmitOpcode(c, OP_BITNOT);
+      EmitOrCancel(c, OP_BITNOT);
       op.type = TY_INTEGER;
       break;
     case TK_NOT: EmitOpcode(c, OP_NOT); break;
     case TK_MINUS:
-      if (RewritableLastOpcode(c) == OP_NEG)
-        DropLastOpcode(c);
-      else
-        EmitOpcode(c, OP_NEG);
+      EmitOrCancel(c, OP_NEG);
       op.type = TY_INTEGER;
       break;
     default: ReportAtToken(c, msg::kInvalidUnary); break;
