@@ -34,3 +34,10 @@ set_tests_properties(docs.man_pages_format_cleanly PROPERTIES SKIP_RETURN_CODE 7
 add_test(NAME tools.zk32_gnu_rewrites_messages
          COMMAND sh ${CMAKE_SOURCE_DIR}/tests/docs/zk32_gnu.sh
                  $<TARGET_FILE:zk32> ${CMAKE_SOURCE_DIR}/tools/zk32-gnu)
+find_program(ZK_PYTHON3 python3)
+if(ZK_PYTHON3)
+  add_test(NAME docs.problem_matchers_match_output
+           COMMAND ${ZK_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/docs/problem_matchers.py
+                   $<TARGET_FILE:zk32> ${CMAKE_SOURCE_DIR}/tools/zk32-gnu
+                   ${CMAKE_SOURCE_DIR}/docs/guide.md)
+endif()
