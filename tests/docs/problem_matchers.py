@@ -25,11 +25,12 @@ def documented_patterns(guide):
 
 SOURCES = {
     "inc.s": "proc Helper()\n  integer unused\nend\n",
-    # A note, then a progress dot on a line of its own, then a warning and
-    # an error in the same file.
-    "main.s": ("#include \"inc.s\"\n"
-               "proc A()\n  integer spare\nend\n"
-               "proc Main()\n  integer x\n  x = 7 / 0\n  Message(y)\nend\n"),
+    # Progress dots end the File: line of main.s, and stand on a line of
+    # their own between the note and the warning of the same file.
+    "main.s": ("proc A()\n  integer spare\nend\n"
+               "proc B()\n  integer x\n  x = 7 / 0\n  Message(x)\nend\n"
+               "#include \"inc.s\"\n"
+               "proc Main()\n  Message(y)\nend\n"),
 }
 
 
@@ -43,16 +44,16 @@ def main():
                 f.write(text)
         main_path = os.path.join(tmp, "main.s")
         expected = [
+            (main_path, "Note", "0001", 2, 11, "'spare' declared but never used"),
+            (main_path, "Warning", "1103", 7, 3, "Division by zero"),
             ("inc.s", "Note", "0001", 2, 11, "'unused' declared but never used"),
-            (main_path, "Note", "0001", 3, 11, "'spare' declared but never used"),
-            (main_path, "Warning", "1103", 8, 3, "Division by zero"),
-            (main_path, "Error", "2335", 8, 11, "Undefined symbol 'y' encountered"),
+            (main_path, "Error", "2335", 11, 11, "Undefined symbol 'y' encountered"),
         ]
 
         raw = subprocess.run([zk32, "-q", "main.s"], cwd=tmp, capture_output=True,
                              text=True).stdout
-        if not re.search(r"^\.+$", raw, re.M):
-            failures.append("the sample output has no line of progress dots:\n" + raw)
+        if not re.search(r"^\.+$", raw, re.M) or not re.search(r"^File: .*\.s\.+$", raw, re.M):
+            failures.append("the sample output lacks progress dots:\n" + raw)
         found, current = [], None
         for line in raw.splitlines():
             m = file_re.match(line)
