@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Checks the problem-matcher regular expressions that docs/guide.md
 documents against the real compiler: the File-line and message-line pair on
 zk32's own output, and the VS Code pattern on the output of tools/zk32-gnu.
@@ -68,8 +67,9 @@ def main():
             failures.append("File/message patterns on zk32's output:\n  got      %r\n"
                             "  expected %r\n%s" % (found, expected, raw))
 
+        os.environ["ZK32"] = zk32  # the compiler zk32-gnu runs
         gnu_out = subprocess.run(["sh", gnu, "-q", "main.s"], cwd=tmp, capture_output=True,
-                                 text=True, env=dict(os.environ, ZK32=zk32)).stdout
+                                 text=True).stdout
         pattern = re.compile(gnu_pattern["regexp"])
         severity = {"Note": "note", "Warning": "warning", "Error": "error"}
         found = []
