@@ -231,9 +231,9 @@ std::string BuiltinsDocument() {
 // The vim syntax file.
 
 // The directive names, in the order of the compiler's directive table.
-// (That table is private to the directive reader; the guide-example test
-// compiles every name listed here, so a name that the compiler does not
-// know fails the tests.)
+// (That table is private to the directive reader. The guide has an example
+// of every directive, which the guide-example test compiles, so a name the
+// compiler does not know fails the tests.)
 const char* const kDirectiveNames[] = {"include", "define", "ifdef", "ifndef",  "ifexist",
                                        "ifnexist", "if",    "else",  "endif",   "error",
                                        "warning",  "warn",  "message"};
