@@ -1,0 +1,43 @@
+# Documents made from the compiler's tables, and the checks that keep the
+# documentation and the editor integration true to the compiler.
+#
+#   cmake --build build --target update-docs
+# rewrites docs/builtins.md and editors/vim/syntax/zk.vim from the tables.
+
+set(ZK_BUILTINS_MD ${CMAKE_SOURCE_DIR}/docs/builtins.md)
+set(ZK_VIM_SYNTAX ${CMAKE_SOURCE_DIR}/editors/vim/syntax/zk.vim)
+# The message catalogue, wherever the source tree keeps it.
+file(GLOB_RECURSE ZK_CATALOGUE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/catalogue.h)
+if(NOT ZK_CATALOGUE)
+  set(ZK_CATALOGUE ${CMAKE_SOURCE_DIR}/src/catalogue.h)  # the test then says it is missing
+endif()
+
+add_custom_target(update-docs
+  COMMAND zkdoc write builtins ${ZK_BUILTINS_MD}
+  COMMAND zkdoc write vim ${ZK_VIM_SYNTAX}
+  DEPENDS zkdoc
+  COMMENT "Writing docs/builtins.md and editors/vim/syntax/zk.vim from the tables")
+
+add_test(NAME docs.builtins_md_matches_table
+         COMMAND zkdoc check builtins ${ZK_BUILTINS_MD})
+add_test(NAME docs.vim_syntax_matches_tables
+         COMMAND zkdoc check vim ${ZK_VIM_SYNTAX})
+add_test(NAME docs.messages_md_covers_catalogue
+         COMMAND zkdoc messages ${ZK_CATALOGUE} ${CMAKE_SOURCE_DIR}/docs/messages.md)
+add_test(NAME docs.guide_examples_compile
+         COMMAND sh ${CMAKE_SOURCE_DIR}/tests/docs/guide_examples.sh
+                 $<TARGET_FILE:zk32> ${CMAKE_SOURCE_DIR}/docs/guide.md)
+add_test(NAME docs.man_pages_format_cleanly
+         COMMAND sh ${CMAKE_SOURCE_DIR}/tests/docs/man_pages.sh
+                 ${CMAKE_SOURCE_DIR}/docs/zk32.1 ${CMAKE_SOURCE_DIR}/docs/zkdis.1)
+set_tests_properties(docs.man_pages_format_cleanly PROPERTIES SKIP_RETURN_CODE 77)
+add_test(NAME tools.zk32_gnu_rewrites_messages
+         COMMAND sh ${CMAKE_SOURCE_DIR}/tests/docs/zk32_gnu.sh
+                 $<TARGET_FILE:zk32> ${CMAKE_SOURCE_DIR}/tools/zk32-gnu)
+find_program(ZK_PYTHON3 python3)
+if(ZK_PYTHON3)
+  add_test(NAME docs.problem_matchers_match_output
+           COMMAND ${ZK_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/docs/problem_matchers.py
+                   $<TARGET_FILE:zk32> ${CMAKE_SOURCE_DIR}/tools/zk32-gnu
+                   ${CMAKE_SOURCE_DIR}/docs/guide.md)
+endif()
