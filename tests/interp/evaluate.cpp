@@ -226,6 +226,7 @@ class Evaluator {
       case OpDiv:
       case OpMod:
         if (b == 0) throw Undefined{"division by zero"};
+        if (a == INT32_MIN && b == -1) throw Undefined{"quotient out of range"};
         return Checked(e.op == OpDiv ? a / b : a % b);
       case OpAdd: return Checked(a + b);
       case OpSub: return Checked(a - b);
@@ -321,7 +322,10 @@ class Evaluator {
           throw Undefined{"substring outside its string"};
         return s.substr(static_cast<size_t>(i - 1), static_cast<size_t>(n));
       }
-      case EK::Format: return FormatList(e.kids, e.fmt);
+      case EK::Format:
+        // A single plain string item is the list's value itself, not a copy.
+        if (e.kids.size() == 1 && e.kids[0].type == Ty::Str && e.fmt[0] == kNoField) return Str(e.kids[0], alias);
+        return FormatList(e.kids, e.fmt);
       default: throw Undefined{"string expression of an unexpected form"};
     }
   }

@@ -72,7 +72,9 @@ const Expr& Strip(const Expr& e) { return e.k == EK::Paren ? Strip(e.kids[0]) : 
 // normalising to 0 or 1.
 bool IsTruth(const Expr& e) {
   const Expr& s = Strip(e);
-  if (s.k == EK::Abs) return IsTruth(s.kids[0]);  // abs() keeps the mark
+  // abs() and a unary + keep the mark, and x in ... keeps the one of x.
+  if (s.k == EK::Abs || (s.k == EK::Unary && s.op == OpPos)) return IsTruth(s.kids[0]);
+  if (s.k == EK::In) return true;
   if (s.k == EK::Binary) return IsComparison(s.op) || s.op == OpAnd || s.op == OpOr;
   return s.k == EK::Unary && s.op == OpNot;
 }
@@ -164,6 +166,14 @@ ConstInfo Const(const Program& p, const Proc* pr, const Expr& e) {
       c.text = std::string(1, static_cast<char>(a.value));
       break;
     }
+    case EK::Sizeof: {
+      const Var* v = s.var.global ? &p.globals[static_cast<size_t>(s.var.index)]
+                     : pr         ? &pr->vars[static_cast<size_t>(s.var.index)]
+                                  : nullptr;
+      c.isConst = c.known = v && v->kind == VarKind::Str;
+      c.value = v ? v->size : 0;
+      break;
+    }
     case EK::Abs:
     case EK::Length:
     case EK::Asc: {
@@ -203,7 +213,8 @@ bool ValueTruthy(const Program& p, const Proc* pr, const Expr& e) {
       if (IsNeZero(p, pr, s)) return ValueTruthy(p, pr, s.kids[0]);
       if (IsComparison(s.op)) return true;
       return (s.op == OpAnd || s.op == OpOr) && ValueTruthy(p, pr, s.kids[0]) && ValueTruthy(p, pr, s.kids[1]);
-    case EK::Unary: return s.op == OpNot;
+    case EK::Unary: return s.op == OpNot || (s.op == OpPos && ValueTruthy(p, pr, s.kids[0]));
+    case EK::Abs: return ValueTruthy(p, pr, s.kids[0]);
     case EK::In: return true;
     case EK::CallBuiltin: return s.text == "EquiStr" || s.text == "isDigit";
     default: return false;
@@ -220,6 +231,24 @@ bool RawTruth(const Program& p, const Proc* pr, const Expr& e) {
 // integer, or an integer with the modifier bits of a var parameter.
 enum class CType { Flag, Integer, VarInt };
 
+CType TypeOf(const Program& p, const Proc* pr, const Expr& e);
+
+// Whether a value still carries the mark of a truth value to normalise.
+bool HasMark(const Expr& e) {
+  const Expr& s = Strip(e);
+  if (s.k == EK::Binary) return s.kids[0].type == Ty::Int && (IsComparison(s.op) || s.op == OpAnd || s.op == OpOr);
+  if (s.k == EK::Unary && s.op != OpNot) return HasMark(s.kids[0]);
+  if (s.k == EK::Abs) return HasMark(s.kids[0]);
+  if (s.k == EK::In) return HasMark(s.kids[0]);
+  return false;
+}
+
+// The type after normalising: a marked integer becomes a truth value.
+CType Normalised(const Program& p, const Proc* pr, const Expr& e) {
+  CType t = TypeOf(p, pr, e);
+  return t == CType::Integer && HasMark(e) ? CType::Flag : t;
+}
+
 CType TypeOf(const Program& p, const Proc* pr, const Expr& e) {
   const Expr& s = Strip(e);
   switch (s.k) {
@@ -229,14 +258,15 @@ CType TypeOf(const Program& p, const Proc* pr, const Expr& e) {
         return CType::VarInt;
       return CType::Integer;
     case EK::Unary:
-      if (s.op != OpNot) return CType::Integer;
-      return Const(p, pr, s.kids[0]).isConst ? CType::Flag : TypeOf(p, pr, s.kids[0]);
+      if (s.op == OpNeg || s.op == OpBitNot) return CType::Integer;
+      if (s.op == OpNot && Const(p, pr, s.kids[0]).isConst) return CType::Flag;
+      return Normalised(p, pr, s.kids[0]);
     case EK::Binary: {
       if (s.kids[0].type != Ty::Int || IsComparison(s.op)) {
         if ((s.op == OpEq || s.op == OpNe) && s.kids[0].type == Ty::Int) {
           ConstInfo c = Const(p, pr, s.kids[1]);
           if (c.isConst && (!c.known || c.value == 0) && !Const(p, pr, s.kids[0]).isConst)
-            return TypeOf(p, pr, s.kids[0]);
+            return Normalised(p, pr, s.kids[0]);
         }
         return CType::Flag;
       }
@@ -256,7 +286,9 @@ CType TypeOf(const Program& p, const Proc* pr, const Expr& e) {
 // An and/or the compiler takes for a truth value although its value may be
 // another number (a var parameter's value, say): nothing normalises it.
 bool VarTruth(const Program& p, const Proc* pr, const Expr& e) {
-  return (IsAndOr(e) || IsNeZero(p, pr, e)) && TypeOf(p, pr, e) != CType::Integer && !ValueTruthy(p, pr, e);
+  // (a or b) <> 0 is a fault of its own (the TOBOOL of its left side is cut).
+  bool neZero = IsNeZero(p, pr, e) && !IsAndOr(Strip(e).kids[0]);
+  return (IsAndOr(e) || neZero) && TypeOf(p, pr, e) != CType::Integer && !ValueTruthy(p, pr, e);
 }
 
 // A value compiled to a literal 0 or 1 but not taken for a constant: a
@@ -409,11 +441,24 @@ class Generator {
       pr.params = params;
     }
     for (int k = procs - 1; k >= 0; --k) Body(k);
+    if (!o_.truthPassed) {
+      // An and/or value used as it is gets normalised by `not not`.
+      Program copy = p_;
+      const Proc* proc = nullptr;
+      auto normalise = [&](Expr& e, bool raw) {
+        if (raw && RawTruth(copy, proc, e)) e = Un(OpNot, Un(OpNot, e));
+      };
+      Values(p_, proc, normalise);
+    }
     if (!o_.varTruth) {
       // Adding 0 makes an operand a plain integer.
       const Proc* proc = nullptr;
       auto retype = [&](Expr& e, bool) {
         if (!VarTruth(p_, proc, e)) return;
+        if (!IsAndOr(e)) {
+          e.kids[0] = Bin(OpAdd, e.kids[0], Num(0));  // x <> 0
+          return;
+        }
         for (Expr& k : e.kids)
           if (TypeOf(p_, proc, k) != CType::Integer && !ValueTruthy(p_, proc, k)) k = Bin(OpAdd, k, Num(0));
       };
@@ -428,15 +473,6 @@ class Generator {
       auto roots = [&](Expr& e, bool) { LateConcats(e, false, wrap); };
       const Proc* proc = nullptr;
       Roots(p_, proc, roots);
-    }
-    if (!o_.truthPassed) {
-      // An and/or value used as it is gets normalised by `not not`.
-      Program copy = p_;
-      const Proc* proc = nullptr;
-      auto normalise = [&](Expr& e, bool raw) {
-        if (raw && RawTruth(copy, proc, e)) e = Un(OpNot, Un(OpNot, e));
-      };
-      Values(p_, proc, normalise);
     }
     for (int k = procs - 1; k >= 0; --k) p_.order.push_back(k);
     if (P(0.3)) {
@@ -461,6 +497,12 @@ class Generator {
   }
 
   int32_t SmallNum() { return R(30) - 5; }
+
+  // A printable character that a string literal can hold as it is.
+  int32_t SafeChar() {
+    int32_t c = 33 + R(94);
+    return c == '"' || c == '\\' ? 'q' : c;
+  }
 
   int32_t AnyNum() {
     static const int32_t kSpecial[] = {127,    128,    -128,    -129,       255,        256,
@@ -636,6 +678,12 @@ class Generator {
       }
       return Bin(op, std::move(a), std::move(b));
     }
+    if (r < 50 && o_.truthNeZero && P(0.3))
+      return Cmp(OpNe, Bin(P(0.5) ? OpAnd : OpOr, Int(depth - 1), Int(depth - 1)), Num(0));
+    if (r < 50 && o_.tempLeak && P(0.3)) {
+      auto joined = [&] { return Bin(OpLt + R(6), Bin(OpAdd, StrOrChar(0), StrOrChar(0)), StrLeaf()); };
+      return Bin(P(0.5) ? OpAnd : OpOr, joined(), joined());
+    }
     if (r < 50) {
       int op = OpLt + R(6);
       Expr a = Int(depth - 1);
@@ -776,7 +824,7 @@ class Generator {
     if (r < 62) {
       Expr e = Leaf(EK::Chr, Ty::Char);
       if (P(0.6))
-        e.kids.push_back(Num(33 + R(90)));
+        e.kids.push_back(Num(SafeChar()));
       else
         e.kids.push_back(Bin(OpAdd, Num(48), Bin(OpBitAnd, Int(depth - 1), Num(7))));
       return e;

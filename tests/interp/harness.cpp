@@ -54,7 +54,7 @@ bool CompileSource(const std::string& zk32, const std::string& source, MacImage&
 }
 
 Verdict CheckProgram(const Program& p, const EvalResult& expected, const MacImage& image,
-                     const std::string& prefix, int globalBase) {
+                     const std::string& prefix, int globalBase, long stepLimit) {
   Verdict v;
   auto differ = [&](const std::string& what) {
     v.match = false;
@@ -64,7 +64,7 @@ Verdict CheckProgram(const Program& p, const EvalResult& expected, const MacImag
   int entry = image.FindPublic(ProcName(p, 0, prefix));
   if (entry < 0) return differ("no public procedure " + ProcName(p, 0, prefix));
   Machine m(image);
-  m.stepLimit = 20000000;
+  m.stepLimit = stepLimit;
   RunResult r = m.Call(entry);
   if (!r.ok()) return differ(std::string("the compiled code stops: ") + OutcomeName(r.outcome) + ": " + r.detail);
   if ((r.outcome == Outcome::Halted) != expected.halted)

@@ -30,7 +30,7 @@ struct Verdict {
 // `prefix` and its globals from code offset `globalBase`, and compares it
 // with the evaluator's result `expected`.
 Verdict CheckProgram(const gen::Program& p, const gen::EvalResult& expected, const MacImage& image,
-                     const std::string& prefix, int globalBase);
+                     const std::string& prefix, int globalBase, long stepLimit = 20000000);
 
 // The whole check of a single program: evaluate, compile alone, run,
 // compare. `defined` is false when the evaluator rejects the program and

@@ -188,9 +188,44 @@ bool LoadMacroFile(const std::string& path, MacImage& image, std::string& error)
   return LoadMacro(ss.str(), image, error);
 }
 
+int InstructionSize(const uint8_t* code, int codeSize, int at) {
+  auto byte = [&](int k) { return k >= 0 && k < codeSize ? code[k] : -1; };
+  int op = byte(at);
+  if (op < 0) return 0;
+  int len = 1;
+  if (op >= cg::kFirstPrefix) {
+    if (byte(at + 1) < 0) return 0;
+    op = (op - (cg::kFirstPrefix - 1)) * 256 + byte(at + 1);
+    len = 2;
+  }
+  const cg::OpcodeInfo* info = op >= 144 ? cg::FindOpcode(op) : nullptr;
+  int size = len;
+  if (info) {
+    switch (info->layout) {
+      case cg::OperandLayout::None: break;
+      case cg::OperandLayout::U8:
+      case cg::OperandLayout::S8:
+      case cg::OperandLayout::Rel8: size += 1; break;
+      case cg::OperandLayout::U16:
+      case cg::OperandLayout::S16:
+      case cg::OperandLayout::Addr16:
+      case cg::OperandLayout::Rel16: size += 2; break;
+      case cg::OperandLayout::U32: size += 4; break;
+      case cg::OperandLayout::S16U8: size += 3; break;
+      case cg::OperandLayout::Str:
+      case cg::OperandLayout::Skip:
+        if (byte(at + len + 1) < 0) return 0;
+        size += 2 + (byte(at + len) | byte(at + len + 1) << 8);
+        break;
+    }
+  }
+  return at + size <= codeSize ? size : 0;
+}
+
 Machine::Machine(const MacImage& image) : mem_(kMemSize, 0) {
   codeSize_ = static_cast<int>(std::min<size_t>(image.code.size(), kHeapBase));
   std::copy(image.code.begin(), image.code.begin() + codeSize_, mem_.begin());
+  executed_.assign(static_cast<size_t>(codeSize_), false);
   sp_ = kStackTop;
   heapNext_ = kHeapBase;
 }
@@ -348,6 +383,8 @@ RunResult Machine::Call(int address, const std::vector<int32_t>& args) {
 
 void Machine::Step() {
   const int at = pc_;
+  if (at >= codeSize_) Fail(Outcome::JumpOutside, "the run went past the end of the code");
+  executed_[static_cast<size_t>(at)] = true;
   int op = Byte(at);
   int len = 1;
   if (op >= cg::kFirstPrefix) {
@@ -365,23 +402,9 @@ void Machine::Step() {
     return;
   }
   const int o = at + len;  // operand position
-  int next = o;
-  switch (info->layout) {
-    case cg::OperandLayout::None: break;
-    case cg::OperandLayout::U8:
-    case cg::OperandLayout::S8:
-    case cg::OperandLayout::Rel8: next = o + 1; break;
-    case cg::OperandLayout::U16:
-    case cg::OperandLayout::S16:
-    case cg::OperandLayout::Addr16:
-    case cg::OperandLayout::Rel16: next = o + 2; break;
-    case cg::OperandLayout::U32: next = o + 4; break;
-    case cg::OperandLayout::S16U8: next = o + 3; break;
-    case cg::OperandLayout::Str:
-    case cg::OperandLayout::Skip: next = o + 2 + Read16(o); break;
-  }
-  if (next > codeSize_)
-    Fail(Outcome::JumpOutside, "instruction " + std::string(info->mnemonic) + " runs past the code");
+  int size = InstructionSize(mem_.data(), codeSize_, at);
+  if (size == 0) Fail(Outcome::JumpOutside, "instruction " + std::string(info->mnemonic) + " runs past the code");
+  int next = at + size;
   auto u8 = [&] { return static_cast<int>(Byte(o)); };
   auto s8 = [&] { return static_cast<int>(static_cast<int8_t>(Byte(o))); };
   auto u16 = [&] { return Read16(o); };

@@ -39,6 +39,13 @@ struct MacImage {
 bool LoadMacro(const std::string& bytes, MacImage& image, std::string& error);
 bool LoadMacroFile(const std::string& path, MacImage& image, std::string& error);
 
+// Size in bytes of the instruction at `at` (operands and inline data
+// included), or 0 when it runs past the end of the code.
+int InstructionSize(const uint8_t* code, int size, int at);
+inline int InstructionSize(const std::vector<uint8_t>& code, int at) {
+  return InstructionSize(code.data(), static_cast<int>(code.size()), at);
+}
+
 enum class Outcome {
   Returned,            // the called procedure returned
   Halted,              // a HALT instruction ended the run
@@ -82,6 +89,8 @@ class Machine {
   RunResult Call(int address, const std::vector<int32_t>& args = {});
 
   const std::vector<RecordedCall>& calls() const { return calls_; }
+  // Per code offset: whether an instruction starting there ran.
+  const std::vector<bool>& executed() const { return executed_; }
   int32_t ReadInt(int address) const;
   std::string ReadString(int address) const;
   int codeSize() const { return codeSize_; }
@@ -126,6 +135,7 @@ class Machine {
   std::vector<Frame> frames_;
   std::vector<size_t> extMarks_;
   std::vector<RecordedCall> calls_;
+  std::vector<bool> executed_;
   std::map<int, int32_t> intSettings_;
   std::map<int, std::string> strSettings_;
   int32_t a_ = 0;
