@@ -678,6 +678,20 @@ class Generator {
       }
       return Bin(op, std::move(a), std::move(b));
     }
+    // When a test lets the pattern of a known fault in, it comes often.
+    if (r < 50 && o_.varTruth && P(0.3)) {
+      Expr e = Leaf(EK::Iif, Ty::Int);
+      e.kids = {Truth(depth - 1), Num(R(2)), Int(depth - 1)};
+      return Bin(P(0.5) ? OpAnd : OpOr, std::move(e), Truth(depth - 1));
+    }
+    if (r < 50 && o_.foldedCompare && P(0.3)) {
+      Expr chr = Leaf(EK::Chr, Ty::Char);
+      chr.kids.push_back(Bin(OpAdd, Num(48), Bin(OpBitAnd, Int(depth - 1), Num(7))));
+      Expr len = Leaf(EK::Length, Ty::Int);
+      len.kids.push_back(std::move(chr));
+      Expr folded = P(0.5) ? Bin(OpLt + R(6), Text(RandomText(2)), Text(RandomText(2))) : std::move(len);
+      return Cmp(P(0.5) ? OpEq : OpNe, std::move(folded), Num(0));
+    }
     if (r < 50 && o_.truthNeZero && P(0.3))
       return Cmp(OpNe, Bin(P(0.5) ? OpAnd : OpOr, Int(depth - 1), Int(depth - 1)), Num(0));
     if (r < 50 && o_.tempLeak && P(0.3)) {
@@ -1129,6 +1143,10 @@ class Generator {
     bool str = P(0.4);
     Expr sel = str ? StrOrChar(2) : Int(2);
     if (str && sel.type == Ty::Char && !IsConstChar(p_, &P0(), sel) && P(0.5)) sel = Text(RandomText(1));
+    if (str && o_.charSelectorVar && P(0.5)) {
+      sel = Leaf(EK::Chr, Ty::Char);
+      sel.kids.push_back(Bin(OpAdd, Num(48), Bin(OpBitAnd, Int(1), Num(7))));
+    }
     bool charsOnly = str && CharsOnly(sel);
     s.e.push_back(std::move(sel));
     int whens = 1 + R(3);
