@@ -295,6 +295,7 @@ bool VarTruth(const Program& p, const Proc* pr, const Expr& e) {
 // comparison of two constant strings, length() of a character.
 bool FoldedCompare(const Program& p, const Proc* pr, const Expr& e) {
   const Expr& s = Strip(e);
+  if (s.k == EK::Unary && s.op == OpPos) return FoldedCompare(p, pr, s.kids[0]);  // + emits nothing
   if (s.k == EK::Length) return s.kids[0].type == Ty::Char;
   return s.k == EK::Binary && s.kids[0].type != Ty::Int && IsComparison(s.op) &&
          Const(p, pr, s.kids[0]).isConst && Const(p, pr, s.kids[1]).isConst;
