@@ -30,6 +30,11 @@ constexpr uint8_t kFreshFrameByte = 0xa5;  // what uninitialised locals hold
 
 constexpr size_t kHeaderSize = 50;
 
+constexpr int kFirstOwnOpcode = 144;  // below: built-in command ids
+// Built-ins from this id up return a string result by pointer, which the
+// caller copies into its temporary; those below fill the temporary.
+constexpr int kFirstPointerResultId = 1024;
+
 std::string Hex(int v) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%04x", v);
@@ -198,7 +203,7 @@ int InstructionSize(const uint8_t* code, int codeSize, int at) {
     op = (op - (cg::kFirstPrefix - 1)) * 256 + byte(at + 1);
     len = 2;
   }
-  const cg::OpcodeInfo* info = op >= 144 ? cg::FindOpcode(op) : nullptr;
+  const cg::OpcodeInfo* info = op >= kFirstOwnOpcode ? cg::FindOpcode(op) : nullptr;
   int size = len;
   if (info) {
     switch (info->layout) {
@@ -391,9 +396,9 @@ void Machine::Step() {
     op = (op - (cg::kFirstPrefix - 1)) * 256 + Byte(at + 1);
     len = 2;
   }
-  const cg::OpcodeInfo* info = op >= 144 ? cg::FindOpcode(op) : nullptr;
+  const cg::OpcodeInfo* info = op >= kFirstOwnOpcode ? cg::FindOpcode(op) : nullptr;
   if (!info) {
-    if (op >= 144 && op < 256)
+    if (op >= kFirstOwnOpcode && op < 256)
       Fail(Outcome::UnknownInstruction, "byte " + std::to_string(op) + " is no instruction");
     if (!FindBuiltinById(op))
       Fail(Outcome::UnknownInstruction, "built-in id " + std::to_string(op) + " is not in the table");
@@ -657,12 +662,12 @@ void Machine::Step() {
       a_ = 0;
       break;
     }
-    case cg::OP_CFGQINT: a_ = intSettings_[1000 + Pop()]; break;
-    case cg::OP_CFGQSTR: a_ = NewString(strSettings_[1000 + Pop()]); break;
-    case cg::OP_CFGSETINT: intSettings_[1000 + Pop()] = a_; break;
-    case cg::OP_CFGSETSTR: strSettings_[1000 + Pop()] = Text(a_); break;
+    case cg::OP_CFGQINT: a_ = cfgInts_[Pop()]; break;
+    case cg::OP_CFGQSTR: a_ = NewString(cfgStrs_[Pop()]); break;
+    case cg::OP_CFGSETINT: cfgInts_[Pop()] = a_; break;
+    case cg::OP_CFGSETSTR: cfgStrs_[Pop()] = Text(a_); break;
     case cg::OP_CFGTOGINT: {
-      int32_t& v = intSettings_[1000 + Pop()];
+      int32_t& v = cfgInts_[Pop()];
       v = !v;
       a_ = v;
       break;
@@ -693,16 +698,17 @@ void Machine::CallBuiltin(int id) {
   const cg::BuiltinEntry& e = *FindBuiltinById(id);
   std::string name = e.name;
   if ((e.kind & 0x1f) == cg::BK_FORMAT) {
+    // The list's text is in A; WriteLine follows the Write of its text.
     RecordedCall call{name, {}};
-    if (id != 275) call.args.push_back(Quote(Text(a_)));  // WriteLine follows its Write
+    if (name != "WriteLine") call.args.push_back(Quote(Text(a_)));
     calls_.push_back(call);
-    if (e.resultType != 0) a_ = 1;
+    if (e.resultType != 0) a_ = 1;  // Warn: the message was shown
     return;
   }
   std::vector<Param> params = ParseSignature(e.signature);
   size_t values = 0;
   for (const Param& p : params) values += static_cast<size_t>(p.values);
-  bool buffer = e.resultType == TY_STRING && id < 1024;
+  bool buffer = e.resultType == TY_STRING && id < kFirstPointerResultId;
   size_t need = values + (buffer ? 1 : 0);
   if (stack_.size() < frames_.back().stackBase + need)
     Fail(Outcome::StackImbalance, name + " takes " + std::to_string(need) +

@@ -136,8 +136,10 @@ class Machine {
   std::vector<size_t> extMarks_;
   std::vector<RecordedCall> calls_;
   std::vector<bool> executed_;
-  std::map<int, int32_t> intSettings_;
+  std::map<int, int32_t> intSettings_;  // editor settings by number
   std::map<int, std::string> strSettings_;
+  std::map<int32_t, int32_t> cfgInts_;  // configuration values by index
+  std::map<int32_t, std::string> cfgStrs_;
   int32_t a_ = 0;
   int pc_ = 0;
   int sp_ = 0;
