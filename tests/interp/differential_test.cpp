@@ -150,7 +150,9 @@ TEST(differential, WrongJumpSenseIsCaught) {
 
 // Faults found and reported, kept until they are mended: each still
 // differs from its due result. When one no longer does, its fault has been
-// mended: move the fixture to programs/, where it must keep running as due.
+// mended: move the fixture to programs/, where it must keep running as due,
+// and take its pattern out of the next test (and out of GenOptions, so that
+// the random run covers it again).
 TEST(differential, KnownFaultsStillDiffer) {
   std::vector<Fixture> fixtures = LoadFixtures(ZK_INTERP_DIR "/known_faults");
   ASSERT_FALSE(fixtures.empty());

@@ -88,6 +88,7 @@ class Machine {
   // to right as a caller does, and runs until it returns or the run stops.
   RunResult Call(int address, const std::vector<int32_t>& args = {});
 
+  // Every built-in call made since the machine was made, in order.
   const std::vector<RecordedCall>& calls() const { return calls_; }
   // Per code offset: whether an instruction starting there ran.
   const std::vector<bool>& executed() const { return executed_; }
