@@ -69,8 +69,8 @@
 //
 // isAutoLoaded has an argument form, but it is the next row, isAutoLoaded2,
 // not a row named "isAutoLoaded+".
+#include "base/codes.h"
 #include "codegen/builtins.h"
-#include "frontend/codes.h"
 
 namespace zk::codegen {
 

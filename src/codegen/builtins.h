@@ -4,6 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+namespace zk::frontend {
+struct FrontState;
+}
 
 namespace zk::codegen {
 
@@ -46,5 +51,11 @@ struct BuiltinEntry {
 
 constexpr int kBuiltinCount = 801;
 extern const BuiltinEntry kBuiltins[kBuiltinCount];
+
+// Prepares the name look-up of the table (at the start of a run).
+void IndexBuiltins(frontend::FrontState& c);
+// The command named `name` without regard to case, or nullptr (also for
+// internal-only commands outside internal mode).
+const BuiltinEntry* FindBuiltin(const frontend::FrontState& c, const std::string& name);
 
 }  // namespace zk::codegen

@@ -2,18 +2,19 @@
 
 #include <map>
 
+#include "base/text.h"
 #include "codegen/builtins.h"
 #include "codegen/emit.h"
 #include "codegen/expr.h"
 #include "codegen/fixups.h"
+#include "codegen/state.h"
 #include "decls/config.h"
-#include "driver/context.h"
-#include "frontend/text.h"
 
 namespace zk::codegen {
 
+using namespace base;
 using namespace frontend;
-using driver::ReportAtToken;
+using frontend::ReportAtToken;
 
 namespace {
 
@@ -91,7 +92,7 @@ struct Argument {
   std::string kindText;
 };
 
-void NamedObject(Context& c, Argument& arg, int symbolKind, const char* what) {
+void NamedObject(ParseState& c, Argument& arg, int symbolKind, const char* what) {
   Symbol* s = ExpectSymbolOfKind(c, what, symbolKind);
   arg.symbol = s;
   if (s && s->kind == symbolKind) {
@@ -108,7 +109,7 @@ void NamedObject(Context& c, Argument& arg, int symbolKind, const char* what) {
 }
 
 // A variable argument; `family` 0 accepts integers and strings.
-void VariableArgument(Context& c, Argument& arg, int32_t family, const char* what) {
+void VariableArgument(ParseState& c, Argument& arg, int32_t family, const char* what) {
   Symbol* s = FindTokenSymbol(c, true);
   bool ok = s && s->kind == SK_DATA && !(s->flags & SF_CONST) &&
             (family ? (s->type & family) != 0 : (s->type & (TY_INT_FAMILY | TY_STR_FAMILY)) != 0);
@@ -125,17 +126,17 @@ void VariableArgument(Context& c, Argument& arg, int32_t family, const char* wha
   NextToken(c);
 }
 
-void PushCapacity(Context& c, const Argument& arg) {
+void PushCapacity(ParseState& c, const Argument& arg) {
   const Symbol* s = arg.symbol;
   if (s && s->type == TY_STRING)
     LoadLiteral(c, s->size);
   else if (s && s->type == ARG_VARSTR)
     LoadCapacitySlot(c, *s);
   else
-    driver::ReportUnexpected(c);
+    frontend::ReportUnexpected(c);
 }
 
-void StringReference(Context& c, const Argument& arg) {
+void StringReference(ParseState& c, const Argument& arg) {
   EmitOpcode(c, OP_PUSHLONG);
   if (!arg.leftOut) {
     PushCapacity(c, arg);
@@ -143,13 +144,13 @@ void StringReference(Context& c, const Argument& arg) {
   }
 }
 
-void TempPush(Context& c, int32_t capacity, int opcode) {
+void TempPush(ParseState& c, int32_t capacity, int opcode) {
   LoadTempAddress(c, capacity);
   c.code.At(c.code.lastOpcodePos) = static_cast<uint8_t>(opcode);
   EmitByte(c, capacity);
 }
 
-void Pass(Context& c, int32_t code, const Argument& arg) {
+void Pass(ParseState& c, int32_t code, const Argument& arg) {
   code &= ~PASS_EMPTY_OK;
   if (code & PASS_TEMP) {
     TempPush(c, code & 0xff, OP_PUSHTMPSTR);
@@ -194,11 +195,11 @@ void Pass(Context& c, int32_t code, const Argument& arg) {
       PushCapacity(c, arg);
       PushAccumulator(c);
       break;
-    default: driver::ReportUnexpected(c); break;
+    default: frontend::ReportUnexpected(c); break;
   }
 }
 
-void LoadDefault(Context& c, const std::string& name, int32_t kind) {
+void LoadDefault(ParseState& c, const std::string& name, int32_t kind) {
   if ((kind & 0xff) & 0x40)
     LoadLiteral(c, -1);
   else if (kind & TY_INT_FAMILY)
@@ -209,7 +210,7 @@ void LoadDefault(Context& c, const std::string& name, int32_t kind) {
     EmitStringLiteral(c, 0, "");
 }
 
-void CompileArgument(Context& c, std::pair<int32_t, int32_t>& param, Argument& arg) {
+void CompileArgument(ParseState& c, std::pair<int32_t, int32_t>& param, Argument& arg) {
   switch (param.first) {
     case ARG_INT: CompileNumeric(c); break;
     case ARG_CHR: CompileChar(c); break;
@@ -262,12 +263,12 @@ void CompileArgument(Context& c, std::pair<int32_t, int32_t>& param, Argument& a
       arg.kindText = "helpdef ptr";
       NamedObject(c, arg, SK_HELPDEF, "Help");
       break;
-    default: driver::ReportUnexpected(c); break;
+    default: frontend::ReportUnexpected(c); break;
   }
 }
 
 // Code offsets beyond a signed word cannot travel in LDLITINT.
-void CheckOffset(Context& c, const Argument& arg, int32_t passing) {
+void CheckOffset(ParseState& c, const Argument& arg, int32_t passing) {
   if (arg.kindText.empty() || !arg.symbol) return;
   int32_t value = arg.symbol->address;
   if (value >= -32768 && value <= 32767) return;
@@ -277,7 +278,7 @@ void CheckOffset(Context& c, const Argument& arg, int32_t passing) {
   if ((passing & ~PASS_EMPTY_OK) == PASS_WORD) ReportAtToken(c, msg::kFollowedByPushint);
 }
 
-void RepeatCountForm(Context& c, const BuiltinEntry& e) {
+void RepeatCountForm(ParseState& c, const BuiltinEntry& e) {
   if (c.lex.token.kind == TK_RPAREN) {
     EmitExtOpcode(c, e.id);
     return;
@@ -308,7 +309,16 @@ void RepeatCountForm(Context& c, const BuiltinEntry& e) {
 
 }  // namespace
 
-ParamDescriptor* BuiltinSignature(Context& c, const BuiltinEntry& entry) {
+void IndexBuiltins(frontend::FrontState& c) {
+  BuildNameIndex(c.sym.builtinIndex, kBuiltins, kBuiltinCount);
+}
+
+const BuiltinEntry* FindBuiltin(const frontend::FrontState& c, const std::string& name) {
+  int row = FindInIndex(c, c.sym.builtinIndex, name);
+  return row < 0 ? nullptr : &kBuiltins[row];
+}
+
+ParamDescriptor* BuiltinSignature(ParseState& c, const BuiltinEntry& entry) {
   if (!entry.signature) return nullptr;
   auto it = c.signatures.find(entry.signature);
   if (it == c.signatures.end())
@@ -316,7 +326,7 @@ ParamDescriptor* BuiltinSignature(Context& c, const BuiltinEntry& entry) {
   return &it->second;
 }
 
-void PassArguments(Context& c, const std::string& name, int optionalCount,
+void PassArguments(ParseState& c, const std::string& name, int optionalCount,
                    ParamDescriptor* signature) {
   if (!signature) return;
   bool saved = c.inArgumentList;
@@ -343,7 +353,7 @@ void PassArguments(Context& c, const std::string& name, int optionalCount,
   c.inArgumentList = saved;
 }
 
-void CompileFormatList(Context& c) {
+void CompileFormatList(ParseState& c) {
   bool first = true;
   for (;;) {
     if (!first) PushAccumulator(c);
@@ -410,9 +420,9 @@ void CompileFormatList(Context& c) {
   }
 }
 
-int32_t CallBuiltin(Context& c, const BuiltinEntry& entry) {
-  bool savedInA = c.temps.tempInA;
-  c.temps.tempInA = false;
+int32_t CallBuiltin(ParseState& c, const BuiltinEntry& entry) {
+  bool savedInA = c.body.temps.tempInA;
+  c.body.temps.tempInA = false;
   if (entry.advice) ReportAtToken(c, msg::kNotSupportedWin32, {entry.name, entry.advice});
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
@@ -470,14 +480,14 @@ int32_t CallBuiltin(Context& c, const BuiltinEntry& entry) {
       if (e->id != 0) EmitExtOpcode(c, e->id);
       break;
     }
-    default: driver::ReportUnexpected(c); break;
+    default: frontend::ReportUnexpected(c); break;
   }
   ExpectToken(c, TK_RPAREN);
-  c.temps.tempInA = savedInA;
+  c.body.temps.tempInA = savedInA;
   return type;
 }
 
-int32_t CallUserProc(Context& c, Symbol& s) {
+int32_t CallUserProc(ParseState& c, Symbol& s) {
   bool notDefined = !(s.flags & SF_DEFINED);
   NextToken(c);
   ExpectToken(c, TK_LPAREN);

@@ -11,7 +11,6 @@
 
 namespace zk {
 
-struct Context;
 struct Symbol;
 
 // The one byte array of the compiled image: code, global data and every
@@ -54,59 +53,61 @@ struct TempAllocator {
 
 namespace codegen {
 
+struct ParseState;
+
 // Raw emission; "Macro too long" when the buffer is full.
-void EmitByte(Context& c, int32_t b);
-void EmitWord(Context& c, int32_t w);
-void EmitWordChecked(Context& c, int32_t w);
-void EmitDword(Context& c, int32_t d);
-void EmitBytes(Context& c, int32_t n, const void* data);
-void EmitOpcode(Context& c, int op);
-void EmitExtOpcode(Context& c, int x);
-int LastOpcode(Context& c);
+void EmitByte(ParseState& c, int32_t b);
+void EmitWord(ParseState& c, int32_t w);
+void EmitWordChecked(ParseState& c, int32_t w);
+void EmitDword(ParseState& c, int32_t d);
+void EmitBytes(ParseState& c, int32_t n, const void* data);
+void EmitOpcode(ParseState& c, int op);
+void EmitExtOpcode(ParseState& c, int x);
+int LastOpcode(ParseState& c);
 // The last opcode when a rewrite may replace it, else -1.
-int RewritableLastOpcode(Context& c);
+int RewritableLastOpcode(ParseState& c);
 // Marks the current offset as a place where a jump lands.
-void MarkLanding(Context& c);
-void DropLastOpcode(Context& c);
-void SetCodeLength(Context& c, int32_t n);
+void MarkLanding(ParseState& c);
+void DropLastOpcode(ParseState& c);
+void SetCodeLength(ParseState& c, int32_t n);
 // Forgets the last opcode, so that no rewrite reaches behind this point.
-void ForgetLastOpcode(Context& c);
-int32_t CodeLength(const Context& c);
+void ForgetLastOpcode(ParseState& c);
+int32_t CodeLength(const ParseState& c);
 
 // Literals and pushes.
-void LoadLiteral(Context& c, int32_t v);
-void PushAccumulator(Context& c);
+void LoadLiteral(ParseState& c, int32_t v);
+void PushAccumulator(ParseState& c);
 // Pushes the value just pushed once more (PUSH0 and PUSH1 left A unset).
-void PushAgain(Context& c);
+void PushAgain(ParseState& c);
 
 // Variable access in their shortest encodings.
-void LoadSlot(Context& c, int32_t offset, bool isGlobal);
-void StoreSlot(Context& c, int32_t offset, bool isGlobal);
-void LoadAddress(Context& c, const Symbol& s);
-void LoadIntVar(Context& c, const Symbol& s);
-void LoadCapacitySlot(Context& c, const Symbol& s);
-void StoreIntVar(Context& c, const Symbol& s);
-void StoreString(Context& c, int32_t capacity, int32_t valueType);
-void StoreStringDyn(Context& c, int32_t valueType);
-void AppendString(Context& c, int32_t valueType);
-void StoreSubstring(Context& c, int32_t capacity);
-void StoreSubstringDyn(Context& c);
-void Substring(Context& c, int32_t capacity);
+void LoadSlot(ParseState& c, int32_t offset, bool isGlobal);
+void StoreSlot(ParseState& c, int32_t offset, bool isGlobal);
+void LoadAddress(ParseState& c, const Symbol& s);
+void LoadIntVar(ParseState& c, const Symbol& s);
+void LoadCapacitySlot(ParseState& c, const Symbol& s);
+void StoreIntVar(ParseState& c, const Symbol& s);
+void StoreString(ParseState& c, int32_t capacity, int32_t valueType);
+void StoreStringDyn(ParseState& c, int32_t valueType);
+void AppendString(ParseState& c, int32_t valueType);
+void StoreSubstring(ParseState& c, int32_t capacity);
+void StoreSubstringDyn(ParseState& c);
+void Substring(ParseState& c, int32_t capacity);
 
 // A string literal: with LDSTR inside code bodies, bare data elsewhere.
-void EmitStringLiteral(Context& c, int32_t n, const std::string& text);
+void EmitStringLiteral(ParseState& c, int32_t n, const std::string& text);
 
 // String temporaries.
-void StatementStart(Context& c);
-void ResetTemps(Context& c);
-int32_t AllocTemp(Context& c, int32_t capacity);
-void LoadTempAddress(Context& c, int32_t capacity);
-void UndoTemp(Context& c);
+void StatementStart(ParseState& c);
+void ResetTemps(ParseState& c);
+int32_t AllocTemp(ParseState& c, int32_t capacity);
+void LoadTempAddress(ParseState& c, int32_t capacity);
+void UndoTemp(ParseState& c);
 struct LoopSlot {
   int32_t offset;
   int32_t previousMark;
 };
-LoopSlot AllocLoopSlot(Context& c);
+LoopSlot AllocLoopSlot(ParseState& c);
 
 }  // namespace codegen
 }  // namespace zk

@@ -1,22 +1,23 @@
 #include "codegen/expr.h"
 
+#include "base/text.h"
 #include "codegen/builtins.h"
 #include "codegen/calls.h"
+#include "codegen/charsets.h"
 #include "codegen/emit.h"
 #include "codegen/fixups.h"
+#include "codegen/state.h"
 #include "codegen/statements.h"
 #include "decls/config.h"
 #include "decls/keys.h"
-#include "driver/context.h"
-#include "frontend/charsets.h"
 #include "frontend/constants.h"
-#include "frontend/text.h"
 
 namespace zk::codegen {
 
+using namespace base;
 using namespace frontend;
-using driver::ReportAt;
-using driver::ReportAtToken;
+using base::ReportAt;
+using frontend::ReportAtToken;
 
 namespace {
 
@@ -73,9 +74,9 @@ bool IsIntFamily(int32_t type) { return (type & TY_INT_FAMILY) != 0; }
 bool IsStrFamily(int32_t type) { return (type & TY_STR_FAMILY) != 0; }
 int32_t BaseType(int32_t type) { return type & 0x3f; }
 
-Position Here(const Context& c) { return {c.lex.token.file, c.lex.token.line, c.lex.token.column}; }
+Position Here(const ParseState& c) { return {c.lex.token.file, c.lex.token.line, c.lex.token.column}; }
 
-void TypeMismatch(Context& c, const Position& at) { ReportAt(c, msg::kTypeMismatch, at); }
+void TypeMismatch(ParseState& c, const Position& at) { ReportAt(c, msg::kTypeMismatch, at); }
 
 void SetConstantInt(Operand& op, int32_t value, int32_t type) {
   op.constant = 1;
@@ -86,7 +87,7 @@ void SetConstantInt(Operand& op, int32_t value, int32_t type) {
 
 // ---- operands ---------------------------------------------------------------------
 
-void StringLiteralOperand(Context& c, Operand& op) {
+void StringLiteralOperand(ParseState& c, Operand& op) {
   const Token& t = c.lex.token;
   if (c.unit.declContext >= CTX_PROC && t.length == 1) {
     op.value = static_cast<unsigned char>(t.text[0]);
@@ -103,7 +104,7 @@ void StringLiteralOperand(Context& c, Operand& op) {
   NextToken(c);
 }
 
-void KeyOperand(Context& c, Operand& op) {
+void KeyOperand(ParseState& c, Operand& op) {
   ReadKeyText(c);
   uint16_t code = decls::KEY_NONE;
   decls::KeyFromLiteral(c, c.lex.token.text, code);
@@ -112,9 +113,9 @@ void KeyOperand(Context& c, Operand& op) {
   NextToken(c);
 }
 
-void Substring(Context& c, Operand& op, const Symbol& s);
+void Substring(ParseState& c, Operand& op, const Symbol& s);
 
-void VariableOperand(Context& c, Operand& op, Symbol& s) {
+void VariableOperand(ParseState& c, Operand& op, Symbol& s) {
   op.constant = 0;
   op.owned = 0;
   op.value = 0;
@@ -164,7 +165,7 @@ void VariableOperand(Context& c, Operand& op, Symbol& s) {
         ParseExpression(c, value);
         EmitOpcode(c, OP_STIND);
         s.flags |= SF_INIT | SF_DEFINED | SF_ASSIGNED;
-        c.conditionFlag = 0;
+        c.body.conditionFlag = 0;
       } else {
         SetCodeLength(c, op.start);
         CompileAssignment(c, false, s);
@@ -177,7 +178,7 @@ void VariableOperand(Context& c, Operand& op, Symbol& s) {
   if (!(s.flags & SF_DEFINED)) ReportAt(c, msg::kUsedBeforeInit, at, {name});
 }
 
-void IdentifierOperand(Context& c, Operand& op) {
+void IdentifierOperand(ParseState& c, Operand& op) {
   std::string name = c.lex.token.text;
   Symbol* s = FindTokenSymbol(c, true);
   if (s) {
@@ -204,39 +205,39 @@ void IdentifierOperand(Context& c, Operand& op) {
   ReportAtToken(c, msg::kUndefinedSymbol, {c.lex.token.text});
 }
 
-void Iif(Context& c, Operand& op) {
-  bool savedOpt = c.jumpOptOff;
+void Iif(ParseState& c, Operand& op) {
+  bool savedOpt = c.body.jumpOptOff;
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
-  c.jumpOptOff = false;
+  c.body.jumpOptOff = false;
   CompileCondition(c);
   int32_t j1 = EmitJump(c, true, -1, OP_JF);
-  c.jumpOptOff = true;
+  c.body.jumpOptOff = true;
   ExpectToken(c, TK_COMMA);
   Operand a;
   ParseExpression(c, a);
   if (BaseType(a.type) == TY_CHAR) CharToString(c, true, a);
   int32_t j2 = EmitJump(c, false, -1, OP_JMP);
-  ResolvePlaceholder(c.routineFixups, j1, c.code.length);
+  ResolvePlaceholder(c.body.fixups, j1, c.code.length);
   ExpectToken(c, TK_COMMA);
   Position bAt = Here(c);
   Operand b;
   ParseExpression(c, b);
   if (BaseType(b.type) == TY_CHAR) CharToString(c, true, b);
-  ResolvePlaceholder(c.routineFixups, j2, c.code.length);
+  ResolvePlaceholder(c.body.fixups, j2, c.code.length);
   ExpectToken(c, TK_RPAREN);
   CheckSameFamily(c, bAt, b.type, a.type);
-  c.jumpOptOff = savedOpt;
+  c.body.jumpOptOff = savedOpt;
   ForgetLastOpcode(c);
   // Either arm may be in A: neither is a fresh temporary to append to.
-  c.temps.tempInA = false;
+  c.body.temps.tempInA = false;
   op.type = a.type;
   op.length = a.length > b.length ? a.length : b.length;
   op.constant = 0;
 }
 
 // `word(argument)`: the argument, refused when it is of the family given.
-Position ParseArgument(Context& c, Operand& op, int32_t refusedFamily) {
+Position ParseArgument(ParseState& c, Operand& op, int32_t refusedFamily) {
   NextToken(c);
   Position at;
   ParseParenthesized(c, op, at);
@@ -244,7 +245,7 @@ Position ParseArgument(Context& c, Operand& op, int32_t refusedFamily) {
   return at;
 }
 
-void Abs(Context& c, Operand& op) {
+void Abs(ParseState& c, Operand& op) {
   ParseArgument(c, op, TY_STR_FAMILY);
   if (op.constant && op.value < 0) {
     op.value = static_cast<int32_t>(0u - static_cast<uint32_t>(op.value));
@@ -254,7 +255,7 @@ void Abs(Context& c, Operand& op) {
   }
 }
 
-void Defined(Context& c, Operand& op) {
+void Defined(ParseState& c, Operand& op) {
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
   int32_t value = FindVisible(c, c.lex.token.text) ? 1 : 0;
@@ -264,22 +265,22 @@ void Defined(Context& c, Operand& op) {
   SetConstantInt(op, value, TY_INTEGER);
 }
 
-void Chr(Context& c, Operand& op) {
+void Chr(ParseState& c, Operand& op) {
   Position at = ParseArgument(c, op, TY_STR_FAMILY);
   if (op.constant && (op.value < 0 || op.value > 255)) ReportAt(c, msg::kConstantOutOfRange, at);
   op.type = TY_CHAR;
   op.length = 1;
 }
 
-void Asc(Context& c, Operand& op) {
+void Asc(ParseState& c, Operand& op) {
   ParseArgument(c, op, TY_INT_FAMILY);
-  if (op.constant && op.type == TY_STRING && op.text.empty()) driver::ReportUnexpected(c);
+  if (op.constant && op.type == TY_STRING && op.text.empty()) frontend::ReportUnexpected(c);
   StringToChar(c, true, op);
   op.type = TY_INTEGER;
   op.length = 4;
 }
 
-void Length(Context& c, Operand& op) {
+void Length(ParseState& c, Operand& op) {
   ParseArgument(c, op, TY_INT_FAMILY);
   if (op.type == TY_STRING) {
     if (op.constant) {
@@ -306,7 +307,7 @@ void Length(Context& c, Operand& op) {
   op.length = 4;
 }
 
-void Sizeof(Context& c, Operand& op) {
+void Sizeof(ParseState& c, Operand& op) {
   bool counting = c.sym.useCounting;
   c.sym.useCounting = false;
   NextToken(c);
@@ -348,7 +349,7 @@ void Sizeof(Context& c, Operand& op) {
     LoadCapacitySlot(c, *cap);
 }
 
-void Str(Context& c, Operand& op) {
+void Str(ParseState& c, Operand& op) {
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
   LoadTempAddress(c, 255);
@@ -383,7 +384,7 @@ void Str(Context& c, Operand& op) {
   op.length = 255;
 }
 
-void MinMax(Context& c, Operand& op, int opcode) {
+void MinMax(ParseState& c, Operand& op, int opcode) {
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
   CompileNumeric(c);
@@ -397,7 +398,7 @@ void MinMax(Context& c, Operand& op, int opcode) {
   op.length = 4;
 }
 
-void KeyName(Context& c, Operand& op) {
+void KeyName(ParseState& c, Operand& op) {
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
   int32_t mark = c.code.length;
@@ -430,14 +431,14 @@ void KeyName(Context& c, Operand& op) {
 }
 
 // A doubled ~ or unary minus cancels: the instruction just emitted goes.
-void EmitOrCancel(Context& c, int opcode) {
+void EmitOrCancel(ParseState& c, int opcode) {
   if (RewritableLastOpcode(c) == opcode)
     DropLastOpcode(c);
   else
     EmitOpcode(c, opcode);
 }
 
-void Unary(Context& c, Operand& op) {
+void Unary(ParseState& c, Operand& op) {
   int opKind = c.lex.token.kind;
   Position at = Here(c);
   NextToken(c);
@@ -474,7 +475,7 @@ void Unary(Context& c, Operand& op) {
 }
 
 // s[i], s[i:n], s[i..j] with A holding the string's address.
-void Substring(Context& c, Operand& op, const Symbol& s) {
+void Substring(ParseState& c, Operand& op, const Symbol& s) {
   PushAccumulator(c);
   NextToken(c);
   Operand i;
@@ -483,7 +484,7 @@ void Substring(Context& c, Operand& op, const Symbol& s) {
   auto variableCapacity = [&] { return (s.type & TYM_INDIRECT) ? 255 : s.size; };
   int32_t capacity = 0;
   if (c.lex.token.kind == TK_COLON) {
-    bool savedInA = c.temps.tempInA;
+    bool savedInA = c.body.temps.tempInA;
     NextToken(c);
     PushAccumulator(c);
     Operand n;
@@ -496,9 +497,9 @@ void Substring(Context& c, Operand& op, const Symbol& s) {
     LoadTempAddress(c, capacity);
     codegen::Substring(c, capacity);
     ExpectToken(c, TK_RBRACKET);
-    c.temps.tempInA = savedInA;
+    c.body.temps.tempInA = savedInA;
   } else if (c.lex.token.kind == TK_DOTDOT) {
-    bool savedInA = c.temps.tempInA;
+    bool savedInA = c.body.temps.tempInA;
     NextToken(c);
     PushAccumulator(c);
     int32_t mark = c.code.length;
@@ -521,7 +522,7 @@ void Substring(Context& c, Operand& op, const Symbol& s) {
     LoadTempAddress(c, capacity);
     codegen::Substring(c, capacity);
     ExpectToken(c, TK_RBRACKET);
-    c.temps.tempInA = savedInA;
+    c.body.temps.tempInA = savedInA;
   } else {
     ExpectToken(c, TK_RBRACKET);
   }
@@ -533,7 +534,7 @@ void Substring(Context& c, Operand& op, const Symbol& s) {
 
 int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
 
-void Fold(Context& c, int opKind, Operand& left, const Operand& right) {
+void Fold(ParseState& c, int opKind, Operand& left, const Operand& right) {
   int32_t a = left.value;
   int32_t b = right.value;
   uint32_t ua = static_cast<uint32_t>(a);
@@ -595,7 +596,7 @@ std::string ConstText(const Operand& op) {
   return op.text;
 }
 
-int CompareConstStrings(Context& c, Operand& right, Operand& left, int opKind) {
+int CompareConstStrings(ParseState& c, Operand& right, Operand& left, int opKind) {
   if (right.type == 0 || left.type == 0) return 0;
   int rc = CompareCounted(ConstText(left), ConstText(right));
   ReleaseOperand(left);
@@ -611,7 +612,7 @@ int CompareConstStrings(Context& c, Operand& right, Operand& left, int opKind) {
   }
 }
 
-void ConcatConstants(Context& c, Operand& right, Operand& left) {
+void ConcatConstants(ParseState& c, Operand& right, Operand& left) {
   std::string text = ConstText(left) + ConstText(right);
   ReleaseOperand(left);
   ReleaseOperand(right);
@@ -636,12 +637,12 @@ int StringOpcode(int opKind, bool characters) {
   }
 }
 
-void StringBinary(Context& c, int opKind, Operand& left) {
+void StringBinary(ParseState& c, int opKind, Operand& left) {
   if (opKind == TK_PLUS) {
     while (c.lex.token.kind == TK_PLUS) {
       PushAccumulator(c);
       bool tookTemp = false;
-      if (!c.temps.tempInA) {
+      if (!c.body.temps.tempInA) {
         LoadTempAddress(c, 255);
         EmitOpcode(c, OP_SWAP);
         StoreString(c, 255, left.type);
@@ -701,7 +702,7 @@ void StringBinary(Context& c, int opKind, Operand& left) {
   left.boolPending = 0;
 }
 
-void InOperator(Context& c, Operand& x) {
+void InOperator(ParseState& c, Operand& x) {
   LoopSlot slot = AllocLoopSlot(c);
   StoreSlot(c, slot.offset, false);
   PushAccumulator(c);
@@ -724,7 +725,7 @@ void InOperator(Context& c, Operand& x) {
       EmitOpcode(c, compare);
       EmitOpcode(c, OP_NOT);
       ForgetLastOpcode(c);
-      ResolvePlaceholder(c.routineFixups, failChain, c.code.length);
+      ResolvePlaceholder(c.body.fixups, failChain, c.code.length);
     } else {
       EmitCaseCompare(c, false, true, value, x);
     }
@@ -735,17 +736,17 @@ void InOperator(Context& c, Operand& x) {
     PushAccumulator(c);
   }
   if (matched) {
-    ResolvePlaceholder(c.routineFixups, matchChain, c.code.length);
+    ResolvePlaceholder(c.body.fixups, matchChain, c.code.length);
     MarkLanding(c);
   }
-  c.temps.tempMark = slot.previousMark;
+  c.body.temps.tempMark = slot.previousMark;
 }
 
-void ParseBinary(Context& c, Operand& left) {
+void ParseBinary(ParseState& c, Operand& left) {
   int opKind = c.lex.token.kind;
   const OperatorInfo& info = *OperatorOf(opKind);
   Position opAt = Here(c);
-  c.conditionFlag = 1;
+  c.body.conditionFlag = 1;
   if (opKind == TK_IN) {
     InOperator(c, left);
     left.type = TY_FLAG;
@@ -825,7 +826,7 @@ void ParseBinary(Context& c, Operand& left) {
     case TK_AND:
     case TK_OR:
       left.type = (leftType == TY_INTEGER || right.type == TY_INTEGER) ? TY_INTEGER : TY_FLAG;
-      ResolvePlaceholder(c.routineFixups, shortJump, c.code.length);
+      ResolvePlaceholder(c.body.fixups, shortJump, c.code.length);
       MarkLanding(c);
       break;
     case TK_EQUALS: ReportAtToken(c, msg::kInvalidOperation); break;
@@ -842,7 +843,7 @@ void ParseBinary(Context& c, Operand& left) {
 
 // ---- entry points ---------------------------------------------------------------
 
-int32_t ParseOperand(Context& c, Operand& op) {
+int32_t ParseOperand(ParseState& c, Operand& op) {
   op.start = c.code.length;
   op.constant = 1;
   op.type = 0;
@@ -881,8 +882,8 @@ int32_t ParseOperand(Context& c, Operand& op) {
       SetConstantInt(op, v, TY_INTEGER);
       break;
     }
-    case TK_CHRSET: frontend::CompileCharSet(c, false, op); break;
-    case TK_TABSET: frontend::CompileCharSet(c, true, op); break;
+    case TK_CHRSET: CompileCharSet(c, false, op); break;
+    case TK_TABSET: CompileCharSet(c, true, op); break;
     case TK_ABS: Abs(c, op); break;
     case TK_DEFINED: Defined(c, op); break;
     case TK_CHR: Chr(c, op); break;
@@ -910,30 +911,30 @@ int32_t ParseOperand(Context& c, Operand& op) {
   return op.type;
 }
 
-int32_t ParseExpression(Context& c, Operand& op) {
-  bool savedInA = c.temps.tempInA;
-  c.temps.tempInA = false;
+int32_t ParseExpression(ParseState& c, Operand& op) {
+  bool savedInA = c.body.temps.tempInA;
+  c.body.temps.tempInA = false;
   op.boolPending = 0;
-  c.conditionFlag = 1;
+  c.body.conditionFlag = 1;
   ParseOperand(c, op);
   while (HasFlag(c.lex.token.kind, F_BINARY)) ParseBinary(c, op);
-  c.temps.tempInA = savedInA;
+  c.body.temps.tempInA = savedInA;
   return op.type;
 }
 
-int32_t ParseNumeric(Context& c, Operand& op) {
+int32_t ParseNumeric(ParseState& c, Operand& op) {
   Position first = Here(c);
   ParseExpression(c, op);
   if (!IsIntFamily(op.type)) ReportAt(c, msg::kNumericExpected, first);
   return op.type;
 }
 
-void CompileNumeric(Context& c) {
+void CompileNumeric(ParseState& c) {
   Operand op;
   ParseNumeric(c, op);
 }
 
-int32_t ParseConstant(Context& c) {
+int32_t ParseConstant(ParseState& c) {
   int32_t mark = c.code.length;
   Position first = Here(c);
   Operand op;
@@ -943,7 +944,7 @@ int32_t ParseConstant(Context& c) {
   return op.value;
 }
 
-int32_t ParseStringOrNumeric(Context& c, Operand& op) {
+int32_t ParseStringOrNumeric(ParseState& c, Operand& op) {
   Position first = Here(c);
   ParseExpression(c, op);
   if (BaseType(op.type) == TY_CHAR) CharToString(c, true, op);
@@ -952,7 +953,7 @@ int32_t ParseStringOrNumeric(Context& c, Operand& op) {
   return op.type;
 }
 
-int32_t ParseStringExpr(Context& c, Operand& op) {
+int32_t ParseStringExpr(ParseState& c, Operand& op) {
   Position first = Here(c);
   ParseExpression(c, op);
   if (!IsStrFamily(op.type)) TypeMismatch(c, first);
@@ -960,56 +961,56 @@ int32_t ParseStringExpr(Context& c, Operand& op) {
   return op.length;
 }
 
-void CompileString(Context& c) {
+void CompileString(ParseState& c) {
   Operand op;
   ParseStringExpr(c, op);
   ReleaseOperand(op);
 }
 
-int32_t ParseConstString(Context& c, Operand& op) {
+int32_t ParseConstString(ParseState& c, Operand& op) {
   Position first = Here(c);
   int32_t length = ParseStringExpr(c, op);
   if (!op.constant) ReportAt(c, msg::kConstantStringRequired, first);
   return length;
 }
 
-void ParseCharExpr(Context& c, Operand& op) {
+void ParseCharExpr(ParseState& c, Operand& op) {
   Position first = Here(c);
   ParseExpression(c, op);
   if (!IsStrFamily(op.type)) TypeMismatch(c, first);
   if (BaseType(op.type) == TY_STRING) StringToChar(c, true, op);
 }
 
-void CompileChar(Context& c) {
+void CompileChar(ParseState& c) {
   Operand op;
   ParseCharExpr(c, op);
 }
 
-void ParseParenthesized(Context& c, Operand& op, Position& first) {
+void ParseParenthesized(ParseState& c, Operand& op, Position& first) {
   ExpectToken(c, TK_LPAREN);
   first = Here(c);
   ParseExpression(c, op);
   ExpectToken(c, TK_RPAREN);
 }
 
-void CompileCondition(Context& c) {
+void CompileCondition(ParseState& c) {
   Position first = Here(c);
   CompileNumeric(c);
-  if (c.conditionFlag == 0) ReportAt(c, msg::kComparisonRequired, first);
+  if (c.body.conditionFlag == 0) ReportAt(c, msg::kComparisonRequired, first);
 }
 
-void ParseListValue(Context& c, Operand& value, int32_t selectorType) {
+void ParseListValue(ParseState& c, Operand& value, int32_t selectorType) {
   NextToken(c);
   Position at = Here(c);
   ParseExpression(c, value);
   CheckSameFamily(c, at, value.type, selectorType);
 }
 
-void CheckSameFamily(Context& c, const Position& at, int32_t typeA, int32_t typeB) {
+void CheckSameFamily(ParseState& c, const Position& at, int32_t typeA, int32_t typeB) {
   if ((typeA & 0x30) != (typeB & 0x30)) TypeMismatch(c, at);
 }
 
-void CharToString(Context& c, bool emit, Operand& op) {
+void CharToString(ParseState& c, bool emit, Operand& op) {
   if (BaseType(op.type) != TY_CHAR) return;
   op.type = TY_STRING;
   op.length = 1;
@@ -1022,16 +1023,16 @@ void CharToString(Context& c, bool emit, Operand& op) {
     }
   } else if (emit) {
     // A one-character temporary is no place to append to.
-    bool inA = c.temps.tempInA;
+    bool inA = c.body.temps.tempInA;
     PushAccumulator(c);
     LoadTempAddress(c, 1);
     EmitOpcode(c, OP_SWAP);
     StoreString(c, 1, TY_CHAR);
-    c.temps.tempInA = inA;
+    c.body.temps.tempInA = inA;
   }
 }
 
-void StringToChar(Context& c, bool emit, Operand& op) {
+void StringToChar(ParseState& c, bool emit, Operand& op) {
   if (BaseType(op.type) != TY_STRING) return;
   if (op.constant) {
     op.value = op.text.empty() ? 0 : static_cast<unsigned char>(op.text[0]);
@@ -1058,7 +1059,7 @@ void ReleaseOperand(Operand& op) {
   }
 }
 
-void NormalizeBool(Context& c, Operand& op) {
+void NormalizeBool(ParseState& c, Operand& op) {
   if (op.boolPending && op.type == TY_INTEGER) {
     EmitOpcode(c, OP_TOBOOL);
     op.type = TY_FLAG;
@@ -1066,7 +1067,7 @@ void NormalizeBool(Context& c, Operand& op) {
   }
 }
 
-void ReEmitConstant(Context& c, Operand& op) {
+void ReEmitConstant(ParseState& c, Operand& op) {
   c.code.length = op.start;
   if (op.type == TY_STRING)
     EmitStringLiteral(c, static_cast<int32_t>(op.text.size()), op.text);
@@ -1074,7 +1075,7 @@ void ReEmitConstant(Context& c, Operand& op) {
     LoadLiteral(c, op.value);
 }
 
-void EmitCaseCompare(Context& c, bool swap, bool equality, Operand& value,
+void EmitCaseCompare(ParseState& c, bool swap, bool equality, Operand& value,
                      Operand& selector) {
   bool strings;
   switch (BaseType(selector.type)) {

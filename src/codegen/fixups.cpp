@@ -3,15 +3,15 @@
 #include <cstring>
 #include <cstdlib>
 
+#include "codegen/debug_records.h"
 #include "codegen/emit.h"
-#include "driver/context.h"
-#include "output/debug_info.h"
+#include "codegen/state.h"
 
 namespace zk::codegen {
 
-using driver::ReportAt;
-using driver::ReportAtToken;
-using driver::ReportNoPos;
+using base::ReportAt;
+using frontend::ReportAtToken;
+using base::ReportNoPos;
 
 namespace {
 
@@ -20,7 +20,7 @@ bool IsShortKind(int kind) { return kind >= OP_JMPS && kind <= OP_JFS; }
 
 Position PositionOf(const Fixup& f) { return {f.file, f.line, f.column}; }
 
-Symbol* FindLabel(Context& c) {
+Symbol* FindLabel(ParseState& c) {
   Symbol* s = frontend::FindSymbol(c, c.sym.local, c.lex.token.text);
   if (s && s->kind != SK_LABEL) ReportAtToken(c, msg::kTypeMismatch);
   return s;
@@ -28,13 +28,13 @@ Symbol* FindLabel(Context& c) {
 
 }  // namespace
 
-int32_t NewPlaceholder(Context& c, FixupTable& table) {
+int32_t NewPlaceholder(ParseState& c, FixupTable& table) {
   --table.nextPlaceholder;
   if (table.nextPlaceholder >= 0) ReportNoPos(c, msg::kFixupOverflow);
   return table.nextPlaceholder;
 }
 
-int32_t AddFixup(Context& c, FixupTable& table, int32_t dest, int32_t origin, int32_t kind) {
+int32_t AddFixup(ParseState& c, FixupTable& table, int32_t dest, int32_t origin, int32_t kind) {
   if (dest == -1) dest = NewPlaceholder(c, table);
   const frontend::Token& t = c.lex.token;
   Fixup f;
@@ -49,11 +49,11 @@ int32_t AddFixup(Context& c, FixupTable& table, int32_t dest, int32_t origin, in
   return dest;
 }
 
-FixupTable& CurrentFixups(Context& c) {
-  return c.unit.declContext == CTX_TOP ? c.globalFixups : c.routineFixups;
+FixupTable& CurrentFixups(ParseState& c) {
+  return c.unit.declContext == CTX_TOP ? c.globalFixups : c.body.fixups;
 }
 
-void RemoveLastFixup(Context& c) {
+void RemoveLastFixup(ParseState& c) {
   FixupTable& t = CurrentFixups(c);
   if (t.entries.empty()) {
     ReportAtToken(c, msg::kFixupError);
@@ -67,8 +67,8 @@ void ResolvePlaceholder(FixupTable& table, int32_t key, int32_t position) {
     if (f.active && f.dest == key) f.dest = position;
 }
 
-bool IsJumpTarget(Context& c, int32_t position) {
-  for (const Fixup& f : c.routineFixups.entries)
+bool IsJumpTarget(ParseState& c, int32_t position) {
+  for (const Fixup& f : c.body.fixups.entries)
     if (f.active && f.dest == position) return true;
   return false;
 }
@@ -81,12 +81,12 @@ void ShiftFixups(FixupTable& table, int32_t delta, int32_t position) {
   }
 }
 
-void ShiftRoutine(Context& c, int32_t delta, int32_t position) {
-  ShiftFixups(c.routineFixups, delta, position);
-  output::ShiftLineRecords(c, delta, position);
+void ShiftRoutine(ParseState& c, int32_t delta, int32_t position) {
+  ShiftFixups(c.body.fixups, delta, position);
+  codegen::ShiftLineRecords(c, delta, position);
 }
 
-void ShiftGlobal(Context& c, int32_t delta, int32_t position) {
+void ShiftGlobal(ParseState& c, int32_t delta, int32_t position) {
   ShiftFixups(c.globalFixups, delta, position);
 }
 
@@ -95,7 +95,7 @@ void DeactivateFixups(FixupTable& table, int32_t end, int32_t start) {
     if (f.active && f.origin > start && f.origin < end) f.active = 0;
 }
 
-int32_t MarkTarget(Context& c, int32_t kind) {
+int32_t MarkTarget(ParseState& c, int32_t kind) {
   int32_t here = c.code.length;
   Fixup f;
   f.kind = kind;
@@ -105,13 +105,13 @@ int32_t MarkTarget(Context& c, int32_t kind) {
   f.file = t.file;
   f.line = t.line;
   f.column = t.column;
-  c.routineFixups.entries.push_back(f);
+  c.body.fixups.entries.push_back(f);
   return here;
 }
 
 int ToggleCondition(int op) { return op == OP_JT ? OP_JF : OP_JT; }
 
-int ShortKind(Context& c, int kind) {
+int ShortKind(ParseState& c, int kind) {
   switch (kind) {
     case OP_JMP:
     case OP_JMPS: return OP_JMPS;
@@ -123,11 +123,11 @@ int ShortKind(Context& c, int kind) {
   }
 }
 
-int32_t EmitJump(Context& c, bool conditional, int32_t target, int op) {
+int32_t EmitJump(ParseState& c, bool conditional, int32_t target, int op) {
   if (target > 0 && std::abs(target - c.code.length) > 32767)
     ReportAtToken(c, msg::kRangeTooLarge);
   FixupTable& table = CurrentFixups(c);
-  if (c.jumpOptOff) {
+  if (c.body.jumpOptOff) {
     EmitOpcode(c, op);
     int32_t dest = AddFixup(c, table, target, c.code.length, op);
     EmitWord(c, 2);
@@ -143,7 +143,7 @@ int32_t EmitJump(Context& c, bool conditional, int32_t target, int op) {
   }
   int32_t dest = AddFixup(c, table, target, c.code.length, op);
   EmitWord(c, 2);
-  for (Fixup& f : c.routineFixups.entries) {
+  for (Fixup& f : c.body.fixups.entries) {
     if (f.dest != oldLength) continue;
     if (f.kind == op || op == OP_JMP)
       f.dest = dest;
@@ -153,9 +153,9 @@ int32_t EmitJump(Context& c, bool conditional, int32_t target, int op) {
   return dest;
 }
 
-void ResolveFixups(Context& c, bool global) {
+void ResolveFixups(ParseState& c, bool global) {
   if (c.diag.errorCount > 0) return;
-  FixupTable& t = global ? c.globalFixups : c.routineFixups;
+  FixupTable& t = global ? c.globalFixups : c.body.fixups;
   int32_t bodyStart = c.unit.procStart;
   int32_t bodyLength = c.code.length - bodyStart;
 
@@ -221,7 +221,7 @@ void ResolveFixups(Context& c, bool global) {
   ForgetLastOpcode(c);
 }
 
-void DefineLabel(Context& c, const std::string& name, int file, int line, int column) {
+void DefineLabel(ParseState& c, const std::string& name, int file, int line, int column) {
   Symbol* s = frontend::FindSymbol(c, c.sym.local, name);
   if (s && s->kind != SK_LABEL) ReportAtToken(c, msg::kTypeMismatch);
   if (s && (s->flags & SF_DEFINED)) {
@@ -229,7 +229,7 @@ void DefineLabel(Context& c, const std::string& name, int file, int line, int co
     return;
   }
   if (s) {
-    ResolvePlaceholder(c.routineFixups, s->address, c.code.length);
+    ResolvePlaceholder(c.body.fixups, s->address, c.code.length);
     s->address = c.code.length;
     s->flags |= 0x1c;
     return;
@@ -242,7 +242,7 @@ void DefineLabel(Context& c, const std::string& name, int file, int line, int co
   s->address = MarkTarget(c, kAbsoluteFixup);
 }
 
-void GotoLabel(Context& c, int op) {
+void GotoLabel(ParseState& c, int op) {
   Symbol* s = FindLabel(c);
   if (s) {
     EmitJump(c, false, s->address, op);

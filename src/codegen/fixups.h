@@ -12,8 +12,6 @@
 
 namespace zk {
 
-struct Context;
-
 // One recorded operand.
 //   active  1 while it takes part in threading, shortening and patching
 //   kind    206 JMP, 207 JT, 208 JF (209-211 once shortened), or 148 for an
@@ -34,37 +32,35 @@ struct Fixup {
 
 struct FixupTable {
   std::vector<Fixup> entries;
-  int32_t nextPlaceholder = -3;
-  int32_t reserved = -2;
-  int32_t breakTarget = 0;  // the enclosing loop's break placeholder (routine table)
-
-  void Reset() { *this = FixupTable{}; }
+  int32_t nextPlaceholder = -3;  // the first placeholder taken is -4
 };
 
 namespace codegen {
 
+struct ParseState;
+
 // Appends an entry; dest -1 takes a new placeholder. Returns dest.
-int32_t AddFixup(Context& c, FixupTable& table, int32_t dest, int32_t origin, int32_t kind);
-int32_t NewPlaceholder(Context& c, FixupTable& table);
+int32_t AddFixup(ParseState& c, FixupTable& table, int32_t dest, int32_t origin, int32_t kind);
+int32_t NewPlaceholder(ParseState& c, FixupTable& table);
 // The table jumps go to in the current context: global at the top level.
-FixupTable& CurrentFixups(Context& c);
-void RemoveLastFixup(Context& c);
+FixupTable& CurrentFixups(ParseState& c);
+void RemoveLastFixup(ParseState& c);
 void ResolvePlaceholder(FixupTable& table, int32_t key, int32_t position);
-bool IsJumpTarget(Context& c, int32_t position);
+bool IsJumpTarget(ParseState& c, int32_t position);
 void ShiftFixups(FixupTable& table, int32_t delta, int32_t position);
-void ShiftRoutine(Context& c, int32_t delta, int32_t position);
-void ShiftGlobal(Context& c, int32_t delta, int32_t position);
+void ShiftRoutine(ParseState& c, int32_t delta, int32_t position);
+void ShiftGlobal(ParseState& c, int32_t delta, int32_t position);
 void DeactivateFixups(FixupTable& table, int32_t end, int32_t start);
-int32_t MarkTarget(Context& c, int32_t kind);
+int32_t MarkTarget(ParseState& c, int32_t kind);
 // Emits a JMP/JT/JF to `target` (-1: a new placeholder); returns its dest.
-int32_t EmitJump(Context& c, bool conditional, int32_t target, int op);
+int32_t EmitJump(ParseState& c, bool conditional, int32_t target, int op);
 int ToggleCondition(int op);
-int ShortKind(Context& c, int kind);
-void ResolveFixups(Context& c, bool global);
+int ShortKind(ParseState& c, int kind);
+void ResolveFixups(ParseState& c, bool global);
 
 // Goto labels.
-void DefineLabel(Context& c, const std::string& name, int file, int line, int column);
-void GotoLabel(Context& c, int op);
+void DefineLabel(ParseState& c, const std::string& name, int file, int line, int column);
+void GotoLabel(ParseState& c, int op);
 
 }  // namespace codegen
 }  // namespace zk

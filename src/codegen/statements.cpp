@@ -1,56 +1,58 @@
 #include "codegen/statements.h"
 
+#include "base/text.h"
 #include "codegen/builtins.h"
 #include "codegen/calls.h"
+#include "codegen/charsets.h"
+#include "codegen/debug_records.h"
+#include "codegen/directives.h"
 #include "codegen/emit.h"
 #include "codegen/expr.h"
 #include "codegen/fixups.h"
+#include "codegen/map_records.h"
+#include "codegen/state.h"
 #include "decls/unit.h"
-#include "driver/context.h"
-#include "frontend/charsets.h"
 #include "frontend/directives.h"
-#include "frontend/text.h"
-#include "output/debug_info.h"
-#include "output/map_file.h"
 
 namespace zk::codegen {
 
+using namespace base;
 using namespace frontend;
-using driver::ReportAt;
-using driver::ReportAtToken;
+using base::ReportAt;
+using frontend::ReportAtToken;
 
 namespace {
 
 constexpr int32_t kMaxLocalData = 32767;
 
-Position Here(const Context& c) { return {c.lex.token.file, c.lex.token.line, c.lex.token.column}; }
+Position Here(const ParseState& c) { return {c.lex.token.file, c.lex.token.line, c.lex.token.column}; }
 
 bool IsStrFamily(int32_t type) { return (type & TY_STR_FAMILY) != 0; }
 
 // Loop targets are saved on entry to every loop and restored on exit, so an
 // inner loop never disturbs the outer one's jumps.
 struct LoopTargets {
-  explicit LoopTargets(Context& c)
-      : c_(c), breakTarget_(c.routineFixups.breakTarget), continueTarget_(c.continueTarget) {}
+  explicit LoopTargets(ParseState& c)
+      : c_(c), breakTarget_(c.body.breakTarget), continueTarget_(c.body.continueTarget) {}
   ~LoopTargets() {
-    c_.routineFixups.breakTarget = breakTarget_;
-    c_.continueTarget = continueTarget_;
+    c_.body.breakTarget = breakTarget_;
+    c_.body.continueTarget = continueTarget_;
   }
-  void NewBreak() { c_.routineFixups.breakTarget = NewPlaceholder(c_, c_.routineFixups); }
-  int32_t Break() const { return c_.routineFixups.breakTarget; }
+  void NewBreak() { c_.body.breakTarget = NewPlaceholder(c_, c_.body.fixups); }
+  int32_t Break() const { return c_.body.breakTarget; }
 
  private:
-  Context& c_;
+  ParseState& c_;
   int32_t breakTarget_;
   int32_t continueTarget_;
 };
 
-void Resolve(Context& c, int32_t placeholder) {
-  ResolvePlaceholder(c.routineFixups, placeholder, c.code.length);
+void Resolve(ParseState& c, int32_t placeholder) {
+  ResolvePlaceholder(c.body.fixups, placeholder, c.code.length);
 }
 
 // The variable a statement assigns to, looked up without counting a use.
-Symbol* AssignableVariable(Context& c) {
+Symbol* AssignableVariable(ParseState& c) {
   bool counting = c.sym.useCounting;
   c.sym.useCounting = false;
   std::string name = c.lex.token.text;
@@ -64,7 +66,7 @@ Symbol* AssignableVariable(Context& c) {
   return s;
 }
 
-void IdentifierStatement(Context& c) {
+void IdentifierStatement(ParseState& c) {
   std::string name = c.lex.token.text;
   Position at = Here(c);
   bool counting = c.sym.useCounting;
@@ -109,7 +111,7 @@ void IdentifierStatement(Context& c) {
   ExpectToken(c, TK_COLON);
 }
 
-void IfStatement(Context& c) {
+void IfStatement(ParseState& c) {
   bool isIf = c.lex.token.kind == TK_IF;
   NextToken(c);
   CompileCondition(c);
@@ -132,10 +134,10 @@ void IfStatement(Context& c) {
   if (isIf) ExpectKeyword(c, TK_ENDIF);
 }
 
-void WhileStatement(Context& c) {
+void WhileStatement(ParseState& c) {
   LoopTargets saved(c);
   int32_t head = MarkTarget(c, kAbsoluteFixup);
-  c.continueTarget = head;
+  c.body.continueTarget = head;
   saved.NewBreak();
   NextToken(c);
   CompileCondition(c);
@@ -150,15 +152,15 @@ void WhileStatement(Context& c) {
 // `continue` in repeat, for and do loops goes to the step that ends the
 // pass (the condition, the update, the count), so that the loop goes on
 // counting and testing.
-void RepeatStatement(Context& c) {
+void RepeatStatement(ParseState& c) {
   LoopTargets saved(c);
   int32_t head = MarkTarget(c, OP_JF);
   saved.NewBreak();
-  int32_t next = NewPlaceholder(c, c.routineFixups);
-  c.continueTarget = next;
+  int32_t next = NewPlaceholder(c, c.body.fixups);
+  c.body.continueTarget = next;
   NextToken(c);
   CompileStatements(c);
-  output::AddLineRecord(c);
+  codegen::AddLineRecord(c);
   ExpectKeyword(c, TK_UNTIL);
   Resolve(c, next);
   CompileCondition(c);
@@ -166,24 +168,24 @@ void RepeatStatement(Context& c) {
   Resolve(c, saved.Break());
 }
 
-void LoopStatement(Context& c) {
-  bool savedExit = c.exitMarked;
+void LoopStatement(ParseState& c) {
+  bool savedExit = c.body.exitMarked;
   LoopTargets saved(c);
   int32_t head = MarkTarget(c, kAbsoluteFixup);
-  c.continueTarget = head;
+  c.body.continueTarget = head;
   saved.NewBreak();
   Position at = Here(c);
   NextToken(c);
-  c.exitMarked = false;
+  c.body.exitMarked = false;
   CompileStatements(c);
-  if (!c.exitMarked) ReportAt(c, msg::kInfiniteLoop, at);
+  if (!c.body.exitMarked) ReportAt(c, msg::kInfiniteLoop, at);
   ExpectKeyword(c, TK_ENDLOOP);
   EmitJump(c, false, head, OP_JMP);
   Resolve(c, saved.Break());
-  c.exitMarked = savedExit;
+  c.body.exitMarked = savedExit;
 }
 
-void ForStatement(Context& c) {
+void ForStatement(ParseState& c) {
   LoopTargets saved(c);
   NextToken(c);
   Symbol* v = AssignableVariable(c);
@@ -211,8 +213,8 @@ void ForStatement(Context& c) {
   if (!v) return;
   LoadIntVar(c, *v);
   int32_t test = MarkTarget(c, kAbsoluteFixup);
-  int32_t next = NewPlaceholder(c, c.routineFixups);
-  c.continueTarget = next;
+  int32_t next = NewPlaceholder(c, c.body.fixups);
+  c.body.continueTarget = next;
   PushAccumulator(c);
   LoadSlot(c, endSlot.offset, false);
   if (up) EmitOpcode(c, OP_SWAP);
@@ -242,10 +244,10 @@ void ForStatement(Context& c) {
   EmitJump(c, false, test, OP_JMP);
   Resolve(c, exit);
   Resolve(c, saved.Break());
-  c.temps.tempMark = endSlot.previousMark;
+  c.body.temps.tempMark = endSlot.previousMark;
 }
 
-void DoStatement(Context& c) {
+void DoStatement(ParseState& c) {
   LoopTargets saved(c);
   NextToken(c);
   LoopSlot slot = AllocLoopSlot(c);
@@ -266,8 +268,8 @@ void DoStatement(Context& c) {
     skip = EmitJump(c, false, -1, OP_JF);
   }
   int32_t head = MarkTarget(c, kAbsoluteFixup);
-  int32_t next = NewPlaceholder(c, c.routineFixups);
-  c.continueTarget = next;
+  int32_t next = NewPlaceholder(c, c.body.fixups);
+  c.body.continueTarget = next;
   saved.NewBreak();
   CompileStatements(c);
   ExpectKeyword(c, TK_ENDDO);
@@ -278,21 +280,21 @@ void DoStatement(Context& c) {
   EmitJump(c, false, head, OP_JT);
   if (tested) Resolve(c, skip);
   Resolve(c, saved.Break());
-  c.temps.tempMark = slot.previousMark;
+  c.body.temps.tempMark = slot.previousMark;
 }
 
-void CaseStatement(Context& c) {
-  int32_t savedMark = c.temps.tempMark;
+void CaseStatement(ParseState& c) {
+  int32_t savedMark = c.body.temps.tempMark;
   int32_t end = -1;
   bool endJump = false;
   NextToken(c);
   Operand selector;
   ParseExpression(c, selector);
-  c.temps.tempMark = c.temps.tempTop;
+  c.body.temps.tempMark = c.body.temps.tempTop;
   PushAccumulator(c);
   int32_t noMatch = -1, match = -1, rangeFail = -1;
   while (c.lex.token.kind == TK_WHEN) {
-    output::AddLineRecord(c);
+    codegen::AddLineRecord(c);
     do {
       if (rangeFail != -1) {
         Resolve(c, rangeFail);
@@ -342,17 +344,17 @@ void CaseStatement(Context& c) {
   }
   EmitOpcode(c, OP_POP);
   if (c.lex.token.kind == TK_OTHERWISE) {
-    output::AddLineRecord(c);
+    codegen::AddLineRecord(c);
     NextToken(c);
     CompileStatements(c);
   }
   ExpectKeyword(c, TK_ENDCASE);
   if (endJump) Resolve(c, end);
-  c.temps.tempMark = savedMark;
+  c.body.temps.tempMark = savedMark;
 }
 
-void ReturnStatement(Context& c) {
-  c.jumpOptOff = true;
+void ReturnStatement(ParseState& c) {
+  c.body.jumpOptOff = true;
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
   if (Symbol* p = c.unit.currentProc) {
@@ -368,46 +370,46 @@ void ReturnStatement(Context& c) {
     EmitOpcode(c, OP_POP);
   }
   ExpectToken(c, TK_RPAREN);
-  c.jumpOptOff = false;
+  c.body.jumpOptOff = false;
   EmitOpcode(c, OP_RET);
-  c.exitMarked = true;
+  c.body.exitMarked = true;
 }
 
-void GotoStatement(Context& c) {
+void GotoStatement(ParseState& c) {
   NextToken(c);
   if (c.lex.token.kind == TK_IDENT)
     GotoLabel(c, OP_JMP);
   else
     ReportAtToken(c, msg::kExpected, {"label identifier"});
-  c.exitMarked = true;
+  c.body.exitMarked = true;
 }
 
-void BreakOrContinue(Context& c, bool isBreak) {
-  int32_t target = isBreak ? c.routineFixups.breakTarget : c.continueTarget;
+void BreakOrContinue(ParseState& c, bool isBreak) {
+  int32_t target = isBreak ? c.body.breakTarget : c.body.continueTarget;
   if (target == 0) {
     ReportAtToken(c, msg::kBreakOutsideLoop);
   } else {
     EmitJump(c, false, target, OP_JMP);
-    if (isBreak) c.exitMarked = true;
+    if (isBreak) c.body.exitMarked = true;
   }
   NextToken(c);
 }
 
 // Enters a declared data name in the table its context calls for.
-Symbol* EnterDataName(Context& c, bool globalScope) {
+Symbol* EnterDataName(ParseState& c, bool globalScope) {
   Symbol* s = DeclareFromToken(c, globalScope ? kInsertGlobal : 0);
   s->kind = SK_DATA;
   return s;
 }
 
-bool GlobalContext(const Context& c) { return c.unit.declContext == CTX_TOP; }
+bool GlobalContext(const ParseState& c) { return c.unit.declContext == CTX_TOP; }
 
-void EmitZeros(Context& c, int32_t n) {
+void EmitZeros(ParseState& c, int32_t n) {
   for (int32_t i = 0; i < n; ++i) EmitByte(c, 0);
 }
 
 // Stores a 32-bit value into global data, growing the data up to it.
-void StoreGlobalInt(Context& c, int32_t at, int32_t value) {
+void StoreGlobalInt(ParseState& c, int32_t at, int32_t value) {
   while (c.code.length < at + 4 && c.code.length < c.code.capacity) EmitByte(c, 0);
   if (at + 4 > c.code.length) {
     ReportAtToken(c, msg::kMacroTooLong);
@@ -416,7 +418,7 @@ void StoreGlobalInt(Context& c, int32_t at, int32_t value) {
   c.code.PatchDword(at, value);
 }
 
-void GlobalArrayInitialiser(Context& c, Symbol& s) {
+void GlobalArrayInitialiser(ParseState& c, Symbol& s) {
   ExpectToken(c, TK_LBRACKET);
   bool open = s.count == -1;
   int32_t k = 0;
@@ -449,7 +451,7 @@ void GlobalArrayInitialiser(Context& c, Symbol& s) {
 
 }  // namespace
 
-bool IsTerminator(Context& c) {
+bool IsTerminator(ParseState& c) {
   int k = c.lex.token.kind;
   switch (k) {
     case TK_ELSE: case TK_ELSEIF: case TK_WHEN: case TK_OTHERWISE: case TK_UNTIL:
@@ -475,11 +477,11 @@ bool IsTerminator(Context& c) {
   return false;
 }
 
-int CompileStatements(Context& c) {
+int CompileStatements(ParseState& c) {
   while (!IsTerminator(c)) {
     StatementStart(c);
     int k = c.lex.token.kind;
-    if (k != TK_LOOP && k != TK_REPEAT) output::AddLineRecord(c);
+    if (k != TK_LOOP && k != TK_REPEAT) codegen::AddLineRecord(c);
     switch (k) {
       case TK_IDENT: IdentifierStatement(c); break;
       case TK_DO: DoStatement(c); break;
@@ -495,7 +497,7 @@ int CompileStatements(Context& c) {
       case TK_HALT:
         NextToken(c);
         EmitOpcode(c, OP_HALT);
-        c.exitMarked = true;
+        c.body.exitMarked = true;
         break;
       case TK_LOOP: LoopStatement(c); break;
       case TK_BREAK: BreakOrContinue(c, true); break;
@@ -503,29 +505,29 @@ int CompileStatements(Context& c) {
       case TK_REPEAT: RepeatStatement(c); break;
       case TK_RETURN: ReturnStatement(c); break;
       case TK_CONTINUE: BreakOrContinue(c, false); break;
-      case TK_HASH: HandleDirective(c); break;
-      default: driver::ReportUnexpected(c); break;
+      case TK_HASH: CompileDirective(c); break;
+      default: frontend::ReportUnexpected(c); break;
     }
   }
   return c.lex.token.kind;
 }
 
-void CompileLocalDeclarations(Context& c) {
+void CompileLocalDeclarations(ParseState& c) {
   for (;;) {
     switch (c.lex.token.kind) {
       case TK_INTEGER: DeclareIntegers(c, false); break;
       case TK_KW_STRING: DeclareStrings(c, false); break;
       case TK_CONSTANT: DeclareConstants(c, false); break;
       case TK_REGISTER: DeclareRegister(c); break;
-      case TK_HASH: HandleDirective(c); break;
+      case TK_HASH: CompileDirective(c); break;
       default: return;
     }
   }
 }
 
-void CompileAssignment(Context& c, bool subscriptAllowed, Symbol& s) {
-  bool savedOpt = c.jumpOptOff;
-  c.jumpOptOff = true;
+void CompileAssignment(ParseState& c, bool subscriptAllowed, Symbol& s) {
+  bool savedOpt = c.body.jumpOptOff;
+  c.body.jumpOptOff = true;
   Position at = Here(c);
   bool sub = false;
   bool array = (s.type & TYM_ARRAY) != 0;
@@ -548,7 +550,7 @@ void CompileAssignment(Context& c, bool subscriptAllowed, Symbol& s) {
           EmitOpcode(c, OP_SUB);
           EmitOpcode(c, OP_DEC);
           break;
-        default: driver::ReportUnexpected(c); break;
+        default: frontend::ReportUnexpected(c); break;
       }
       PushAccumulator(c);
       ExpectToken(c, TK_RBRACKET);
@@ -599,17 +601,17 @@ void CompileAssignment(Context& c, bool subscriptAllowed, Symbol& s) {
   }
   CheckSameFamily(c, at, s.type, value.type);
   s.flags |= SF_INIT | SF_DEFINED | SF_ASSIGNED;
-  c.conditionFlag = 0;
-  c.jumpOptOff = savedOpt;
+  c.body.conditionFlag = 0;
+  c.body.jumpOptOff = savedOpt;
 }
 
-int32_t AllocLocal(Context& c, int32_t n) {
+int32_t AllocLocal(ParseState& c, int32_t n) {
   c.unit.localBytes += n;
   if (c.unit.localBytes > kMaxLocalData) ReportAtToken(c, msg::kLocalDataTooLarge);
   return c.unit.localBytes;
 }
 
-Symbol* DeclareIntegers(Context& c, bool procAllowed) {
+Symbol* DeclareIntegers(ParseState& c, bool procAllowed) {
   NextToken(c);
   if (procAllowed && c.lex.token.kind == TK_PROC) return decls::CompileProcedure(c, TY_INTEGER);
   bool global = GlobalContext(c);
@@ -629,7 +631,7 @@ Symbol* DeclareIntegers(Context& c, bool procAllowed) {
           s->count = -1;
         } else {
           s->count = ParseConstant(c);
-          if (s->count < 1) driver::ReportUnexpected(c);
+          if (s->count < 1) frontend::ReportUnexpected(c);
           storage = 4 * (s->count > 0 ? s->count : 1);
         }
         ExpectToken(c, TK_RBRACKET);
@@ -646,7 +648,7 @@ Symbol* DeclareIntegers(Context& c, bool procAllowed) {
     }
     s->size = 4;
     if (!c.internalMode) ExpectIdentifier(c, "variable or constant");
-    output::CountVariableDeclaration(c, *s);
+    codegen::CountVariableDeclaration(c, *s);
     bool open = s->count == -1;
     if (c.lex.token.kind == TK_EQUALS || open) {
       if (!global) {
@@ -667,11 +669,11 @@ Symbol* DeclareIntegers(Context& c, bool procAllowed) {
     if (c.lex.token.kind != TK_COMMA) break;
     NextToken(c);
   }
-  if (global) output::AddVariableSize(c, c.code.length - mapStart);
+  if (global) codegen::AddVariableSize(c, c.code.length - mapStart);
   return nullptr;
 }
 
-Symbol* DeclareStrings(Context& c, bool procAllowed) {
+Symbol* DeclareStrings(ParseState& c, bool procAllowed) {
   NextToken(c);
   if (procAllowed && c.lex.token.kind == TK_PROC) return decls::CompileProcedure(c, TY_STRING);
   int ctx = c.unit.declContext;
@@ -680,7 +682,7 @@ Symbol* DeclareStrings(Context& c, bool procAllowed) {
     StatementStart(c);
     Symbol* s = EnterDataName(c, ctx == CTX_TOP);
     s->type = TY_STRING;
-    output::CountVariableDeclaration(c, *s);
+    codegen::CountVariableDeclaration(c, *s);
     ExpectIdentifier(c, "variable");
     ExpectToken(c, TK_LBRACKET);
     if (ctx == CTX_PROC) {
@@ -729,11 +731,11 @@ Symbol* DeclareStrings(Context& c, bool procAllowed) {
     if (c.lex.token.kind != TK_COMMA) break;
     NextToken(c);
   }
-  if (ctx == CTX_TOP) output::AddVariableSize(c, c.code.length - mapStart);
+  if (ctx == CTX_TOP) codegen::AddVariableSize(c, c.code.length - mapStart);
   return nullptr;
 }
 
-void DeclareConstants(Context& c, bool noEquals) {
+void DeclareConstants(ParseState& c, bool noEquals) {
   if (!noEquals) NextToken(c);
   bool global = c.unit.declContext == CTX_TOP || c.unit.declContext == CTX_KEYS;
   int32_t previous = 0;
@@ -764,7 +766,7 @@ void DeclareConstants(Context& c, bool noEquals) {
   }
 }
 
-void DeclareRegister(Context& c) {
+void DeclareRegister(ParseState& c) {
   static const char* const kMembers[] = {"flags", "ax", "bx", "cx", "dx",
                                          "si",    "di", "bp", "es", "ds"};
   NextToken(c);
@@ -775,7 +777,7 @@ void DeclareRegister(Context& c) {
   reg->size = 40;
   reg->members = std::make_unique<SymbolTable>();
   reg->address = global ? c.code.length : -(c.unit.localBytes + 40);
-  output::CountVariableDeclaration(c, *reg);
+  codegen::CountVariableDeclaration(c, *reg);
   Position at = Here(c);
   NextToken(c);
   for (int i = 0; i < 10; ++i) {

@@ -2,35 +2,34 @@
 
 #include <cstring>
 
+#include "base/text.h"
+#include "codegen/charsets.h"
+#include "codegen/directives.h"
 #include "codegen/emit.h"
-#include "codegen/fixups.h"
-#include "codegen/statements.h"
-#include "driver/context.h"
 #include "codegen/expr.h"
-#include "frontend/charsets.h"
+#include "codegen/fixups.h"
+#include "codegen/state.h"
+#include "codegen/statements.h"
 #include "frontend/directives.h"
-#include "frontend/text.h"
 #include "platform/platform.h"
 
 namespace zk::decls {
 
+using namespace base;
 using namespace frontend;
+using base::EqualsNoCase;
 using codegen::EmitByte;
 using codegen::EmitDword;
 using codegen::EmitOpcode;
 using codegen::EmitWord;
-using driver::ReportAt;
-using driver::ReportAtToken;
+using base::ReportAt;
+using frontend::ReportAtToken;
 
 namespace {
 
 const char* const kModifierNames[] = {"byte", "word", "long", "strval", "strptr",
                                       "strptrref", "strref", "cstrval", nullptr};
 const int32_t kModifierCodes[] = {2, 3, 4, 5, 11, 13, 12, 6};
-
-Position TokenPosition(const Context& c) {
-  return {c.lex.token.file, c.lex.token.line, c.lex.token.column};
-}
 
 struct ParamSlot {
   Symbol* symbol;
@@ -40,7 +39,7 @@ struct ParamSlot {
 
 // The parameter list `( ... )`; returns the descriptor (null when empty) and
 // the size of the parameter area.
-std::shared_ptr<ParamDescriptor> ParseParameters(Context& c, int32_t& paramBytes) {
+std::shared_ptr<ParamDescriptor> ParseParameters(ParseState& c, int32_t& paramBytes) {
   bool external = c.unit.externalMode;
   std::vector<ParamSlot> list;
   ExpectToken(c, TK_LPAREN);
@@ -135,22 +134,22 @@ bool SameDescriptor(const std::shared_ptr<ParamDescriptor>& a,
   return *a == *b;
 }
 
-std::string ReadStringConstant(Context& c) {
+std::string ReadStringConstant(ParseState& c) {
   std::string text;
-  ReadConstantStringInto(c, text);
+  codegen::ReadConstantStringInto(c, text);
   return text;
 }
 
-int32_t ReadEntryOffset(Context& c) { return codegen::ParseConstant(c); }
+int32_t ReadEntryOffset(ParseState& c) { return codegen::ParseConstant(c); }
 
 // `integer`/`string` at the top level: data, or a typed procedure. Returns
 // the procedure's symbol when it was one.
-Symbol* CompileTyped(Context& c) {
+Symbol* CompileTyped(ParseState& c) {
   if (c.lex.token.kind == TK_INTEGER) return codegen::DeclareIntegers(c, true);
   return codegen::DeclareStrings(c, true);
 }
 
-void CompilePublic(Context& c) {
+void CompilePublic(ParseState& c) {
   Position keyword = TokenPosition(c);
   bool isProtected = c.lex.token.kind == TK_PROTECTED;
   // The mode of the file the declaration stands in: by the time the
@@ -166,13 +165,13 @@ void CompilePublic(Context& c) {
   if (isProtected) s->flags |= SF_PROTECTED;
 }
 
-void DeclareMenuName(Context& c) {
+void DeclareMenuName(ParseState& c) {
   DeclareRoutine(c, TY_INTEGER, SK_MENU);
   ExpectToken(c, TK_LPAREN);
   ExpectToken(c, TK_RPAREN);
 }
 
-void CompileForward(Context& c) {
+void CompileForward(ParseState& c) {
   int32_t mark = c.code.length;
   c.unit.forwardMode = true;
   NextToken(c);
@@ -223,7 +222,7 @@ struct ImportEntry {
   std::string exportName;
 };
 
-void CompileDll(Context& c) {
+void CompileDll(ParseState& c) {
   c.unit.externalMode = true;
   NextToken(c);
   std::string library = ReadStringConstant(c);
@@ -266,7 +265,7 @@ void CompileDll(Context& c) {
   c.unit.externalMode = false;
 }
 
-void CompileBinary(Context& c) {
+void CompileBinary(ParseState& c) {
   ReportAtToken(c, msg::kNotSupportedWin32, {"Binary", ""});
   c.unit.externalMode = true;
   NextToken(c);
@@ -275,15 +274,15 @@ void CompileBinary(Context& c) {
   std::string fileName;
   if (ReadFileName(c, false, fileName)) {
     NextToken(c);
-    int slot = driver::OpenFile(c, 'r', fileName);
+    int slot = base::OpenFile(c, 'r', fileName);
     if (slot >= 0) {
       uint8_t buffer[4096];
       for (;;) {
-        int64_t n = driver::ReadFile(c, sizeof buffer, buffer, slot);
+        int64_t n = base::ReadFile(c, sizeof buffer, buffer, slot);
         if (n <= 0) break;
         codegen::EmitBytes(c, static_cast<int32_t>(n), buffer);
       }
-      driver::CloseFile(c, slot);
+      base::CloseFile(c, slot);
       c.files.top = slot - 1;
     }
     while (c.lex.token.kind != TK_END) {
@@ -302,13 +301,13 @@ void CompileBinary(Context& c) {
       int k = c.lex.token.kind;
       if (k == TK_CARET) {
         NextToken(c);
-        if (c.lex.token.kind != TK_NUMBER) driver::ReportUnexpected(c);
+        if (c.lex.token.kind != TK_NUMBER) frontend::ReportUnexpected(c);
         EmitByte(c, c.lex.token.value);
         NextToken(c);
         continue;
       }
       if (k != TK_PROC && k != TK_INTEGER && k != TK_KW_STRING) {
-        driver::ReportUnexpected(c);
+        frontend::ReportUnexpected(c);
         continue;
       }
       int32_t mark = c.code.length;
@@ -329,9 +328,25 @@ void CompileBinary(Context& c) {
   c.unit.externalMode = false;
 }
 
+// The first description line is kept in a field of 256 bytes.
+constexpr size_t kFirstDescriptionMax = 256;
+
+// At a top-level `$`: the rest of the line is a description line.
+void HandleDollarLine(ParseState& c) {
+  ReadRestOfLine(c);
+  UnitState& u = c.unit;
+  if (!u.descriptionTaken) {
+    u.firstDescription = c.lex.token.text.substr(0, kFirstDescriptionMax);
+    u.descriptionTaken = true;
+  } else {
+    u.descriptionLines.push_back(c.lex.token.text);
+  }
+  NextToken(c);
+}
+
 }  // namespace
 
-void CompileUnit(Context& c) {
+void CompileUnit(ParseState& c) {
   c.diag.linePending = true;
   NextToken(c);
   for (;;) {
@@ -345,19 +360,19 @@ void CompileUnit(Context& c) {
       case TK_KW_STRING: CompileTyped(c); break;
       case TK_CONSTANT: codegen::DeclareConstants(c, false); break;
       case TK_REGISTER: codegen::DeclareRegister(c); break;
-      case TK_HASH: HandleDirective(c); break;
+      case TK_HASH: codegen::CompileDirective(c); break;
       case TK_PUBLIC:
       case TK_PROTECTED: CompilePublic(c); break;
       case TK_FORWARD: CompileForward(c); break;
       case TK_DLL: CompileDll(c); break;
       case TK_BINARY: CompileBinary(c); break;
       case TK_DOLLAR: HandleDollarLine(c); break;
-      default: driver::ReportUnexpected(c); break;
+      default: frontend::ReportUnexpected(c); break;
     }
   }
 }
 
-Symbol* CompileProcedureHeaderStart(Context& c) {
+Symbol* CompileProcedureHeaderStart(ParseState& c) {
   switch (c.lex.token.kind) {
     case TK_PROC:
       return CompileProcedure(c, TY_NONE);
@@ -373,7 +388,7 @@ Symbol* CompileProcedureHeaderStart(Context& c) {
   }
 }
 
-Symbol* CompileProcedure(Context& c, int32_t resultType) {
+Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
   UnitState& u = c.unit;
   ExpectKeyword(c, TK_PROC);
   bool pascal = false;
@@ -401,7 +416,7 @@ Symbol* CompileProcedure(Context& c, int32_t resultType) {
     u.currentProc = s;
     s->flags |= SF_DEFINED | SF_ASSIGNED;
     s->address = u.procStart;
-    driver::ProgressDot(c);
+    base::ProgressDot(c);
     codegen::ResetTemps(c);
     codegen::CompileLocalDeclarations(c);
     codegen::CompileStatements(c);
@@ -412,14 +427,14 @@ Symbol* CompileProcedure(Context& c, int32_t resultType) {
   return s;
 }
 
-void BeginProcedureCode(Context& c, int32_t paramBytes) {
+void BeginProcedureCode(ParseState& c, int32_t paramBytes) {
   UnitState& u = c.unit;
   u.procStart = c.code.length;
   u.paramBytes = paramBytes;
   u.localBytes = 0;
   u.procLength = 0;
   codegen::ForgetLastOpcode(c);
-  c.routineFixups.Reset();
+  c.body = codegen::BodyState{};
   codegen::ResetTemps(c);
   c.code.anyCode = true;
   if (paramBytes > 0) {
@@ -430,7 +445,7 @@ void BeginProcedureCode(Context& c, int32_t paramBytes) {
   EmitWord(c, 0);
 }
 
-void EndProcedure(Context& c, int32_t resultType, const std::string& name) {
+void EndProcedure(ParseState& c, int32_t resultType, const std::string& name) {
   UnitState& u = c.unit;
   if (u.declContext == CTX_PROC) {
     Position endPos = TokenPosition(c);
@@ -445,24 +460,24 @@ void EndProcedure(Context& c, int32_t resultType, const std::string& name) {
     codegen::ShiftRoutine(c, -1, c.code.length - 1);
   else
     EmitOpcode(c, codegen::OP_RET);
-  ReleaseScope(c, false);
+  ReleaseScope(c, false, !c.unit.forwardMode);
   codegen::ResolveFixups(c, false);
 
   int32_t frame = u.procStart + (u.paramBytes > 0 ? 3 : 0);
-  int32_t size = u.localBytes + c.temps.tempMax;
+  int32_t size = u.localBytes + c.body.temps.tempMax;
   if (size == 0) {
     uint8_t* code = c.code.bytes.get();
     std::memmove(code + frame, code + frame + 3, static_cast<size_t>(c.code.length - frame - 3));
     codegen::SetCodeLength(c, c.code.length - 3);
     codegen::ShiftGlobal(c, -3, u.procStart);
-    output::ShiftLineRecords(c, -3, u.procStart);
+    codegen::ShiftLineRecords(c, -3, u.procStart);
   } else {
     c.code.PatchWord(frame + 1, size);
   }
   u.procLength = c.code.length - u.procStart;
 }
 
-void ExpectEnd(Context& c, const std::string& name) {
+void ExpectEnd(ParseState& c, const std::string& name) {
   int line = c.lex.token.line;
   int file = c.lex.token.file;
   if (!ExpectKeyword(c, TK_END)) return;
@@ -473,26 +488,31 @@ void ExpectEnd(Context& c, const std::string& name) {
   }
 }
 
-bool ReadFileName(Context& c, bool required, std::string& name) {
-  bool bracket = false;
-  if (c.lex.token.kind == TK_LBRACKET) {
-    bracket = true;
-    NextToken(c);
+Symbol* DeclareRoutine(ParseState& c, int32_t type, int32_t kind, bool* found) {
+  const Token& t = c.lex.token;
+  if (t.kind != TK_IDENT) ReportAtToken(c, msg::kReservedKeyword, {t.text});
+  bool existed = false;
+  Symbol* s = InsertSymbol(c, existed, t.column, t.line, t.file, kInsertGlobal | kExpectExisting,
+                           c.sym.global, t.text);
+  if (existed) {
+    if (s->kind != kind || s->type != type) ReportAtToken(c, msg::kRedeclaration, {t.text});
+    if (!c.unit.forwardMode) {
+      if (s->flags & (SF_DEFINED | SF_ASSIGNED))
+        ReportAtToken(c, msg::kDuplicateIdentifier, {t.text});
+      if (c.unit.declContext != CTX_KEYS && c.unit.declContext != CTX_MENU)
+        codegen::ResolvePlaceholder(c.globalFixups, s->address, c.code.length);
+      s->file = t.file;
+      s->line = t.line;
+      s->column = t.column;
+    }
+  } else {
+    s->kind = kind;
+    s->type = type;
+    s->flags = c.unit.publicMode ? SF_PUBLIC : 0;
   }
-  if (c.lex.token.kind != TK_STRING) {
-    if (required) ReportAtToken(c, msg::kFilenameExpected);
-    return false;
-  }
-  name = c.lex.token.text;
-  if (bracket) {
-    name = driver::DirectoryOf(c.names.sourceName) + name;
-    // The `]` is checked but stays the current token, like the string in
-    // the plain form: an #include must not read beyond its operand before
-    // the included file is opened.
-    NextToken(c);
-    if (c.lex.token.kind != TK_RBRACKET) ExpectToken(c, TK_RBRACKET);
-  }
-  return true;
+  if (found) *found = existed;
+  NextToken(c);
+  return s;
 }
 
 }  // namespace zk::decls

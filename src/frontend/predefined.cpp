@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "driver/context.h"
 #include "frontend/lexer.h"
+#include "frontend/state.h"
 #include "frontend/symbols.h"
 
 namespace zk::frontend {
@@ -32,7 +32,7 @@ const SpecialNameEntry kSpecialNames[kSpecialCount] = {
     {"MainMenu", SK_MENU, TY_INTEGER, 3},
 };
 
-void EnterPredefinedSymbols(Context& c) {
+void EnterPredefinedSymbols(FrontState& c) {
   for (const PredefinedSymbol& p : kPredefinedSymbols) {
     bool found = false;
     Symbol* s = InsertSymbol(c, found, 0, 0, 0, kInsertGlobal, c.sym.global, p.name);
@@ -43,7 +43,7 @@ void EnterPredefinedSymbols(Context& c) {
   }
 }
 
-void EnterSpecialNames(Context& c) {
+void EnterSpecialNames(FrontState& c) {
   for (int i = 0; i < kSpecialCount; ++i) {
     const SpecialNameEntry& e = kSpecialNames[i];
     bool found = false;
@@ -57,7 +57,7 @@ void EnterSpecialNames(Context& c) {
   }
 }
 
-void DefineFromCommandLine(Context& c, const char* text) {
+void DefineFromCommandLine(FrontState& c, const char* text) {
   std::string all = text;
   size_t eq = all.find('=');
   std::string name = all.substr(0, eq);

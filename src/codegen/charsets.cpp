@@ -1,14 +1,17 @@
-#include "frontend/charsets.h"
+#include "codegen/charsets.h"
 
+#include "base/text.h"
 #include "codegen/emit.h"
 #include "codegen/expr.h"
-#include "driver/context.h"
-#include "frontend/text.h"
+#include "codegen/state.h"
 
-namespace zk::frontend {
+namespace zk::codegen {
 
-using codegen::Operand;
-using driver::ReportAt;
+using namespace base;
+using namespace frontend;
+using base::ReportAt;
+using base::StrToInt;
+using base::ToLower;
 
 namespace {
 
@@ -23,7 +26,7 @@ void Put(uint8_t* set, int lo, int hi, bool remove) {
   }
 }
 
-void BuildTabSet(Context& c, const std::string& text, uint8_t* set, const Position& at) {
+void BuildTabSet(base::BaseState& c, const std::string& text, uint8_t* set, const Position& at) {
   size_t i = 0;
   while (i < text.size()) {
     if (text[i] == ' ') {
@@ -41,7 +44,7 @@ void BuildTabSet(Context& c, const std::string& text, uint8_t* set, const Positi
   }
 }
 
-void BuildCharSet(Context& c, const std::string& text, uint8_t* set, const Position& at) {
+void BuildCharSet(base::BaseState& c, const std::string& text, uint8_t* set, const Position& at) {
   size_t i = 0;
   bool remove = false;
   if (!text.empty() && text[0] == '~') {
@@ -95,27 +98,27 @@ int ReadSetChar(const std::string& text, size_t& cursor) {
   }
 }
 
-void CompileCharSet(Context& c, bool isTabSet, Operand& op) {
+void CompileCharSet(ParseState& c, bool isTabSet, Operand& op) {
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
-  Position at{c.lex.token.file, c.lex.token.line, c.lex.token.column};
+  Position at = TokenPosition(c);
   int32_t mark = c.code.length;
-  codegen::ParseStringExpr(c, op);
+  ParseStringExpr(c, op);
   if (!op.constant) {
     if (isTabSet) ReportAt(c, msg::kConstantStringRequired, at);
-    codegen::PushAccumulator(c);
-    codegen::LoadTempAddress(c, kSetBytes);
-    codegen::EmitOpcode(c, codegen::OP_SWAP);
-    codegen::EmitOpcode(c, codegen::OP_PUSHSTR);
-    codegen::EmitExtOpcode(c, 854);
+    PushAccumulator(c);
+    LoadTempAddress(c, kSetBytes);
+    EmitOpcode(c, OP_SWAP);
+    EmitOpcode(c, OP_PUSHSTR);
+    EmitExtOpcode(c, 854);
     ExpectToken(c, TK_RPAREN);
     op.type = TY_STRING;
     op.length = kSetBytes;
     return;
   }
   std::string text = op.text.substr(0, 255);
-  codegen::ReleaseOperand(op);
-  codegen::SetCodeLength(c, mark);
+  ReleaseOperand(op);
+  SetCodeLength(c, mark);
   uint8_t set[kSetBytes] = {};
   if (!text.empty()) {
     if (isTabSet)
@@ -130,31 +133,31 @@ void CompileCharSet(Context& c, bool isTabSet, Operand& op) {
   op.length = kSetBytes;
   op.text.assign(reinterpret_cast<const char*>(set), kSetBytes);
   op.owned = 1;
-  codegen::EmitStringLiteral(c, kSetBytes, op.text);
+  EmitStringLiteral(c, kSetBytes, op.text);
 }
 
-int32_t ReadStringLength(Context& c) {
-  Position at{c.lex.token.file, c.lex.token.line, c.lex.token.column};
-  int32_t value = codegen::ParseConstant(c);
+int32_t ReadStringLength(ParseState& c) {
+  Position at = TokenPosition(c);
+  int32_t value = ParseConstant(c);
   if (value < 0 || value > 255) ReportAt(c, msg::kInvalidStringLength, at);
   return value;
 }
 
-int32_t ConstantStringLength(Context& c) {
+int32_t ConstantStringLength(ParseState& c) {
   Operand op;
-  int32_t length = codegen::ParseConstString(c, op);
-  codegen::ReleaseOperand(op);
+  int32_t length = ParseConstString(c, op);
+  ReleaseOperand(op);
   return length;
 }
 
-int32_t ReadConstantStringInto(Context& c, std::string& out) {
+int32_t ReadConstantStringInto(ParseState& c, std::string& out) {
   int32_t mark = c.code.length;
   Operand op;
-  int32_t length = codegen::ParseConstString(c, op);
+  int32_t length = ParseConstString(c, op);
   out = op.text;
-  codegen::ReleaseOperand(op);
-  codegen::SetCodeLength(c, mark);
+  ReleaseOperand(op);
+  SetCodeLength(c, mark);
   return length;
 }
 
-}  // namespace zk::frontend
+}  // namespace zk::codegen
