@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "base/codes.h"
 #include "base/state.h"
 
 namespace zk {
@@ -78,7 +79,7 @@ void ShowBanner(BaseState& c) {
   if (c.options.quiet) return;
   std::string banner = kBannerTemplate;
   size_t open = banner.rfind('(');
-  banner.replace(open + 1, 5, "12425");
+  banner.replace(open + 1, 5, std::to_string(kInternalVersion));
   c.console->Write(banner.data(), banner.size());
 }
 

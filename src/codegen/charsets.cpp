@@ -1,6 +1,7 @@
 #include "codegen/charsets.h"
 
 #include "base/text.h"
+#include "codegen/builtins.h"
 #include "codegen/emit.h"
 #include "codegen/expr.h"
 #include "codegen/state.h"
@@ -15,7 +16,7 @@ using base::ToLower;
 
 namespace {
 
-constexpr int kSetBytes = 32;
+constexpr int kSetBytes = 32;  // a set of 256 character codes, a bit each
 
 void Put(uint8_t* set, int lo, int hi, bool remove) {
   for (int v = lo; v <= hi; ++v) {
@@ -35,7 +36,7 @@ void BuildTabSet(base::BaseState& c, const std::string& text, uint8_t* set, cons
     }
     int used = 0;
     int32_t value = StrToInt(10, std::string_view(text).substr(i), &used);
-    if (value < 1 || value > 255) {
+    if (value < 1 || value > kCharMax) {
       ReportAt(c, msg::kInvalidTabSet, at);
       return;
     }
@@ -48,7 +49,7 @@ void BuildCharSet(base::BaseState& c, const std::string& text, uint8_t* set, con
   size_t i = 0;
   bool remove = false;
   if (!text.empty() && text[0] == '~') {
-    Put(set, 0, 255, false);
+    Put(set, 0, kCharMax, false);
     remove = true;
     i = 1;
   }
@@ -59,7 +60,7 @@ void BuildCharSet(base::BaseState& c, const std::string& text, uint8_t* set, con
       ++i;
       hi = ReadSetChar(text, i);
     }
-    if (lo < 0 || hi < 0 || lo > 255 || hi > 255 || hi < lo) {
+    if (lo < 0 || hi < 0 || lo > kCharMax || hi > kCharMax || hi < lo) {
       ReportAt(c, msg::kInvalidCharSet, at);
       return;
     }
@@ -75,20 +76,21 @@ int ReadSetChar(const std::string& text, size_t& cursor) {
   if (cursor >= text.size()) return -1;
   ch = static_cast<unsigned char>(text[cursor++]);
   switch (ToLower(ch)) {
-    case 'a': return 7;
-    case 'b': return 8;
-    case 't': return 9;
-    case 'n': return 10;
-    case 'v': return 11;
-    case 'f': return 12;
-    case 'r': return 13;
+    case 'a': return '\a';
+    case 'b': return '\b';
+    case 't': return '\t';
+    case 'n': return '\n';
+    case 'v': return '\v';
+    case 'f': return '\f';
+    case 'r': return '\r';
     case 'd':
     case 'x':
     case 'o': {
-      int base = ToLower(ch) == 'd' ? 10 : ToLower(ch) == 'x' ? 16 : 8;
-      int width = base == 16 ? 2 : 3;
+      // \dNNN decimal, \xNN hexadecimal, \oNNN octal: exactly that many digits.
+      int radix = ToLower(ch) == 'd' ? 10 : ToLower(ch) == 'x' ? 16 : 8;
+      int width = radix == 16 ? 2 : 3;
       int used = 0;
-      int32_t value = StrToInt(base, std::string_view(text).substr(cursor), &used, width);
+      int32_t value = StrToInt(radix, std::string_view(text).substr(cursor), &used, width);
       cursor += static_cast<size_t>(used);
       if (used != width) return -1;
       return value;
@@ -110,13 +112,13 @@ void CompileCharSet(ParseState& c, bool isTabSet, Operand& op) {
     LoadTempAddress(c, kSetBytes);
     EmitOpcode(c, OP_SWAP);
     EmitOpcode(c, OP_PUSHSTR);
-    EmitExtOpcode(c, 854);
+    EmitExtOpcode(c, BI_CHRSET);
     ExpectToken(c, TK_RPAREN);
     op.type = TY_STRING;
     op.length = kSetBytes;
     return;
   }
-  std::string text = op.text.substr(0, 255);
+  std::string text = op.text.substr(0, kStringMax);
   ReleaseOperand(op);
   SetCodeLength(c, mark);
   uint8_t set[kSetBytes] = {};
@@ -139,7 +141,7 @@ void CompileCharSet(ParseState& c, bool isTabSet, Operand& op) {
 int32_t ReadStringLength(ParseState& c) {
   Position at = TokenPosition(c);
   int32_t value = ParseConstant(c);
-  if (value < 0 || value > 255) ReportAt(c, msg::kInvalidStringLength, at);
+  if (value < 0 || value > kStringMax) ReportAt(c, msg::kInvalidStringLength, at);
   return value;
 }
 

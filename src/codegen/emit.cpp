@@ -1,5 +1,7 @@
 #include "codegen/emit.h"
 
+#include <cstring>
+
 #include "codegen/state.h"
 
 namespace zk::codegen {
@@ -32,7 +34,7 @@ void EmitWord(ParseState& c, int32_t w) {
 }
 
 void EmitWordChecked(ParseState& c, int32_t w) {
-  if (w > 65535) TooLong(c);
+  if (w > UINT16_MAX) TooLong(c);
   EmitWord(c, w);
 }
 
@@ -60,22 +62,18 @@ void EmitOpcode(ParseState& c, int op) {
 
 void EmitExtOpcode(ParseState& c, int x) {
   if (x == -1) return;
-  if (x >= 256) {
-    EmitOpcode(c, x / 256 + 247);
+  if (x >= kFirstExtended) {
+    EmitOpcode(c, x / 256 + kExtPrefixBase);
     EmitByte(c, x % 256);
   } else {
     EmitOpcode(c, x);
   }
 }
 
-int LastOpcode(ParseState& c) {
+int PreviousInstruction(ParseState& c, Landing landing) {
   if (c.code.lastOpcodePos < 0) return -1;
+  if (landing == Landing::Respect && c.code.landing == c.code.length) return -1;
   return c.code.At(c.code.lastOpcodePos);
-}
-
-int RewritableLastOpcode(ParseState& c) {
-  if (c.code.landing == c.code.length) return -1;
-  return LastOpcode(c);
 }
 
 void MarkLanding(ParseState& c) { c.code.landing = c.code.length; }
@@ -90,6 +88,18 @@ void SetCodeLength(ParseState& c, int32_t n) {
   c.code.lastOpcodePos = -1;
 }
 
+// Positions inside the removed bytes do not occur: fixups and line records
+// point at operands and instruction starts.
+void RemoveCode(ParseState& c, int32_t at, int32_t count) {
+  int32_t end = at + count;
+  if (end < c.code.length)
+    std::memmove(&c.code.At(at), &c.code.At(end), static_cast<size_t>(c.code.length - end));
+  ShiftFixups(c.body.fixups, -count, end - 1);
+  ShiftFixups(c.globalFixups, -count, end - 1);
+  ShiftLineRecords(c, -count, end - 1);
+  SetCodeLength(c, c.code.length - count);
+}
+
 void ForgetLastOpcode(ParseState& c) { c.code.lastOpcodePos = -1; }
 
 void LoadLiteral(ParseState& c, int32_t v) {
@@ -97,10 +107,10 @@ void LoadLiteral(ParseState& c, int32_t v) {
     EmitOpcode(c, OP_LDLIT0);
   } else if (v == 1) {
     EmitOpcode(c, OP_LDLIT1);
-  } else if (v >= -128 && v <= 127) {
+  } else if (FitsS8(v)) {
     EmitOpcode(c, OP_LDLITBYTE);
     EmitByte(c, v);
-  } else if (v >= -32768 && v <= 32767) {
+  } else if (FitsS16(v)) {
     EmitOpcode(c, OP_LDLITINT);
     EmitWord(c, v);
   } else {
@@ -110,7 +120,7 @@ void LoadLiteral(ParseState& c, int32_t v) {
 }
 
 void PushAccumulator(ParseState& c) {
-  int last = RewritableLastOpcode(c);
+  int last = PreviousInstruction(c, Landing::Respect);
   if (last == OP_LDLIT0) {
     DropLastOpcode(c);
     EmitOpcode(c, OP_PUSH0);
@@ -123,20 +133,20 @@ void PushAccumulator(ParseState& c) {
 }
 
 void PushAgain(ParseState& c) {
-  int last = LastOpcode(c);
+  int last = PreviousInstruction(c, Landing::Ignore);
   EmitOpcode(c, last == OP_PUSH0 || last == OP_PUSH1 ? last : OP_PUSH);
 }
 
 void LoadSlot(ParseState& c, int32_t offset, bool isGlobal) {
   if (isGlobal) {
-    if (offset <= 255) {
+    if (FitsU8(offset)) {
       EmitOpcode(c, OP_LDGLOB);
       EmitByte(c, offset);
     } else {
       EmitOpcode(c, OP_LDGLOBW);
       EmitWordChecked(c, offset);
     }
-  } else if (offset >= -128 && offset <= 127) {
+  } else if (FitsS8(offset)) {
     EmitOpcode(c, OP_LDLOC);
     EmitByte(c, offset);
   } else {
@@ -147,14 +157,14 @@ void LoadSlot(ParseState& c, int32_t offset, bool isGlobal) {
 
 void StoreSlot(ParseState& c, int32_t offset, bool isGlobal) {
   if (isGlobal) {
-    if (offset <= 255) {
+    if (FitsU8(offset)) {
       EmitOpcode(c, OP_STGLOB);
       EmitByte(c, offset);
     } else {
       EmitOpcode(c, OP_STGLOBW);
       EmitWordChecked(c, offset);
     }
-  } else if (offset >= -128 && offset <= 127) {
+  } else if (FitsS8(offset)) {
     EmitOpcode(c, OP_STLOC);
     EmitByte(c, offset);
   } else {
@@ -185,17 +195,17 @@ void StoreIntVar(ParseState& c, const Symbol& s) {
 }
 
 void StoreString(ParseState& c, int32_t capacity, int32_t valueType) {
-  EmitOpcode(c, (valueType & 0x3f) == TY_CHAR ? OP_STCHR : OP_STSTR);
+  EmitOpcode(c, (valueType & TY_BASE_MASK) == TY_CHAR ? OP_STCHR : OP_STSTR);
   EmitByte(c, capacity);
 }
 
 void StoreStringDyn(ParseState& c, int32_t valueType) {
-  EmitOpcode(c, (valueType & 0x3f) == TY_CHAR ? OP_STCHRN : OP_STSTRN);
+  EmitOpcode(c, (valueType & TY_BASE_MASK) == TY_CHAR ? OP_STCHRN : OP_STSTRN);
 }
 
 void AppendString(ParseState& c, int32_t valueType) {
-  EmitOpcode(c, (valueType & 0x3f) == TY_CHAR ? OP_CATCHR : OP_CATSTR);
-  EmitByte(c, 255);
+  EmitOpcode(c, (valueType & TY_BASE_MASK) == TY_CHAR ? OP_CATCHR : OP_CATSTR);
+  EmitByte(c, kStringMax);
 }
 
 void StoreSubstring(ParseState& c, int32_t capacity) {
@@ -237,9 +247,9 @@ int32_t AllocTemp(ParseState& c, int32_t capacity) {
   return t.lastTemp;
 }
 
-void LoadTempAddress(ParseState& c, int32_t capacity) {
+void LoadTempAddress(ParseState& c, int32_t capacity, int opcode) {
   c.body.tempBackup = c.body.temps;
-  EmitOpcode(c, OP_LDLOCADDR);
+  EmitOpcode(c, opcode);
   EmitWordChecked(c, AllocTemp(c, capacity));
   c.body.temps.tempInA = true;
 }

@@ -19,8 +19,9 @@ struct CodeBuffer {
   std::unique_ptr<uint8_t[]> bytes;
   int32_t capacity = 0;
   int32_t length = 0;
-  // Offset of the last opcode emitted, or -1 when nothing may be looked at
-  // (after every cut, patch or move of code).
+  // The look-back (see PreviousInstruction): offset of the last opcode
+  // emitted, or -1 when nothing may be looked at (after every cut, patch or
+  // move of code).
   int32_t lastOpcodePos = -1;
   // A body has been started, or an instruction emitted, in this unit.
   bool anyCode = false;
@@ -55,6 +56,11 @@ namespace codegen {
 
 struct ParseState;
 
+// Whether a value fits an operand of one byte or one word.
+inline bool FitsS8(int32_t v) { return v >= INT8_MIN && v <= INT8_MAX; }
+inline bool FitsS16(int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
+inline bool FitsU8(int32_t v) { return v <= UINT8_MAX; }  // addresses are never negative
+
 // Raw emission; "Macro too long" when the buffer is full.
 void EmitByte(ParseState& c, int32_t b);
 void EmitWord(ParseState& c, int32_t w);
@@ -63,13 +69,34 @@ void EmitDword(ParseState& c, int32_t d);
 void EmitBytes(ParseState& c, int32_t n, const void* data);
 void EmitOpcode(ParseState& c, int op);
 void EmitExtOpcode(ParseState& c, int x);
-int LastOpcode(ParseState& c);
-// The last opcode when a rewrite may replace it, else -1.
-int RewritableLastOpcode(ParseState& c);
+
+// What a look-back at the last instruction owes the landing barrier
+// (CodeBuffer::landing).
+enum class Landing {
+  // The caller removes or replaces the instruction: refused when a
+  // short-circuit jump lands just behind it, whose path would then run
+  // different code.
+  Respect,
+  // The caller re-targets the jumps landing there itself (EmitJump).
+  ThreadedByCaller,
+  // The caller only looks, or emitted the instruction itself just now.
+  Ignore,
+};
+// The one look-back, which every peephole rewrite goes through: the opcode
+// of the last instruction (for an extended opcode, its prefix), or -1 when
+// it must not be looked at.
+int PreviousInstruction(ParseState& c, Landing landing);
 // Marks the current offset as a place where a jump lands.
 void MarkLanding(ParseState& c);
+
+// The verbs that cut code: the last instruction (after PreviousInstruction
+// returned it), everything from an offset on, or bytes from the middle of
+// the code together with every position recorded behind them (the fixups
+// of both tables, the debugger's line records). All of them forget the
+// look-back.
 void DropLastOpcode(ParseState& c);
 void SetCodeLength(ParseState& c, int32_t n);
+void RemoveCode(ParseState& c, int32_t at, int32_t count);
 // Forgets the last opcode, so that no rewrite reaches behind this point.
 void ForgetLastOpcode(ParseState& c);
 int32_t CodeLength(const ParseState& c);
@@ -101,7 +128,9 @@ void EmitStringLiteral(ParseState& c, int32_t n, const std::string& text);
 void StatementStart(ParseState& c);
 void ResetTemps(ParseState& c);
 int32_t AllocTemp(ParseState& c, int32_t capacity);
-void LoadTempAddress(ParseState& c, int32_t capacity);
+// `opcode` (LDLOCADDR, or a push through a temporary) with the frame offset
+// of a fresh temporary; UndoTemp takes the temporary back.
+void LoadTempAddress(ParseState& c, int32_t capacity, int opcode = OP_LDLOCADDR);
 void UndoTemp(ParseState& c);
 struct LoopSlot {
   int32_t offset;

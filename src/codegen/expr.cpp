@@ -31,8 +31,9 @@ struct OperatorInfo {
   int opcode;      // for integer operands
 };
 
-// Indexed by token kind; only kinds below 27 are operators.
-const OperatorInfo kOperators[27] = {
+// Indexed by token kind; only the kinds up to TK_COMMA are operators.
+constexpr int kOperatorKinds = TK_COMMA + 1;
+const OperatorInfo kOperators[kOperatorKinds] = {
     /* 0 bad character */ {0, 0, 0},
     /* 1 identifier    */ {0, 0, 0},
     /* 2 [             */ {1, 0, 0},
@@ -63,7 +64,7 @@ const OperatorInfo kOperators[27] = {
 };
 
 const OperatorInfo* OperatorOf(int kind) {
-  return kind >= 0 && kind < 27 ? &kOperators[kind] : nullptr;
+  return kind >= 0 && kind < kOperatorKinds ? &kOperators[kind] : nullptr;
 }
 bool HasFlag(int kind, int flag) {
   const OperatorInfo* o = OperatorOf(kind);
@@ -72,7 +73,7 @@ bool HasFlag(int kind, int flag) {
 
 bool IsIntFamily(int32_t type) { return (type & TY_INT_FAMILY) != 0; }
 bool IsStrFamily(int32_t type) { return (type & TY_STR_FAMILY) != 0; }
-int32_t BaseType(int32_t type) { return type & 0x3f; }
+int32_t BaseType(int32_t type) { return type & TY_BASE_MASK; }
 
 Position Here(const ParseState& c) { return {c.lex.token.file, c.lex.token.line, c.lex.token.column}; }
 
@@ -82,7 +83,7 @@ void SetConstantInt(Operand& op, int32_t value, int32_t type) {
   op.constant = 1;
   op.value = value;
   op.type = type;
-  op.length = 4;
+  op.length = kIntSize;
 }
 
 // ---- operands ---------------------------------------------------------------------
@@ -151,20 +152,20 @@ void VariableOperand(ParseState& c, Operand& op, Symbol& s) {
       EmitOpcode(c, OP_INDEX);
       EmitWord(c, s.count);
       EmitOpcode(c, OP_LDIND);
-      op.length = 4;
+      op.length = kIntSize;
     } else {
       LoadIntVar(c, s);
     }
     if (c.lex.token.kind == TK_EQUALS) {
       if (array) {
         // The element's address is wanted, not its value.
-        if (LastOpcode(c) == OP_LDIND) DropLastOpcode(c);
+        if (PreviousInstruction(c, Landing::Ignore) == OP_LDIND) DropLastOpcode(c);
         PushAccumulator(c);
         ExpectToken(c, TK_EQUALS);
         Operand value;
         ParseExpression(c, value);
         EmitOpcode(c, OP_STIND);
-        s.flags |= SF_INIT | SF_DEFINED | SF_ASSIGNED;
+        s.flags |= SF_SET;
         c.body.conditionFlag = 0;
       } else {
         SetCodeLength(c, op.start);
@@ -186,7 +187,7 @@ void IdentifierOperand(ParseState& c, Operand& op) {
       op.constant = 0;
       CallUserProc(c, *s);
       op.type = s->type;
-      op.length = op.type == TY_STRING ? 255 : 4;
+      op.length = op.type == TY_STRING ? kStringMax : kIntSize;
     } else if (s->kind == SK_DATA) {
       VariableOperand(c, op, *s);
     } else {
@@ -198,7 +199,7 @@ void IdentifierOperand(ParseState& c, Operand& op) {
     if (const BuiltinEntry* b = FindBuiltin(c, name)) {
       op.constant = 0;
       op.type = CallBuiltin(c, *b);
-      op.length = op.type == TY_STRING ? 255 : 4;
+      op.length = op.type == TY_STRING ? kStringMax : kIntSize;
       return;
     }
   }
@@ -211,13 +212,13 @@ void Iif(ParseState& c, Operand& op) {
   ExpectToken(c, TK_LPAREN);
   c.body.jumpOptOff = false;
   CompileCondition(c);
-  int32_t j1 = EmitJump(c, true, -1, OP_JF);
+  int32_t j1 = EmitJump(c, true, kNewPlaceholder, OP_JF);
   c.body.jumpOptOff = true;
   ExpectToken(c, TK_COMMA);
   Operand a;
   ParseExpression(c, a);
   if (BaseType(a.type) == TY_CHAR) CharToString(c, true, a);
-  int32_t j2 = EmitJump(c, false, -1, OP_JMP);
+  int32_t j2 = EmitJump(c, false, kNewPlaceholder, OP_JMP);
   ResolvePlaceholder(c.body.fixups, j1, c.code.length);
   ExpectToken(c, TK_COMMA);
   Position bAt = Here(c);
@@ -267,7 +268,7 @@ void Defined(ParseState& c, Operand& op) {
 
 void Chr(ParseState& c, Operand& op) {
   Position at = ParseArgument(c, op, TY_STR_FAMILY);
-  if (op.constant && (op.value < 0 || op.value > 255)) ReportAt(c, msg::kConstantOutOfRange, at);
+  if (op.constant && (op.value < 0 || op.value > kCharMax)) ReportAt(c, msg::kConstantOutOfRange, at);
   op.type = TY_CHAR;
   op.length = 1;
 }
@@ -277,7 +278,7 @@ void Asc(ParseState& c, Operand& op) {
   if (op.constant && op.type == TY_STRING && op.text.empty()) frontend::ReportUnexpected(c);
   StringToChar(c, true, op);
   op.type = TY_INTEGER;
-  op.length = 4;
+  op.length = kIntSize;
 }
 
 void Length(ParseState& c, Operand& op) {
@@ -297,14 +298,14 @@ void Length(ParseState& c, Operand& op) {
     LoadLiteral(c, 1);
     op.value = 1;
     op.type = TY_INTEGER;
-    op.length = 4;
+    op.length = kIntSize;
     return;
   } else if (IsStrFamily(op.type)) {
     EmitOpcode(c, OP_STRLEN);
   }
   op.constant = 0;
   op.type = TY_INTEGER;
-  op.length = 4;
+  op.length = kIntSize;
 }
 
 void Sizeof(ParseState& c, Operand& op) {
@@ -326,7 +327,7 @@ void Sizeof(ParseState& c, Operand& op) {
       otherKind = true;
     } else if (s->type == TY_STRING) {
       op.value = s->size;
-    } else if (s->type == 0x0C28) {
+    } else if (s->type == TY_VAR_STRING) {
       op.constant = 0;
       cap = s;
     } else if (IsStrFamily(s->type)) {
@@ -349,28 +350,31 @@ void Sizeof(ParseState& c, Operand& op) {
     LoadCapacitySlot(c, *cap);
 }
 
+// str(x [, radix]): a radix left out is passed as 0, which the command
+// reads as decimal; folded in internal mode when both are constants.
 void Str(ParseState& c, Operand& op) {
+  constexpr int32_t kDecimal = 10;
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
-  LoadTempAddress(c, 255);
+  LoadTempAddress(c, kStringMax);
   PushAccumulator(c);
   Operand x;
   ParseNumeric(c, x);
   EmitOpcode(c, OP_PUSHLONG);
-  Operand base;
-  base.constant = 1;
-  base.value = 10;
+  Operand radix;
+  radix.constant = 1;
+  radix.value = kDecimal;
   if (c.lex.token.kind == TK_COMMA) {
     NextToken(c);
-    ParseNumeric(c, base);
+    ParseNumeric(c, radix);
   } else {
     EmitOpcode(c, OP_LDLIT0);
   }
   ExpectToken(c, TK_RPAREN);
   op.type = TY_STRING;
-  if (c.internalMode && x.constant && base.constant) {
+  if (c.internalMode && x.constant && radix.constant) {
     UndoTemp(c);
-    op.text = IntToStr(x.value, base.value);
+    op.text = IntToStr(x.value, radix.value);
     op.owned = 1;
     op.constant = 1;
     op.length = static_cast<int32_t>(op.text.size());
@@ -379,9 +383,9 @@ void Str(ParseState& c, Operand& op) {
     return;
   }
   EmitOpcode(c, OP_PUSHINT);
-  EmitExtOpcode(c, 780);
+  EmitExtOpcode(c, BI_STR);
   op.constant = 0;
-  op.length = 255;
+  op.length = kStringMax;
 }
 
 void MinMax(ParseState& c, Operand& op, int opcode) {
@@ -395,7 +399,7 @@ void MinMax(ParseState& c, Operand& op, int opcode) {
   ExpectToken(c, TK_RPAREN);
   op.type = TY_INTEGER;
   op.constant = 0;
-  op.length = 4;
+  op.length = kIntSize;
 }
 
 void KeyName(ParseState& c, Operand& op) {
@@ -407,7 +411,7 @@ void KeyName(ParseState& c, Operand& op) {
   if (code.constant) {
     SetCodeLength(c, mark);
     std::string name;
-    uint16_t key = static_cast<uint16_t>(code.value & 0xffff);
+    uint16_t key = static_cast<uint16_t>(code.value);
     if (key != 0) decls::KeyNameOf(key, name);
     if (c.lex.token.kind != TK_RPAREN) {
       ExpectToken(c, TK_RPAREN);
@@ -421,18 +425,18 @@ void KeyName(ParseState& c, Operand& op) {
     return;
   }
   EmitOpcode(c, OP_PUSHINT);
-  LoadTempAddress(c, 255);
+  LoadTempAddress(c, kStringMax);
   PushAccumulator(c);
-  EmitExtOpcode(c, 833);
+  EmitExtOpcode(c, BI_KEYNAME);
   ExpectToken(c, TK_RPAREN);
   op.type = TY_STRING;
-  op.length = 255;
+  op.length = kStringMax;
   op.constant = 0;
 }
 
 // A doubled ~ or unary minus cancels: the instruction just emitted goes.
 void EmitOrCancel(ParseState& c, int opcode) {
-  if (RewritableLastOpcode(c) == opcode)
+  if (PreviousInstruction(c, Landing::Respect) == opcode)
     DropLastOpcode(c);
   else
     EmitOpcode(c, opcode);
@@ -481,7 +485,7 @@ void Substring(ParseState& c, Operand& op, const Symbol& s) {
   Operand i;
   ParseNumeric(c, i);
   if (c.lex.token.kind == TK_RBRACKET) ArmReplay(c, TK_COLON);
-  auto variableCapacity = [&] { return (s.type & TYM_INDIRECT) ? 255 : s.size; };
+  auto variableCapacity = [&] { return (s.type & TYM_INDIRECT) ? kStringMax : s.size; };
   int32_t capacity = 0;
   if (c.lex.token.kind == TK_COLON) {
     bool savedInA = c.body.temps.tempInA;
@@ -491,7 +495,7 @@ void Substring(ParseState& c, Operand& op, const Symbol& s) {
     ParseNumeric(c, n);
     PushAccumulator(c);
     if (i.constant && n.constant)
-      capacity = (i.value > 0 && n.value > 0) ? (n.value > 255 ? 255 : n.value) : 0;
+      capacity = (i.value > 0 && n.value > 0) ? std::min(n.value, kStringMax) : 0;
     else
       capacity = variableCapacity();
     LoadTempAddress(c, capacity);
@@ -511,7 +515,7 @@ void Substring(ParseState& c, Operand& op, const Symbol& s) {
       LoadLiteral(c, j.value);
       PushAccumulator(c);
       int32_t count = j.value - i.value + 1;
-      capacity = (i.value > 0 && j.value > 0) ? (count > 255 ? 255 : count) : 0;
+      capacity = (i.value > 0 && j.value > 0) ? std::min(count, kStringMax) : 0;
     } else {
       EmitOpcode(c, OP_SUB);
       EmitOpcode(c, OP_NEG);
@@ -560,8 +564,8 @@ void Fold(ParseState& c, int opKind, Operand& left, const Operand& right) {
     case TK_BAR: r = a | b; break;
     case TK_SHL:
     case TK_SHR: {
-      uint32_t count = ub > 32 ? 32 : ub;
-      count %= 32;
+      uint32_t count = ub > kIntBits ? kIntBits : ub;
+      count %= kIntBits;
       r = opKind == TK_SHL ? Wrap(ua << count) : (a >> count);
       break;
     }
@@ -587,7 +591,7 @@ void Fold(ParseState& c, int opKind, Operand& left, const Operand& right) {
   left.type = HasFlag(opKind, F_LOGICAL) ? TY_FLAG : TY_INTEGER;
   left.boolPending = 0;
   left.constant = 1;
-  left.length = 4;
+  left.length = kIntSize;
 }
 
 // Turns a character operand into a one-byte text for constant comparisons.
@@ -643,9 +647,9 @@ void StringBinary(ParseState& c, int opKind, Operand& left) {
       PushAccumulator(c);
       bool tookTemp = false;
       if (!c.body.temps.tempInA) {
-        LoadTempAddress(c, 255);
+        LoadTempAddress(c, kStringMax);
         EmitOpcode(c, OP_SWAP);
-        StoreString(c, 255, left.type);
+        StoreString(c, kStringMax, left.type);
         PushAccumulator(c);
         tookTemp = true;
       }
@@ -662,7 +666,7 @@ void StringBinary(ParseState& c, int opKind, Operand& left) {
         ReleaseOperand(right);
         AppendString(c, right.type);
         left.constant = 0;
-        left.length = 255;
+        left.length = kStringMax;
       }
       left.type = TY_STRING;
     }
@@ -698,7 +702,7 @@ void StringBinary(ParseState& c, int opKind, Operand& left) {
   }
   left.type = TY_FLAG;
   left.constant = 0;
-  left.length = 4;
+  left.length = kIntSize;
   left.boolPending = 0;
 }
 
@@ -706,7 +710,7 @@ void InOperator(ParseState& c, Operand& x) {
   LoopSlot slot = AllocLoopSlot(c);
   StoreSlot(c, slot.offset, false);
   PushAccumulator(c);
-  int32_t matchChain = -1;
+  int32_t matchChain = kNewPlaceholder;
   bool matched = false;
   for (;;) {
     Operand value;
@@ -714,11 +718,12 @@ void InOperator(ParseState& c, Operand& x) {
     if (c.lex.token.kind == TK_DOTDOT) {
       EmitCaseCompare(c, false, false, value, x);
       EmitOpcode(c, OP_NOT);
-      int32_t failChain = EmitJump(c, false, -1, OP_JF);
+      int32_t failChain = EmitJump(c, false, kNewPlaceholder, OP_JF);
       Operand high;
       ParseListValue(c, high, x.type);
       EmitCaseCompare(c, false, false, high, x);
-      int compare = LastOpcode(c);
+      // The upper bound's comparison moves behind the reload of the value.
+      int compare = PreviousInstruction(c, Landing::Ignore);
       DropLastOpcode(c);
       PushAccumulator(c);
       LoadSlot(c, slot.offset, false);
@@ -751,7 +756,7 @@ void ParseBinary(ParseState& c, Operand& left) {
     InOperator(c, left);
     left.type = TY_FLAG;
     left.constant = 0;
-    left.length = 4;
+    left.length = kIntSize;
     return;
   }
   int32_t cut = c.code.length;
@@ -760,13 +765,13 @@ void ParseBinary(ParseState& c, Operand& left) {
     StringBinary(c, opKind, left);
     return;
   }
-  int32_t shortJump = -1;
+  int32_t shortJump = kNewPlaceholder;
   bool jumped = false;
   if (opKind == TK_AND) {
-    shortJump = EmitJump(c, false, -1, OP_JF);
+    shortJump = EmitJump(c, false, kNewPlaceholder, OP_JF);
     jumped = true;
   } else if (opKind == TK_OR) {
-    shortJump = EmitJump(c, false, -1, OP_JT);
+    shortJump = EmitJump(c, false, kNewPlaceholder, OP_JT);
     jumped = true;
   } else {
     NormalizeBool(c, left);
@@ -785,16 +790,16 @@ void ParseBinary(ParseState& c, Operand& left) {
     return;
   }
   int32_t leftType = left.type;
-  left.boolPending = (info.flags & F_LOGICAL) ? 0x80 : 0;
+  left.boolPending = (info.flags & F_LOGICAL) ? kBoolPending : 0;
   left.type = (info.flags & F_LOGICAL) ? TY_FLAG : TY_INTEGER;
   left.constant = 0;
-  left.length = 4;
+  left.length = kIntSize;
   if (!jumped) NormalizeBool(c, right);
   switch (opKind) {
     case TK_PLUS:
     case TK_MINUS: {
       // x + 0 is x, x + 1 is INC: the literal and the PUSH of x before it go.
-      int last = RewritableLastOpcode(c);
+      int last = PreviousInstruction(c, Landing::Respect);
       bool pushBefore = last >= 0 && c.code.lastOpcodePos > 0 &&
                         c.code.At(c.code.lastOpcodePos - 1) == OP_PUSH;
       if ((last == OP_LDLIT0 || last == OP_LDLIT1) && pushBefore) {
@@ -877,7 +882,7 @@ int32_t ParseOperand(ParseState& c, Operand& op) {
     case TK_IDENT: IdentifierOperand(c, op); break;
     case TK_IIF: Iif(c, op); break;
     case TK_COLOR: {
-      int32_t v = static_cast<int16_t>(ReadColorAttribute(c) & 0xffff);
+      int32_t v = static_cast<int16_t>(ReadColorAttribute(c));
       LoadLiteral(c, v);
       SetConstantInt(op, v, TY_INTEGER);
       break;
@@ -1007,7 +1012,7 @@ void ParseListValue(ParseState& c, Operand& value, int32_t selectorType) {
 }
 
 void CheckSameFamily(ParseState& c, const Position& at, int32_t typeA, int32_t typeB) {
-  if ((typeA & 0x30) != (typeB & 0x30)) TypeMismatch(c, at);
+  if ((typeA & TY_FAMILY_MASK) != (typeB & TY_FAMILY_MASK)) TypeMismatch(c, at);
 }
 
 void CharToString(ParseState& c, bool emit, Operand& op) {

@@ -19,13 +19,15 @@ struct ParseState;
 // What is known of an expression's result while its code can still be cut.
 //   start        code offset where the operand's code began (folding cuts back here)
 //   type         TY_* code; 0 after an error
-//   boolPending  0x80 when the value came from a comparison, `and` or `or`
-//                and may still need TOBOOL to become 0 or 1
+//   boolPending  kBoolPending when the value came from a comparison, `and`
+//                or `or` and may still need TOBOOL to become 0 or 1
 //   constant     1 when the value is known now (value, text)
 //   length       strings: text length or capacity; characters 1; integers 4
 //   value        integer or character value
 //   text         a constant string's text
 //   owned        1 when the text was made for this operand (ReleaseOperand drops it)
+constexpr int32_t kBoolPending = 0x80;
+
 struct Operand {
   int32_t start = 0;
   int32_t type = 0;

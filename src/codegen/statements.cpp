@@ -23,7 +23,10 @@ using frontend::ReportAtToken;
 
 namespace {
 
-constexpr int32_t kMaxLocalData = 32767;
+constexpr int32_t kMaxLocalData = INT16_MAX;  // frame offsets are signed words
+// A register: ten integer members (flags, then the machine registers).
+constexpr int kRegisterMembers = 10;
+constexpr int32_t kRegisterSize = kRegisterMembers * kIntSize;
 
 Position Here(const ParseState& c) { return {c.lex.token.file, c.lex.token.line, c.lex.token.column}; }
 
@@ -115,16 +118,16 @@ void IfStatement(ParseState& c) {
   bool isIf = c.lex.token.kind == TK_IF;
   NextToken(c);
   CompileCondition(c);
-  int32_t f = EmitJump(c, true, -1, OP_JF);
+  int32_t f = EmitJump(c, true, kNewPlaceholder, OP_JF);
   CompileStatements(c);
   if (c.lex.token.kind == TK_ELSE) {
     NextToken(c);
-    int32_t j = EmitJump(c, false, -1, OP_JMP);
+    int32_t j = EmitJump(c, false, kNewPlaceholder, OP_JMP);
     Resolve(c, f);
     CompileStatements(c);
     Resolve(c, j);
   } else if (c.lex.token.kind == TK_ELSEIF) {
-    int32_t j = EmitJump(c, false, -1, OP_JMP);
+    int32_t j = EmitJump(c, false, kNewPlaceholder, OP_JMP);
     Resolve(c, f);
     IfStatement(c);
     Resolve(c, j);
@@ -136,12 +139,12 @@ void IfStatement(ParseState& c) {
 
 void WhileStatement(ParseState& c) {
   LoopTargets saved(c);
-  int32_t head = MarkTarget(c, kAbsoluteFixup);
+  int32_t head = MarkTarget(c, FIX_MARK);
   c.body.continueTarget = head;
   saved.NewBreak();
   NextToken(c);
   CompileCondition(c);
-  int32_t exit = EmitJump(c, true, -1, OP_JF);
+  int32_t exit = EmitJump(c, true, kNewPlaceholder, OP_JF);
   CompileStatements(c);
   ExpectKeyword(c, TK_ENDWHILE);
   EmitJump(c, false, head, OP_JMP);
@@ -154,13 +157,16 @@ void WhileStatement(ParseState& c) {
 // counting and testing.
 void RepeatStatement(ParseState& c) {
   LoopTargets saved(c);
-  int32_t head = MarkTarget(c, OP_JF);
+  // The head's marker has the kind of the back jump that `until` will aim
+  // at it (a JF): until then it stands in for that jump, so a jump
+  // compiled right at the head threads it as it would thread that JF.
+  int32_t head = MarkTarget(c, FIX_JF);
   saved.NewBreak();
   int32_t next = NewPlaceholder(c, c.body.fixups);
   c.body.continueTarget = next;
   NextToken(c);
   CompileStatements(c);
-  codegen::AddLineRecord(c);
+  AddLineRecord(c);
   ExpectKeyword(c, TK_UNTIL);
   Resolve(c, next);
   CompileCondition(c);
@@ -171,7 +177,7 @@ void RepeatStatement(ParseState& c) {
 void LoopStatement(ParseState& c) {
   bool savedExit = c.body.exitMarked;
   LoopTargets saved(c);
-  int32_t head = MarkTarget(c, kAbsoluteFixup);
+  int32_t head = MarkTarget(c, FIX_MARK);
   c.body.continueTarget = head;
   saved.NewBreak();
   Position at = Here(c);
@@ -212,14 +218,14 @@ void ForStatement(ParseState& c) {
   }
   if (!v) return;
   LoadIntVar(c, *v);
-  int32_t test = MarkTarget(c, kAbsoluteFixup);
+  int32_t test = MarkTarget(c, FIX_MARK);
   int32_t next = NewPlaceholder(c, c.body.fixups);
   c.body.continueTarget = next;
   PushAccumulator(c);
   LoadSlot(c, endSlot.offset, false);
   if (up) EmitOpcode(c, OP_SWAP);
   EmitOpcode(c, OP_LT);
-  int32_t exit = EmitJump(c, false, -1, OP_JT);
+  int32_t exit = EmitJump(c, false, kNewPlaceholder, OP_JT);
   saved.NewBreak();
   CompileStatements(c);
   ExpectKeyword(c, TK_ENDFOR);
@@ -265,9 +271,9 @@ void DoStatement(ParseState& c) {
     EmitOpcode(c, OP_LDLIT0);
     EmitOpcode(c, OP_SWAP);
     EmitOpcode(c, OP_LT);
-    skip = EmitJump(c, false, -1, OP_JF);
+    skip = EmitJump(c, false, kNewPlaceholder, OP_JF);
   }
-  int32_t head = MarkTarget(c, kAbsoluteFixup);
+  int32_t head = MarkTarget(c, FIX_MARK);
   int32_t next = NewPlaceholder(c, c.body.fixups);
   c.body.continueTarget = next;
   saved.NewBreak();
@@ -285,20 +291,20 @@ void DoStatement(ParseState& c) {
 
 void CaseStatement(ParseState& c) {
   int32_t savedMark = c.body.temps.tempMark;
-  int32_t end = -1;
+  int32_t end = kNewPlaceholder;
   bool endJump = false;
   NextToken(c);
   Operand selector;
   ParseExpression(c, selector);
   c.body.temps.tempMark = c.body.temps.tempTop;
   PushAccumulator(c);
-  int32_t noMatch = -1, match = -1, rangeFail = -1;
+  int32_t noMatch = kNewPlaceholder, match = kNewPlaceholder, rangeFail = kNewPlaceholder;
   while (c.lex.token.kind == TK_WHEN) {
-    codegen::AddLineRecord(c);
+    AddLineRecord(c);
     do {
-      if (rangeFail != -1) {
+      if (rangeFail != kNewPlaceholder) {
         Resolve(c, rangeFail);
-        rangeFail = -1;
+        rangeFail = kNewPlaceholder;
       }
       EmitOpcode(c, OP_DUP);
       Operand value;
@@ -327,24 +333,24 @@ void CaseStatement(ParseState& c) {
         }
       }
     } while (c.lex.token.kind == TK_COMMA);
-    if (match != -1) {
+    if (match != kNewPlaceholder) {
       Resolve(c, match);
-      match = -1;
+      match = kNewPlaceholder;
     }
     EmitOpcode(c, OP_POP);
     CompileStatements(c);
-    if (noMatch != -1 || rangeFail != -1) {
+    if (noMatch != kNewPlaceholder || rangeFail != kNewPlaceholder) {
       end = EmitJump(c, false, end, OP_JMP);
       endJump = true;
-      if (noMatch != -1) Resolve(c, noMatch);
-      if (rangeFail != -1) Resolve(c, rangeFail);
-      noMatch = -1;
-      rangeFail = -1;
+      if (noMatch != kNewPlaceholder) Resolve(c, noMatch);
+      if (rangeFail != kNewPlaceholder) Resolve(c, rangeFail);
+      noMatch = kNewPlaceholder;
+      rangeFail = kNewPlaceholder;
     }
   }
   EmitOpcode(c, OP_POP);
   if (c.lex.token.kind == TK_OTHERWISE) {
-    codegen::AddLineRecord(c);
+    AddLineRecord(c);
     NextToken(c);
     CompileStatements(c);
   }
@@ -410,8 +416,8 @@ void EmitZeros(ParseState& c, int32_t n) {
 
 // Stores a 32-bit value into global data, growing the data up to it.
 void StoreGlobalInt(ParseState& c, int32_t at, int32_t value) {
-  while (c.code.length < at + 4 && c.code.length < c.code.capacity) EmitByte(c, 0);
-  if (at + 4 > c.code.length) {
+  while (c.code.length < at + kIntSize && c.code.length < c.code.capacity) EmitByte(c, 0);
+  if (at + kIntSize > c.code.length) {
     ReportAtToken(c, msg::kMacroTooLong);
     return;
   }
@@ -425,7 +431,7 @@ void GlobalArrayInitialiser(ParseState& c, Symbol& s) {
   bool warned = false;
   auto store = [&](int32_t value) {
     if (open || k < s.count) {
-      StoreGlobalInt(c, s.address + 4 * k, value);
+      StoreGlobalInt(c, s.address + kIntSize * k, value);
     } else if (!warned) {
       ReportAtToken(c, msg::kTooManyElements);
       warned = true;
@@ -443,7 +449,7 @@ void GlobalArrayInitialiser(ParseState& c, Symbol& s) {
   }
   if (open) {
     s.count = k + 1;
-    while (c.code.length < s.address + 4 * s.count && c.code.length < c.code.capacity)
+    while (c.code.length < s.address + kIntSize * s.count && c.code.length < c.code.capacity)
       EmitByte(c, 0);
   }
   ExpectToken(c, TK_RBRACKET);
@@ -481,7 +487,7 @@ int CompileStatements(ParseState& c) {
   while (!IsTerminator(c)) {
     StatementStart(c);
     int k = c.lex.token.kind;
-    if (k != TK_LOOP && k != TK_REPEAT) codegen::AddLineRecord(c);
+    if (k != TK_LOOP && k != TK_REPEAT) AddLineRecord(c);
     switch (k) {
       case TK_IDENT: IdentifierStatement(c); break;
       case TK_DO: DoStatement(c); break;
@@ -600,7 +606,7 @@ void CompileAssignment(ParseState& c, bool subscriptAllowed, Symbol& s) {
     default: ReportAtToken(c, msg::kInvalidAssignment); break;
   }
   CheckSameFamily(c, at, s.type, value.type);
-  s.flags |= SF_INIT | SF_DEFINED | SF_ASSIGNED;
+  s.flags |= SF_SET;
   c.body.conditionFlag = 0;
   c.body.jumpOptOff = savedOpt;
 }
@@ -620,7 +626,7 @@ Symbol* DeclareIntegers(ParseState& c, bool procAllowed) {
     if (c.unit.declContext == CTX_PROC) StatementStart(c);
     Symbol* s = EnterDataName(c, global);
     s->type = TY_INTEGER;
-    int32_t storage = 4;
+    int32_t storage = kIntSize;
     if (c.internalMode) {
       s->count = 0;
       ExpectIdentifier(c, "variable or constant");
@@ -632,7 +638,7 @@ Symbol* DeclareIntegers(ParseState& c, bool procAllowed) {
         } else {
           s->count = ParseConstant(c);
           if (s->count < 1) frontend::ReportUnexpected(c);
-          storage = 4 * (s->count > 0 ? s->count : 1);
+          storage = kIntSize * (s->count > 0 ? s->count : 1);
         }
         ExpectToken(c, TK_RBRACKET);
       }
@@ -646,9 +652,9 @@ Symbol* DeclareIntegers(ParseState& c, bool procAllowed) {
     } else {
       s->address = -AllocLocal(c, storage);
     }
-    s->size = 4;
+    s->size = kIntSize;
     if (!c.internalMode) ExpectIdentifier(c, "variable or constant");
-    codegen::CountVariableDeclaration(c, *s);
+    CountVariableDeclaration(c, *s);
     bool open = s->count == -1;
     if (c.lex.token.kind == TK_EQUALS || open) {
       if (!global) {
@@ -660,16 +666,16 @@ Symbol* DeclareIntegers(ParseState& c, bool procAllowed) {
           GlobalArrayInitialiser(c, *s);
         else
           StoreGlobalInt(c, s->address, ParseConstant(c));
-        s->flags |= SF_INIT | SF_DEFINED | SF_ASSIGNED;
+        s->flags |= SF_SET;
       }
     } else if (global) {
-      s->flags |= SF_INIT | SF_DEFINED | SF_ASSIGNED;
+      s->flags |= SF_SET;
     }
     if (c.unit.externalMode) s->flags |= SF_USED;
     if (c.lex.token.kind != TK_COMMA) break;
     NextToken(c);
   }
-  if (global) codegen::AddVariableSize(c, c.code.length - mapStart);
+  if (global) AddVariableSize(c, c.code.length - mapStart);
   return nullptr;
 }
 
@@ -682,7 +688,7 @@ Symbol* DeclareStrings(ParseState& c, bool procAllowed) {
     StatementStart(c);
     Symbol* s = EnterDataName(c, ctx == CTX_TOP);
     s->type = TY_STRING;
-    codegen::CountVariableDeclaration(c, *s);
+    CountVariableDeclaration(c, *s);
     ExpectIdentifier(c, "variable");
     ExpectToken(c, TK_LBRACKET);
     if (ctx == CTX_PROC) {
@@ -702,7 +708,7 @@ Symbol* DeclareStrings(ParseState& c, bool procAllowed) {
       bool sized = c.lex.token.kind != TK_RBRACKET;
       if (sized) s->size = ReadStringLength(c);
       ExpectToken(c, TK_RBRACKET);
-      s->flags = SF_INIT | SF_DEFINED | SF_ASSIGNED | (c.unit.externalMode ? SF_USED : 0);
+      s->flags = SF_SET | (c.unit.externalMode ? SF_USED : 0);
       std::string text;
       if (c.lex.token.kind == TK_EQUALS) {
         NextToken(c);
@@ -711,9 +717,9 @@ Symbol* DeclareStrings(ParseState& c, bool procAllowed) {
         ParseConstString(c, value);
         text = value.text;
         if (!sized) s->size = static_cast<int32_t>(text.size());
-        if (static_cast<int32_t>(text.size()) > s->size || text.size() > 1024) {
+        if (static_cast<int32_t>(text.size()) > s->size || text.size() > kTokenMax) {
           ReportAt(c, msg::kStringTruncated, at);
-          text.resize(static_cast<size_t>(std::min<int32_t>(s->size, 1024)));
+          text.resize(static_cast<size_t>(std::min<int32_t>(s->size, kTokenMax)));
         }
         ReleaseOperand(value);
       } else if (!sized) {
@@ -731,7 +737,7 @@ Symbol* DeclareStrings(ParseState& c, bool procAllowed) {
     if (c.lex.token.kind != TK_COMMA) break;
     NextToken(c);
   }
-  if (ctx == CTX_TOP) codegen::AddVariableSize(c, c.code.length - mapStart);
+  if (ctx == CTX_TOP) AddVariableSize(c, c.code.length - mapStart);
   return nullptr;
 }
 
@@ -759,7 +765,7 @@ void DeclareConstants(ParseState& c, bool noEquals) {
     s->kind = SK_DATA;
     s->type = TY_INTEGER;
     s->value = value;
-    s->flags = 0x1f;
+    s->flags = SF_CONSTANT;
     previous = value;
     if (noEquals || c.lex.token.kind != TK_COMMA) break;
     NextToken(c);
@@ -767,34 +773,34 @@ void DeclareConstants(ParseState& c, bool noEquals) {
 }
 
 void DeclareRegister(ParseState& c) {
-  static const char* const kMembers[] = {"flags", "ax", "bx", "cx", "dx",
-                                         "si",    "di", "bp", "es", "ds"};
+  static const char* const kMembers[kRegisterMembers] = {"flags", "ax", "bx", "cx", "dx",
+                                                         "si",    "di", "bp", "es", "ds"};
   NextToken(c);
   bool global = GlobalContext(c);
   Symbol* reg = EnterDataName(c, global);
   reg->type = TY_REGISTER;
   reg->flags = 0;
-  reg->size = 40;
+  reg->size = kRegisterSize;
   reg->members = std::make_unique<SymbolTable>();
-  reg->address = global ? c.code.length : -(c.unit.localBytes + 40);
-  codegen::CountVariableDeclaration(c, *reg);
+  reg->address = global ? c.code.length : -(c.unit.localBytes + kRegisterSize);
+  CountVariableDeclaration(c, *reg);
   Position at = Here(c);
   NextToken(c);
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < kRegisterMembers; ++i) {
     bool found = false;
     Symbol* m = InsertSymbol(c, found, at.column, at.line, at.file, global ? kInsertGlobal : 0,
                              *reg->members, kMembers[i]);
     m->owner = reg;
     m->kind = SK_DATA;
     m->type = TY_INTEGER;
-    m->flags = 0x1e;
-    m->size = 4;
+    m->flags = SF_MEMBER;
+    m->size = kIntSize;
     if (global) {
       m->address = c.code.length;
-      EmitZeros(c, 4);
+      EmitZeros(c, kIntSize);
     } else {
-      AllocLocal(c, 4);
-      m->address = reg->address + 4 * i;
+      AllocLocal(c, kIntSize);
+      m->address = reg->address + kIntSize * i;
     }
   }
 }

@@ -87,9 +87,9 @@ int32_t CompileSettingAccess(ParseState& c, int kind) {
         EmitByte(c, index);
         if (c.inArgumentList) {
           PushAccumulator(c);
-          LoadTempAddress(c, 255);
+          LoadTempAddress(c, kStringMax);
           EmitOpcode(c, OP_SWAP);
-          StoreString(c, 255, TY_STRING);
+          StoreString(c, kStringMax, TY_STRING);
         }
       } else {
         EmitOpcode(c, OP_GETVARINT);

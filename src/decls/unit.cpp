@@ -1,7 +1,5 @@
 #include "decls/unit.h"
 
-#include <cstring>
-
 #include "base/text.h"
 #include "codegen/charsets.h"
 #include "codegen/directives.h"
@@ -27,9 +25,28 @@ using frontend::ReportAtToken;
 
 namespace {
 
+// The passing modifiers after `:` in the parameters of external functions.
 const char* const kModifierNames[] = {"byte", "word", "long", "strval", "strptr",
                                       "strptrref", "strref", "cstrval", nullptr};
-const int32_t kModifierCodes[] = {2, 3, 4, 5, 11, 13, 12, 6};
+const int32_t kModifierCodes[] = {PASS_BYTE,   PASS_WORD,      PASS_LONG,   PASS_STRVAL,
+                                  PASS_STRPTR, PASS_STRPTRREF, PASS_STRREF, PASS_CSTRVAL};
+
+// The frame offset of the last parameter; each earlier one lies a slot
+// higher, and a var string takes two slots (its capacity, then its address).
+constexpr int32_t kLastParamOffset = 12;
+
+// An import block: a flags byte, then the offset of the library's name.
+constexpr uint8_t kImportBlock = 0x80;
+constexpr uint8_t kImportSystemLibrary = 0x40;  // the name was written <name>
+// The convention byte of an import entry.
+constexpr uint8_t kConventionPascal = 0x00;
+constexpr uint8_t kConventionC = 0x20;
+constexpr size_t kExportNameMax = 254;
+
+// A binary block starts on a paragraph, the gap filled with NOPs.
+constexpr int32_t kBinaryAlign = 16;
+constexpr uint8_t kBinaryFill = 0x90;
+constexpr size_t kBinaryChunk = 4096;  // bytes read from a binary file at a time
 
 struct ParamSlot {
   Symbol* symbol;
@@ -51,26 +68,26 @@ std::shared_ptr<ParamDescriptor> ParseParameters(ParseState& c, int32_t& paramBy
       if (tk == TK_VAR) {
         NextToken(c);
         if (c.lex.token.kind == TK_INTEGER)
-          typeWord = 0x0C12;
+          typeWord = TY_VAR_INTEGER;
         else if (c.lex.token.kind == TK_KW_STRING)
-          typeWord = 0x0C28;
+          typeWord = TY_VAR_STRING;
         else
           ReportAtToken(c, msg::kInvalidParameterType);
       } else if (tk == TK_INTEGER) {
-        typeWord = 0x0012;
+        typeWord = TY_INTEGER;
       } else if (tk == TK_KW_STRING) {
-        typeWord = 0x0428;
+        typeWord = TY_STRING_PARAM;
       } else if (c.internalMode && tk == TK_KEYDEF) {
-        typeWord = 0x3400;
+        typeWord = ARG_KEYDEF_PARAM;
         kind = SK_KEYDEF;
       } else if (c.internalMode && tk == TK_CMDMAP) {
-        typeWord = 0x4400;
+        typeWord = ARG_CMDMAP_PARAM;
         kind = SK_CMDMAP;
       } else if (c.internalMode && tk == TK_DATADEF) {
-        typeWord = 0x6400;
+        typeWord = ARG_DATADEF_PARAM;
         kind = SK_DATADEF;
       } else if (c.internalMode && tk == TK_HELPDEF) {
-        typeWord = 0x7400;
+        typeWord = ARG_HELPDEF_PARAM;
         kind = SK_HELPDEF;
       } else {
         ReportAtToken(c, msg::kInvalidParameterType);
@@ -79,19 +96,21 @@ std::shared_ptr<ParamDescriptor> ParseParameters(ParseState& c, int32_t& paramBy
       int32_t passing;
       if (kind != SK_DATA)
         passing = PASS_INT;
-      else if (typeWord == 0x0C28)
+      else if (typeWord == TY_VAR_STRING)
         passing = external ? PASS_STRREF : PASS_STR_REF;
       else if (external)
         passing = PASS_LONG;
       else
-        passing = typeWord == 0x0012 ? PASS_INT : typeWord == 0x0C12 ? PASS_INT_REF : PASS_STR;
+        passing = typeWord == TY_INTEGER       ? PASS_INT
+                  : typeWord == TY_VAR_INTEGER ? PASS_INT_REF
+                                               : PASS_STR;
 
       Symbol* p = DeclareFromToken(c, 0);
       if (c.lex.token.kind != TK_IDENT) ReportExpected(c, "variable identifier");
       NextToken(c);
       p->kind = kind;
       p->type = typeWord;
-      p->flags = SF_INIT | SF_DEFINED | SF_ASSIGNED | (external ? SF_USED : 0);
+      p->flags = SF_SET | (external ? SF_USED : 0);
 
       if (c.lex.token.kind == TK_COLON) {
         NextToken(c);
@@ -112,16 +131,16 @@ std::shared_ptr<ParamDescriptor> ParseParameters(ParseState& c, int32_t& paramBy
   }
   ExpectToken(c, TK_RPAREN);
 
-  int32_t next = 12;
+  int32_t next = kLastParamOffset;
   for (size_t i = list.size(); i-- > 0;) {
     list[i].symbol->address = next;
-    next += 4;
-    if (list[i].typeWord == 0x0C28) {
+    next += kIntSize;
+    if (list[i].typeWord == TY_VAR_STRING) {
       list[i].symbol->address = next;
-      next += 4;
+      next += kIntSize;
     }
   }
-  paramBytes = next - 12;
+  paramBytes = next - kLastParamOffset;
   if (list.empty()) return nullptr;
   auto desc = std::make_shared<ParamDescriptor>();
   for (const ParamSlot& p : list) desc->params.push_back({p.typeWord, p.passing});
@@ -226,11 +245,11 @@ void CompileDll(ParseState& c) {
   c.unit.externalMode = true;
   NextToken(c);
   std::string library = ReadStringConstant(c);
-  uint8_t flags = 0x80;
+  uint8_t flags = kImportBlock;
   if (!library.empty() && library[0] == '<') {
     library.erase(0, 1);
     if (!library.empty() && library.back() == '>') library.pop_back();
-    flags = 0xC0;
+    flags = kImportBlock | kImportSystemLibrary;
   }
   int32_t block = c.code.length;
   EmitByte(c, flags);
@@ -244,12 +263,12 @@ void CompileDll(ParseState& c) {
     if (c.lex.token.kind == TK_COLON) {
       NextToken(c);
       exportName = ReadStringConstant(c);
-      if (exportName.size() > 254) exportName.resize(254);
+      if (exportName.size() > kExportNameMax) exportName.resize(kExportNameMax);
     }
-    s->flags |= 0x9A;
+    s->flags |= SF_IMPORTED;
     s->address = c.code.length;
     entries.push_back({s, c.code.length, exportName});
-    EmitByte(c, 0);
+    EmitByte(c, kConventionPascal);
     EmitDword(c, 0);
   }
   ExpectKeyword(c, TK_END);
@@ -258,7 +277,7 @@ void CompileDll(ParseState& c) {
     codegen::EmitBytes(c, static_cast<int32_t>(library.size()) + 1, library.c_str());
     for (const ImportEntry& e : entries) {
       c.code.PatchDword(e.offset + 1, c.code.length);
-      if (e.symbol->flags & SF_NOT_PASCAL) c.code.At(e.offset) = 0x20;
+      if (e.symbol->flags & SF_NOT_PASCAL) c.code.At(e.offset) = kConventionC;
       codegen::EmitBytes(c, static_cast<int32_t>(e.exportName.size()) + 1, e.exportName.c_str());
     }
   }
@@ -269,14 +288,15 @@ void CompileBinary(ParseState& c) {
   ReportAtToken(c, msg::kNotSupportedWin32, {"Binary", ""});
   c.unit.externalMode = true;
   NextToken(c);
-  while (c.code.length % 16 != 0 && c.code.length < c.code.capacity) EmitByte(c, 0x90);
+  while (c.code.length % kBinaryAlign != 0 && c.code.length < c.code.capacity)
+    EmitByte(c, kBinaryFill);
   int32_t base = c.code.length;
   std::string fileName;
   if (ReadFileName(c, false, fileName)) {
     NextToken(c);
     int slot = base::OpenFile(c, 'r', fileName);
     if (slot >= 0) {
-      uint8_t buffer[4096];
+      uint8_t buffer[kBinaryChunk];
       for (;;) {
         int64_t n = base::ReadFile(c, sizeof buffer, buffer, slot);
         if (n <= 0) break;
@@ -293,7 +313,7 @@ void CompileBinary(ParseState& c) {
       int32_t offset = ReadEntryOffset(c);
       s->aux = base;
       s->address = base + offset;
-      s->flags |= 0x9A;
+      s->flags |= SF_IMPORTED;
     }
     ExpectKeyword(c, TK_END);
   } else {
@@ -321,7 +341,7 @@ void CompileBinary(ParseState& c) {
       } else {
         s->address = c.code.length;
       }
-      s->flags |= 0x9A;
+      s->flags |= SF_IMPORTED;
     }
     ExpectKeyword(c, TK_END);
   }
@@ -445,36 +465,57 @@ void BeginProcedureCode(ParseState& c, int32_t paramBytes) {
   EmitWord(c, 0);
 }
 
-void EndProcedure(ParseState& c, int32_t resultType, const std::string& name) {
-  UnitState& u = c.unit;
-  if (u.declContext == CTX_PROC) {
-    Position endPos = TokenPosition(c);
-    ExpectEnd(c, name);
-    if (resultType != TY_NONE && (codegen::LastOpcode(c) != codegen::OP_RET ||
-                                  codegen::IsJumpTarget(c, c.code.length))) {
-      ReportAt(c, msg::kReturnValueExpected, endPos);
-      if (resultType == TY_STRING) codegen::EmitStringLiteral(c, 0, "");
-    }
-  }
-  if (codegen::LastOpcode(c) == codegen::OP_RET)
+namespace {
+
+using codegen::Landing;
+using codegen::PreviousInstruction;
+
+// PARMS and FRAME at a procedure's entry: an opcode and a word each.
+constexpr int32_t kEntryInstructionSize = 3;
+
+// At `end`: a typed procedure must end in a `return` that no jump passes.
+void CheckReturnValue(ParseState& c, int32_t resultType, const std::string& name) {
+  Position endPos = TokenPosition(c);
+  ExpectEnd(c, name);
+  if (resultType == TY_NONE) return;
+  if (PreviousInstruction(c, Landing::Ignore) == codegen::OP_RET &&
+      !codegen::IsJumpTarget(c, c.code.length))
+    return;
+  ReportAt(c, msg::kReturnValueExpected, endPos);
+  if (resultType == TY_STRING) codegen::EmitStringLiteral(c, 0, "");
+}
+
+// The end-of-body rule: a body whose last instruction is a RET needs no
+// second one. The jumps to the end of the body (dest = the code length)
+// land on that RET instead, which returns as well.
+void EndBody(ParseState& c) {
+  if (PreviousInstruction(c, Landing::Ignore) == codegen::OP_RET)
     codegen::ShiftRoutine(c, -1, c.code.length - 1);
   else
     EmitOpcode(c, codegen::OP_RET);
+}
+
+// FRAME's operand becomes the size of the locals and temporaries; a
+// procedure without any loses the instruction.
+void SizeFrame(ParseState& c) {
+  UnitState& u = c.unit;
+  int32_t frame = u.procStart + (u.paramBytes > 0 ? kEntryInstructionSize : 0);
+  int32_t size = u.localBytes + c.body.temps.tempMax;
+  if (size == 0)
+    codegen::RemoveCode(c, frame, kEntryInstructionSize);
+  else
+    c.code.PatchWord(frame + 1, size);
+}
+
+}  // namespace
+
+void EndProcedure(ParseState& c, int32_t resultType, const std::string& name) {
+  if (c.unit.declContext == CTX_PROC) CheckReturnValue(c, resultType, name);
+  EndBody(c);
   ReleaseScope(c, false, !c.unit.forwardMode);
   codegen::ResolveFixups(c, false);
-
-  int32_t frame = u.procStart + (u.paramBytes > 0 ? 3 : 0);
-  int32_t size = u.localBytes + c.body.temps.tempMax;
-  if (size == 0) {
-    uint8_t* code = c.code.bytes.get();
-    std::memmove(code + frame, code + frame + 3, static_cast<size_t>(c.code.length - frame - 3));
-    codegen::SetCodeLength(c, c.code.length - 3);
-    codegen::ShiftGlobal(c, -3, u.procStart);
-    codegen::ShiftLineRecords(c, -3, u.procStart);
-  } else {
-    c.code.PatchWord(frame + 1, size);
-  }
-  u.procLength = c.code.length - u.procStart;
+  SizeFrame(c);
+  c.unit.procLength = c.code.length - c.unit.procStart;
 }
 
 void ExpectEnd(ParseState& c, const std::string& name) {

@@ -93,7 +93,7 @@ std::string ListCode(const uint8_t* code, size_t size, int32_t base) {
       if (!r.Has(1)) {
         text = "truncated extended opcode";
       } else {
-        id = (op - 247) * 256 + static_cast<int>(r.U8());
+        id = (op - codegen::kExtPrefixBase) * 256 + static_cast<int>(r.U8());
       }
     }
     const codegen::OpcodeInfo* info = codegen::FindOpcode(id);
@@ -135,7 +135,7 @@ std::string ListCode(const uint8_t* code, size_t size, int32_t base) {
       text = name;
     } else if (op >= codegen::kFirstPrefix) {
       text = "ext " + std::to_string(id);
-    } else if (op < 144) {
+    } else if (op < codegen::kFirstOwnOpcode) {
       text = "cmd " + std::to_string(id);
     } else {
       text = "db " + Hex(static_cast<uint32_t>(op), 2);

@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/codes.h"
+
 namespace zk {
 
 constexpr int32_t kMacroHeaderSize = 50;
 constexpr int32_t kPublicsArea = 8000;
-constexpr uint16_t kInternalVersion = 12425;
 
 // The publics block of the compiled macro file.
 struct PublicsBlock {

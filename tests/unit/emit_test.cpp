@@ -104,7 +104,7 @@ TEST(Emit, ExtendedOpcodes) {
   }
   CodeHarness h;
   EmitExtOpcode(*h.c, 345);
-  EXPECT_EQ(LastOpcode(*h.c), 248);  // the prefix stands for the instruction
+  EXPECT_EQ(PreviousInstruction(*h.c, Landing::Ignore), 248);  // the prefix stands for the instruction
   EXPECT_EQ(h.Bytes(), (std::vector<int>{248, 89}));
 }
 
@@ -238,7 +238,7 @@ TEST(Fixups, ShorteningIsJudgedOncePerEntryInTableOrder) {
 
 TEST(Fixups, BackwardJumpsAndMarkers) {
   CodeHarness h;
-  int32_t head = MarkTarget(*h.c, kAbsoluteFixup);
+  int32_t head = MarkTarget(*h.c, FIX_MARK);
   Filler(h, 3);
   EmitJump(*h.c, false, head, OP_JMP);
   EXPECT_TRUE(IsJumpTarget(*h.c, 0));
@@ -268,7 +268,7 @@ TEST(Fixups, NothingIsResolvedAfterAnError) {
 TEST(Fixups, GlobalReferencesArePatchedWithAbsoluteAddresses) {
   CodeHarness h;
   EmitOpcode(*h.c, OP_CALL);
-  int32_t p = AddFixup(*h.c, h.c->globalFixups, -1, h.c->code.length, kAbsoluteFixup);
+  int32_t p = AddFixup(*h.c, h.c->globalFixups, -1, h.c->code.length, FIX_ABSOLUTE);
   EmitWord(*h.c, p);
   ResolvePlaceholder(h.c->globalFixups, p, 0x1234);
   ResolveFixups(*h.c, true);
@@ -285,7 +285,7 @@ TEST(Fixups, RemoveLastFixupOnAnEmptyTable) {
 TEST(Fixups, ShortKindOfANonJump) {
   CodeHarness h;
   EXPECT_EQ(ShortKind(*h.c, OP_JT), OP_JTS);
-  h.Guard([&] { ShortKind(*h.c, kAbsoluteFixup); });
+  h.Guard([&] { ShortKind(*h.c, FIX_ABSOLUTE); });
   EXPECT_NE(h.out().find("Error   2348  (0,0)      Invalid jump"), std::string::npos);
 }
 
