@@ -747,86 +747,80 @@ void InOperator(ParseState& c, Operand& x) {
   c.body.temps.tempMark = slot.previousMark;
 }
 
-void ParseBinary(ParseState& c, Operand& left) {
-  int opKind = c.lex.token.kind;
-  const OperatorInfo& info = *OperatorOf(opKind);
-  Position opAt = Here(c);
-  c.body.conditionFlag = 1;
-  if (opKind == TK_IN) {
-    InOperator(c, left);
-    left.type = TY_FLAG;
-    left.constant = 0;
-    left.length = kIntSize;
-    return;
-  }
-  int32_t cut = c.code.length;
-  if (!IsIntFamily(left.type)) {
-    if (!IsStrFamily(left.type)) TypeMismatch(c, opAt);
-    StringBinary(c, opKind, left);
-    return;
-  }
-  int32_t shortJump = kNewPlaceholder;
-  bool jumped = false;
-  if (opKind == TK_AND) {
-    shortJump = EmitJump(c, false, kNewPlaceholder, OP_JF);
-    jumped = true;
-  } else if (opKind == TK_OR) {
-    shortJump = EmitJump(c, false, kNewPlaceholder, OP_JT);
-    jumped = true;
-  } else {
-    NormalizeBool(c, left);
-    PushAccumulator(c);
-  }
+// ---- integer binary operators, in two halves ---------------------------------
+
+// The infix half, emitted between the operands: `and` and `or` jump over
+// the right operand when the left one decides the result (JF, JT); every
+// other operator pushes the left value. Returns the jump's placeholder, or
+// kNewPlaceholder.
+int32_t Infix(ParseState& c, int opKind, Operand& left) {
+  if (opKind == TK_AND) return EmitJump(c, false, kNewPlaceholder, OP_JF);
+  if (opKind == TK_OR) return EmitJump(c, false, kNewPlaceholder, OP_JT);
+  NormalizeBool(c, left);
+  PushAccumulator(c);
+  return kNewPlaceholder;
+}
+
+void ParseBinary(ParseState& c, Operand& left);
+
+// The right operand of an operator of `precedence`: one operand, then the
+// operators that bind tighter.
+void ParseRightOperand(ParseState& c, int precedence, Operand& right) {
   NextToken(c);
-  Position rightAt = Here(c);
-  Operand right;
+  Position at = Here(c);
   ParseOperand(c, right);
   while (HasFlag(c.lex.token.kind, F_BINARY) &&
-         OperatorOf(c.lex.token.kind)->precedence < info.precedence)
+         OperatorOf(c.lex.token.kind)->precedence < precedence)
     ParseBinary(c, right);
-  if (!IsIntFamily(right.type)) TypeMismatch(c, rightAt);
-  if (left.constant && right.constant) {
-    Fold(c, opKind, left, right);
-    return;
+  if (!IsIntFamily(right.type)) TypeMismatch(c, at);
+}
+
+// x + 0 is x and x + 1 is INC (x - 1 DEC): the literal and the PUSH of x
+// before it go.
+void EmitAddOrSubtract(ParseState& c, int opKind, int opcode) {
+  int last = PreviousInstruction(c, Landing::Respect);
+  bool pushBefore = last >= 0 && c.code.lastOpcodePos > 0 &&
+                    c.code.At(c.code.lastOpcodePos - 1) == OP_PUSH;
+  if ((last == OP_LDLIT0 || last == OP_LDLIT1) && pushBefore) {
+    DropLastOpcode(c);
+    SetCodeLength(c, c.code.length - 1);
+    if (last == OP_LDLIT1) EmitOpcode(c, opKind == TK_PLUS ? OP_INC : OP_DEC);
+  } else {
+    EmitOpcode(c, opcode);
   }
+}
+
+// x == 0 is NOT x, and x <> 0 is x itself: the code from `cut` (the push
+// of x and the 0) goes. Returns false when the right operand is no 0.
+bool CompareWithZero(ParseState& c, int opKind, const Operand& right, int32_t cut) {
+  if (!right.constant || right.value != 0) return false;
+  SetCodeLength(c, cut);
+  if (opKind == TK_EQEQ) EmitOpcode(c, OP_NOT);
+  return true;
+}
+
+// The postfix half, once both operands are in place: the operator's code,
+// and what is known of the result. `cut` is where the infix half began,
+// `shortJump` the placeholder of an `and` or `or`.
+void Postfix(ParseState& c, int opKind, Operand& left, Operand& right, int32_t cut,
+             int32_t shortJump) {
+  const OperatorInfo& info = *OperatorOf(opKind);
   int32_t leftType = left.type;
-  left.boolPending = (info.flags & F_LOGICAL) ? kBoolPending : 0;
-  left.type = (info.flags & F_LOGICAL) ? TY_FLAG : TY_INTEGER;
+  bool logical = (info.flags & F_LOGICAL) != 0;
+  left.boolPending = logical ? kBoolPending : 0;
+  left.type = logical ? TY_FLAG : TY_INTEGER;
   left.constant = 0;
   left.length = kIntSize;
-  if (!jumped) NormalizeBool(c, right);
+  if (opKind != TK_AND && opKind != TK_OR) NormalizeBool(c, right);
   switch (opKind) {
     case TK_PLUS:
-    case TK_MINUS: {
-      // x + 0 is x, x + 1 is INC: the literal and the PUSH of x before it go.
-      int last = PreviousInstruction(c, Landing::Respect);
-      bool pushBefore = last >= 0 && c.code.lastOpcodePos > 0 &&
-                        c.code.At(c.code.lastOpcodePos - 1) == OP_PUSH;
-      if ((last == OP_LDLIT0 || last == OP_LDLIT1) && pushBefore) {
-        DropLastOpcode(c);
-        SetCodeLength(c, c.code.length - 1);
-        if (last == OP_LDLIT1) EmitOpcode(c, opKind == TK_PLUS ? OP_INC : OP_DEC);
-      } else {
-        EmitOpcode(c, info.opcode);
-      }
-      break;
-    }
+    case TK_MINUS: EmitAddOrSubtract(c, opKind, info.opcode); break;
     case TK_EQEQ:
-      if (right.constant && right.value == 0) {
-        SetCodeLength(c, cut);
-        EmitOpcode(c, OP_NOT);
-        left.type = leftType;
-      } else {
-        EmitOpcode(c, OP_EQ);
-      }
-      break;
     case TK_NE:
-      if (right.constant && right.value == 0) {
-        SetCodeLength(c, cut);
+      if (CompareWithZero(c, opKind, right, cut))
         left.type = leftType;
-      } else {
-        EmitOpcode(c, OP_NE);
-      }
+      else
+        EmitOpcode(c, info.opcode);
       break;
     case TK_AND:
     case TK_OR:
@@ -842,6 +836,35 @@ void ParseBinary(ParseState& c, Operand& left) {
         ReportAtToken(c, msg::kInvalidOperation);
       break;
   }
+}
+
+// A binary operator with the current token at it and its left operand
+// compiled: `in`, the string operators, or the integer ones in their two
+// halves, with both operands folded when they are constants.
+void ParseBinary(ParseState& c, Operand& left) {
+  int opKind = c.lex.token.kind;
+  Position opAt = Here(c);
+  c.body.conditionFlag = 1;
+  if (opKind == TK_IN) {
+    InOperator(c, left);
+    left.type = TY_FLAG;
+    left.constant = 0;
+    left.length = kIntSize;
+    return;
+  }
+  if (!IsIntFamily(left.type)) {
+    if (!IsStrFamily(left.type)) TypeMismatch(c, opAt);
+    StringBinary(c, opKind, left);
+    return;
+  }
+  int32_t cut = c.code.length;
+  int32_t shortJump = Infix(c, opKind, left);
+  Operand right;
+  ParseRightOperand(c, OperatorOf(opKind)->precedence, right);
+  if (left.constant && right.constant)
+    Fold(c, opKind, left, right);
+  else
+    Postfix(c, opKind, left, right, cut, shortJump);
 }
 
 }  // namespace

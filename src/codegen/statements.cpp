@@ -531,47 +531,57 @@ void CompileLocalDeclarations(ParseState& c) {
   }
 }
 
-void CompileAssignment(ParseState& c, bool subscriptAllowed, Symbol& s) {
-  bool savedOpt = c.body.jumpOptOff;
-  c.body.jumpOptOff = true;
-  Position at = Here(c);
-  bool sub = false;
-  bool array = (s.type & TYM_ARRAY) != 0;
-  if (subscriptAllowed && c.lex.token.kind == TK_LBRACKET) {
-    if (IsStrFamily(s.type)) {
-      sub = true;
-      ExpectToken(c, TK_LBRACKET);
+namespace {
+
+// What an assignment stores into: the target's family, and whether it is a
+// var parameter (or an integer array), whose slot holds an address.
+enum AssignTarget : int32_t {
+  kIntVariable = TY_INT_FAMILY,
+  kStringVariable = TY_STR_FAMILY,
+  kIntThroughAddress = TYM_VAR | TY_INT_FAMILY,
+  kStringVarParam = TYM_VAR | TY_STR_FAMILY,
+};
+constexpr int32_t kAssignTargetMask = TYM_VAR | TY_FAMILY_MASK;
+
+// `s[i]`, `s[i:n]` or `s[i..j]` before the `=`: the first position and the
+// length are pushed (a length of 1 for a single character).
+void CompileSubstringTarget(ParseState& c) {
+  ExpectToken(c, TK_LBRACKET);
+  CompileNumeric(c);
+  PushAccumulator(c);
+  switch (c.lex.token.kind) {
+    case TK_COLON:
+      NextToken(c);
       CompileNumeric(c);
-      PushAccumulator(c);
-      switch (c.lex.token.kind) {
-        case TK_COLON:
-          NextToken(c);
-          CompileNumeric(c);
-          break;
-        case TK_RBRACKET: EmitOpcode(c, OP_LDLIT1); break;
-        case TK_DOTDOT:
-          NextToken(c);
-          PushAgain(c);
-          CompileNumeric(c);
-          EmitOpcode(c, OP_SUB);
-          EmitOpcode(c, OP_DEC);
-          break;
-        default: frontend::ReportUnexpected(c); break;
-      }
-      PushAccumulator(c);
-      ExpectToken(c, TK_RBRACKET);
-    } else if (array) {
-      LoadAddress(c, s);
-      PushAccumulator(c);
-      ExpectToken(c, TK_LBRACKET);
+      break;
+    case TK_RBRACKET: EmitOpcode(c, OP_LDLIT1); break;
+    case TK_DOTDOT:
+      NextToken(c);
+      PushAgain(c);
       CompileNumeric(c);
-      ExpectToken(c, TK_RBRACKET);
-      EmitOpcode(c, OP_INDEX);
-      EmitWord(c, s.size * s.count);
-      PushAccumulator(c);
-    }
+      EmitOpcode(c, OP_SUB);
+      EmitOpcode(c, OP_DEC);
+      break;
+    default: ReportUnexpected(c); break;
   }
-  ExpectToken(c, TK_EQUALS);
+  PushAccumulator(c);
+  ExpectToken(c, TK_RBRACKET);
+}
+
+// `a[i]` of an integer array before the `=`: the element's address is pushed.
+void CompileElementTarget(ParseState& c, const Symbol& s) {
+  LoadAddress(c, s);
+  PushAccumulator(c);
+  ExpectToken(c, TK_LBRACKET);
+  CompileNumeric(c);
+  ExpectToken(c, TK_RBRACKET);
+  EmitOpcode(c, OP_INDEX);
+  EmitWord(c, s.size * s.count);
+  PushAccumulator(c);
+}
+
+// After the `=`: the address a string or a var parameter is stored through.
+void PushTargetAddress(ParseState& c, const Symbol& s, bool array, const Position& at) {
   if ((s.type & TYM_VAR) && !array) {
     LoadSlot(c, s.address, s.isGlobal != 0);
     PushAccumulator(c);
@@ -580,31 +590,57 @@ void CompileAssignment(ParseState& c, bool subscriptAllowed, Symbol& s) {
     LoadAddress(c, s);
     PushAccumulator(c);
   }
-  Operand value;
-  ParseExpression(c, value);
-  if (value.type == TY_INTEGER && value.boolPending) EmitOpcode(c, OP_TOBOOL);
-  switch (s.type & 0x830) {
-    case 0x010: StoreSlot(c, s.address, s.isGlobal != 0); break;
-    case 0x020:
-      if (sub) {
+}
+
+// The store of the value in A into the target.
+void StoreValue(ParseState& c, const Symbol& s, bool substring, Operand& value) {
+  switch (s.type & kAssignTargetMask) {
+    case kIntVariable: StoreSlot(c, s.address, s.isGlobal != 0); break;
+    case kStringVariable:
+      if (substring) {
         CharToString(c, true, value);
         StoreSubstring(c, s.size);
       } else {
         StoreString(c, s.size, value.type);
       }
       break;
-    case 0x810: EmitOpcode(c, OP_STIND); break;
-    case 0x820:
-      if (sub) CharToString(c, true, value);
+    case kIntThroughAddress: EmitOpcode(c, OP_STIND); break;
+    case kStringVarParam:
+      if (substring) CharToString(c, true, value);
       PushAccumulator(c);
       LoadCapacitySlot(c, s);
-      if (sub)
+      if (substring)
         StoreSubstringDyn(c);
       else
         StoreStringDyn(c, value.type);
       break;
     default: ReportAtToken(c, msg::kInvalidAssignment); break;
   }
+}
+
+}  // namespace
+
+void CompileAssignment(ParseState& c, bool subscriptAllowed, Symbol& s) {
+  // The value of a condition is stored: no jump may rewrite its code.
+  bool savedOpt = c.body.jumpOptOff;
+  c.body.jumpOptOff = true;
+  Position at = Here(c);
+  bool substring = false;
+  bool array = (s.type & TYM_ARRAY) != 0;
+  if (subscriptAllowed && c.lex.token.kind == TK_LBRACKET) {
+    if (IsStrFamily(s.type)) {
+      substring = true;
+      CompileSubstringTarget(c);
+    } else if (array) {
+      CompileElementTarget(c, s);
+    }
+  }
+  ExpectToken(c, TK_EQUALS);
+  PushTargetAddress(c, s, array, at);
+  Operand value;
+  ParseExpression(c, value);
+  if (value.type == TY_INTEGER && value.boolPending) EmitOpcode(c, OP_TOBOOL);
+  StoreValue(c, s, substring, value);
   CheckSameFamily(c, at, s.type, value.type);
   s.flags |= SF_SET;
   c.body.conditionFlag = 0;
