@@ -12,8 +12,6 @@ void TooLong(ParseState& c) { frontend::ReportAtToken(c, msg::kMacroTooLong); }
 
 }  // namespace
 
-int32_t CodeLength(const ParseState& c) { return c.code.length; }
-
 void EmitByte(ParseState& c, int32_t b) {
   CodeBuffer& cb = c.code;
   if (cb.length >= cb.capacity) {

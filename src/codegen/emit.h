@@ -30,9 +30,6 @@ struct CodeBuffer {
   int32_t landing = -1;
 
   uint8_t& At(int32_t offset) { return bytes[static_cast<size_t>(offset)]; }
-  int32_t Word(int32_t offset) const {
-    return bytes[static_cast<size_t>(offset)] | (bytes[static_cast<size_t>(offset) + 1] << 8);
-  }
   void PatchWord(int32_t offset, int32_t value) {
     bytes[static_cast<size_t>(offset)] = static_cast<uint8_t>(value);
     bytes[static_cast<size_t>(offset) + 1] = static_cast<uint8_t>(value >> 8);
@@ -99,7 +96,6 @@ void SetCodeLength(ParseState& c, int32_t n);
 void RemoveCode(ParseState& c, int32_t at, int32_t count);
 // Forgets the last opcode, so that no rewrite reaches behind this point.
 void ForgetLastOpcode(ParseState& c);
-int32_t CodeLength(const ParseState& c);
 
 // Literals and pushes.
 void LoadLiteral(ParseState& c, int32_t v);

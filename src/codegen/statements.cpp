@@ -243,10 +243,7 @@ void ForStatement(ParseState& c) {
   } else {
     EmitOpcode(c, up ? OP_INC : OP_DEC);
   }
-  if (throughAddress)
-    EmitOpcode(c, OP_STIND);
-  else
-    StoreSlot(c, v->address, v->isGlobal != 0);
+  StoreIntVar(c, *v);
   EmitJump(c, false, test, OP_JMP);
   Resolve(c, exit);
   Resolve(c, saved.Break());
@@ -595,7 +592,8 @@ void PushTargetAddress(ParseState& c, const Symbol& s, bool array, const Positio
 // The store of the value in A into the target.
 void StoreValue(ParseState& c, const Symbol& s, bool substring, Operand& value) {
   switch (s.type & kAssignTargetMask) {
-    case kIntVariable: StoreSlot(c, s.address, s.isGlobal != 0); break;
+    case kIntVariable:
+    case kIntThroughAddress: StoreIntVar(c, s); break;
     case kStringVariable:
       if (substring) {
         CharToString(c, true, value);
@@ -604,7 +602,6 @@ void StoreValue(ParseState& c, const Symbol& s, bool substring, Operand& value) 
         StoreString(c, s.size, value.type);
       }
       break;
-    case kIntThroughAddress: EmitOpcode(c, OP_STIND); break;
     case kStringVarParam:
       if (substring) CharToString(c, true, value);
       PushAccumulator(c);

@@ -92,7 +92,6 @@ void ReadNextChar(FrontState& c) {
     ch = s.buffer[static_cast<size_t>(s.position++)];
   if (ch < 0) {
     s.currentChar = kEndOfFile;
-    s.atEnd = true;
     EndSource(c);
     // Back in an including file, its own reading state goes on unchanged.
     if (src.currentSlot != slotBefore) return;

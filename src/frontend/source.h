@@ -26,7 +26,6 @@ struct SourceReader {
   int count = 0;
   bool lastChunk = false;
   int currentChar = 0;
-  bool atEnd = false;
   int fileNumber = 0;  // index in the file table's source list
   int line = 0;
   int column = 0;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
 #include "codegen/builtins.h"
 #include "codegen/opcodes.h"
@@ -215,45 +214,52 @@ struct Procedure {
 // start by going on and by following jumps (RET, HALT and JMP end a path).
 // Every other byte is data: global variables and constants, import blocks,
 // menus and tables placed inline, and code that nothing reaches.
+// The end of the code reached from `start`; the targets of its calls are
+// added to `procedures` (unnamed) when they are not there yet.
+size_t ReachFrom(const uint8_t* code, size_t size, size_t start,
+                 std::vector<Procedure>& procedures) {
+  size_t end = start;
+  std::vector<bool> seen(size, false);
+  std::vector<size_t> work{start};
+  while (!work.empty()) {
+    size_t at = work.back();
+    work.pop_back();
+    if (at >= size || seen[at]) continue;
+    seen[at] = true;
+    Instruction ins = Decode(code, size, at);
+    end = std::max(end, ins.end);
+    if (!ins.endsPath) work.push_back(ins.end);
+    if (ins.jump && ins.target >= 0 && ins.target < static_cast<int64_t>(size))
+      work.push_back(static_cast<size_t>(ins.target));
+    if (ins.call && ins.callee < size &&
+        std::none_of(procedures.begin(), procedures.end(),
+                     [&](const Procedure& p) { return p.start == ins.callee; }))
+      procedures.push_back({ins.callee, 0, ""});
+  }
+  return end;
+}
+
 std::vector<Procedure> MapProcedures(const uint8_t* code, size_t size,
                                      const std::vector<Procedure>& known) {
-  std::map<size_t, std::string> starts;
-  std::vector<size_t> pending;
+  std::vector<Procedure> procedures;
   for (const Procedure& p : known) {
     if (p.start >= size) continue;
-    if (!starts.count(p.start) || starts[p.start].empty()) starts[p.start] = p.name;
-    pending.push_back(p.start);
+    auto same = std::find_if(procedures.begin(), procedures.end(),
+                             [&](const Procedure& q) { return q.start == p.start; });
+    if (same == procedures.end())
+      procedures.push_back(p);
+    else if (same->name.empty())
+      same->name = p.name;
   }
-  std::map<size_t, size_t> ends;
-  while (!pending.empty()) {
-    size_t start = pending.back();
-    pending.pop_back();
-    if (ends.count(start)) continue;
-    size_t end = start;
-    std::vector<bool> seen(size, false);
-    std::vector<size_t> work{start};
-    while (!work.empty()) {
-      size_t at = work.back();
-      work.pop_back();
-      if (at >= size || seen[at]) continue;
-      seen[at] = true;
-      Instruction ins = Decode(code, size, at);
-      end = std::max(end, ins.end);
-      if (!ins.endsPath) work.push_back(ins.end);
-      if (ins.jump && ins.target >= 0 && ins.target < static_cast<int64_t>(size))
-        work.push_back(static_cast<size_t>(ins.target));
-      if (ins.call && ins.callee < size && !starts.count(ins.callee)) {
-        starts[ins.callee] = "";
-        pending.push_back(ins.callee);
-      }
-    }
-    ends[start] = end;
+  // Reaching a procedure may find new ones behind the last.
+  for (size_t i = 0; i < procedures.size(); ++i) {
+    size_t end = ReachFrom(code, size, procedures[i].start, procedures);
+    procedures[i].end = end;
   }
-  std::vector<Procedure> procedures;
-  for (const auto& [start, name] : starts) {
-    std::string label = name.empty() ? "#" + std::to_string(procedures.size() + 1) : name;
-    procedures.push_back({start, ends[start], label});
-  }
+  std::sort(procedures.begin(), procedures.end(),
+            [](const Procedure& a, const Procedure& b) { return a.start < b.start; });
+  for (size_t i = 0; i < procedures.size(); ++i)
+    if (procedures[i].name.empty()) procedures[i].name = "#" + std::to_string(i + 1);
   return procedures;
 }
 
@@ -290,32 +296,38 @@ std::string ListOps(const uint8_t* code, const Procedure& proc,
     if (list.back().truncated) break;
     at = list.back().end;
   }
-  auto inside = [&](int64_t target) {
-    return target >= static_cast<int64_t>(proc.start) && target <= static_cast<int64_t>(proc.end);
-  };
-  std::map<int64_t, int> labels;
+  // The jump targets inside the procedure, in code order: label n + 1 is
+  // targets[n].
+  std::vector<int64_t> targets;
   for (const Instruction& ins : list)
-    if (ins.jump && inside(ins.target)) labels[ins.target] = 0;
-  int next = 0;
-  for (auto& [target, number] : labels) number = ++next;
+    if (ins.jump && ins.target >= static_cast<int64_t>(proc.start) &&
+        ins.target <= static_cast<int64_t>(proc.end))
+      targets.push_back(ins.target);
+  std::sort(targets.begin(), targets.end());
+  targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+  auto label = [&](int64_t at) {
+    auto found = std::lower_bound(targets.begin(), targets.end(), at);
+    if (found == targets.end() || *found != at) return std::string();
+    return "L" + std::to_string(found - targets.begin() + 1);
+  };
   std::string out;
   for (const Instruction& ins : list) {
-    auto label = labels.find(static_cast<int64_t>(ins.start));
-    if (label != labels.end()) out += "L" + std::to_string(label->second) + ":\n";
+    std::string here = label(static_cast<int64_t>(ins.start));
+    if (!here.empty()) out += here + ":\n";
     std::string text = ins.mnemonic + ins.operands;
     if (ins.call) {
-      text = ins.mnemonic;
       for (const Procedure& p : procedures)
-        if (p.start == ins.callee) text += " " + p.name;
-      if (text == ins.mnemonic) text += ins.operands;
+        if (p.start == ins.callee) text = ins.mnemonic + " " + p.name;
     }
-    if (ins.jump)
-      text += inside(ins.target) ? " L" + std::to_string(labels[ins.target]) : " " + Signed(ins.rel);
+    if (ins.jump) {
+      std::string there = label(ins.target);
+      text += there.empty() ? " " + Signed(ins.rel) : " " + there;
+    }
     if (ins.truncated) text += "  ; truncated operand";
     out += "  " + text + "\n";
   }
-  auto end = labels.find(static_cast<int64_t>(proc.end));
-  if (end != labels.end()) out += "L" + std::to_string(end->second) + ":\n";
+  std::string end = label(static_cast<int64_t>(proc.end));
+  if (!end.empty()) out += end + ":\n";
   return out;
 }
 

@@ -264,12 +264,16 @@ TEST(Examples, CompileWithoutMessages) {
   RunShell("rm -rf " + Quote(dir));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, E2E, testing::ValuesIn(ListCases()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           std::string n = info.param.substr(0, info.param.size() - 5);
-                           for (char& ch : n)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+// A test's name is its case's file name without ".test", other characters
+// than letters and digits turned into '_'. (The macro names its own
+// parameter `info`; the function takes another name so as not to shadow it.)
+std::string CaseName(const testing::TestParamInfo<std::string>& testCase) {
+  std::string n = testCase.param.substr(0, testCase.param.size() - 5);
+  for (char& ch : n)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, E2E, testing::ValuesIn(ListCases()), CaseName);
 
 }  // namespace
