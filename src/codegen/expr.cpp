@@ -75,8 +75,6 @@ bool IsIntFamily(int32_t type) { return (type & TY_INT_FAMILY) != 0; }
 bool IsStrFamily(int32_t type) { return (type & TY_STR_FAMILY) != 0; }
 int32_t BaseType(int32_t type) { return type & TY_BASE_MASK; }
 
-Position Here(const ParseState& c) { return {c.lex.token.file, c.lex.token.line, c.lex.token.column}; }
-
 void TypeMismatch(ParseState& c, const Position& at) { ReportAt(c, msg::kTypeMismatch, at); }
 
 void SetConstantInt(Operand& op, int32_t value, int32_t type) {
@@ -133,7 +131,7 @@ void VariableOperand(ParseState& c, Operand& op, Symbol& s) {
     return;
   }
   std::string name = s.name;
-  Position at = Here(c);
+  Position at = TokenPosition(c);
   NextToken(c);
   if (IsStrFamily(s.type)) {
     if (s.type & TYM_INDIRECT)
@@ -221,7 +219,7 @@ void Iif(ParseState& c, Operand& op) {
   int32_t j2 = EmitJump(c, false, kNewPlaceholder, OP_JMP);
   ResolvePlaceholder(c.body.fixups, j1, c.code.length);
   ExpectToken(c, TK_COMMA);
-  Position bAt = Here(c);
+  Position bAt = TokenPosition(c);
   Operand b;
   ParseExpression(c, b);
   if (BaseType(b.type) == TY_CHAR) CharToString(c, true, b);
@@ -444,7 +442,7 @@ void EmitOrCancel(ParseState& c, int opcode) {
 
 void Unary(ParseState& c, Operand& op) {
   int opKind = c.lex.token.kind;
-  Position at = Here(c);
+  Position at = TokenPosition(c);
   NextToken(c);
   ParseOperand(c, op);
   if (!IsIntFamily(op.type)) TypeMismatch(c, at);
@@ -612,7 +610,7 @@ int CompareConstStrings(ParseState& c, Operand& right, Operand& left, int opKind
     case TK_LT: return rc < 0;
     case TK_NE: return rc != 0;
     case TK_EQEQ: return rc == 0;
-    default: TypeMismatch(c, Here(c)); return 0;
+    default: TypeMismatch(c, TokenPosition(c)); return 0;
   }
 }
 
@@ -654,7 +652,7 @@ void StringBinary(ParseState& c, int opKind, Operand& left) {
         tookTemp = true;
       }
       NextToken(c);
-      Position at = Here(c);
+      Position at = TokenPosition(c);
       Operand right;
       ParseOperand(c, right);
       if (!IsStrFamily(right.type)) TypeMismatch(c, at);
@@ -674,7 +672,7 @@ void StringBinary(ParseState& c, int opKind, Operand& left) {
   }
   PushAccumulator(c);
   NextToken(c);
-  Position at = Here(c);
+  Position at = TokenPosition(c);
   Operand right;
   ParseOperand(c, right);
   if (!IsStrFamily(right.type)) TypeMismatch(c, at);
@@ -767,7 +765,7 @@ void ParseBinary(ParseState& c, Operand& left);
 // operators that bind tighter.
 void ParseRightOperand(ParseState& c, int precedence, Operand& right) {
   NextToken(c);
-  Position at = Here(c);
+  Position at = TokenPosition(c);
   ParseOperand(c, right);
   while (HasFlag(c.lex.token.kind, F_BINARY) &&
          OperatorOf(c.lex.token.kind)->precedence < precedence)
@@ -843,7 +841,7 @@ void Postfix(ParseState& c, int opKind, Operand& left, Operand& right, int32_t c
 // halves, with both operands folded when they are constants.
 void ParseBinary(ParseState& c, Operand& left) {
   int opKind = c.lex.token.kind;
-  Position opAt = Here(c);
+  Position opAt = TokenPosition(c);
   c.body.conditionFlag = 1;
   if (opKind == TK_IN) {
     InOperator(c, left);
@@ -951,7 +949,7 @@ int32_t ParseExpression(ParseState& c, Operand& op) {
 }
 
 int32_t ParseNumeric(ParseState& c, Operand& op) {
-  Position first = Here(c);
+  Position first = TokenPosition(c);
   ParseExpression(c, op);
   if (!IsIntFamily(op.type)) ReportAt(c, msg::kNumericExpected, first);
   return op.type;
@@ -964,7 +962,7 @@ void CompileNumeric(ParseState& c) {
 
 int32_t ParseConstant(ParseState& c) {
   int32_t mark = c.code.length;
-  Position first = Here(c);
+  Position first = TokenPosition(c);
   Operand op;
   ParseNumeric(c, op);
   if (!op.constant) ReportAt(c, msg::kConstantExpected, first);
@@ -973,7 +971,7 @@ int32_t ParseConstant(ParseState& c) {
 }
 
 int32_t ParseStringOrNumeric(ParseState& c, Operand& op) {
-  Position first = Here(c);
+  Position first = TokenPosition(c);
   ParseExpression(c, op);
   if (BaseType(op.type) == TY_CHAR) CharToString(c, true, op);
   if (!IsIntFamily(op.type) && !IsStrFamily(op.type))
@@ -982,7 +980,7 @@ int32_t ParseStringOrNumeric(ParseState& c, Operand& op) {
 }
 
 int32_t ParseStringExpr(ParseState& c, Operand& op) {
-  Position first = Here(c);
+  Position first = TokenPosition(c);
   ParseExpression(c, op);
   if (!IsStrFamily(op.type)) TypeMismatch(c, first);
   if (BaseType(op.type) == TY_CHAR) CharToString(c, true, op);
@@ -996,14 +994,14 @@ void CompileString(ParseState& c) {
 }
 
 int32_t ParseConstString(ParseState& c, Operand& op) {
-  Position first = Here(c);
+  Position first = TokenPosition(c);
   int32_t length = ParseStringExpr(c, op);
   if (!op.constant) ReportAt(c, msg::kConstantStringRequired, first);
   return length;
 }
 
 void ParseCharExpr(ParseState& c, Operand& op) {
-  Position first = Here(c);
+  Position first = TokenPosition(c);
   ParseExpression(c, op);
   if (!IsStrFamily(op.type)) TypeMismatch(c, first);
   if (BaseType(op.type) == TY_STRING) StringToChar(c, true, op);
@@ -1016,20 +1014,20 @@ void CompileChar(ParseState& c) {
 
 void ParseParenthesized(ParseState& c, Operand& op, Position& first) {
   ExpectToken(c, TK_LPAREN);
-  first = Here(c);
+  first = TokenPosition(c);
   ParseExpression(c, op);
   ExpectToken(c, TK_RPAREN);
 }
 
 void CompileCondition(ParseState& c) {
-  Position first = Here(c);
+  Position first = TokenPosition(c);
   CompileNumeric(c);
   if (c.body.conditionFlag == 0) ReportAt(c, msg::kComparisonRequired, first);
 }
 
 void ParseListValue(ParseState& c, Operand& value, int32_t selectorType) {
   NextToken(c);
-  Position at = Here(c);
+  Position at = TokenPosition(c);
   ParseExpression(c, value);
   CheckSameFamily(c, at, value.type, selectorType);
 }

@@ -28,8 +28,6 @@ constexpr int32_t kMaxLocalData = INT16_MAX;  // frame offsets are signed words
 constexpr int kRegisterMembers = 10;
 constexpr int32_t kRegisterSize = kRegisterMembers * kIntSize;
 
-Position Here(const ParseState& c) { return {c.lex.token.file, c.lex.token.line, c.lex.token.column}; }
-
 bool IsStrFamily(int32_t type) { return (type & TY_STR_FAMILY) != 0; }
 
 // Loop targets are saved on entry to every loop and restored on exit, so an
@@ -71,7 +69,7 @@ Symbol* AssignableVariable(ParseState& c) {
 
 void IdentifierStatement(ParseState& c) {
   std::string name = c.lex.token.text;
-  Position at = Here(c);
+  Position at = TokenPosition(c);
   bool counting = c.sym.useCounting;
   c.sym.useCounting = false;
   Symbol* s = FindVisible(c, name);
@@ -180,7 +178,7 @@ void LoopStatement(ParseState& c) {
   int32_t head = MarkTarget(c, FIX_MARK);
   c.body.continueTarget = head;
   saved.NewBreak();
-  Position at = Here(c);
+  Position at = TokenPosition(c);
   NextToken(c);
   c.body.exitMarked = false;
   CompileStatements(c);
@@ -621,7 +619,7 @@ void CompileAssignment(ParseState& c, bool subscriptAllowed, Symbol& s) {
   // The value of a condition is stored: no jump may rewrite its code.
   bool savedOpt = c.body.jumpOptOff;
   c.body.jumpOptOff = true;
-  Position at = Here(c);
+  Position at = TokenPosition(c);
   bool substring = false;
   bool array = (s.type & TYM_ARRAY) != 0;
   if (subscriptAllowed && c.lex.token.kind == TK_LBRACKET) {
@@ -745,7 +743,7 @@ Symbol* DeclareStrings(ParseState& c, bool procAllowed) {
       std::string text;
       if (c.lex.token.kind == TK_EQUALS) {
         NextToken(c);
-        Position at = Here(c);
+        Position at = TokenPosition(c);
         Operand value;
         ParseConstString(c, value);
         text = value.text;
@@ -817,7 +815,7 @@ void DeclareRegister(ParseState& c) {
   reg->members = std::make_unique<SymbolTable>();
   reg->address = global ? c.code.length : -(c.unit.localBytes + kRegisterSize);
   CountVariableDeclaration(c, *reg);
-  Position at = Here(c);
+  Position at = TokenPosition(c);
   NextToken(c);
   for (int i = 0; i < kRegisterMembers; ++i) {
     bool found = false;

@@ -54,76 +54,93 @@ struct ParamSlot {
   int32_t passing;
 };
 
+// A parameter's type, from its words (`integer`, `var string`, ...; in
+// internal mode also the named code objects); returns the type word and
+// sets the symbol kind the parameter takes. Stops at the name.
+int32_t ReadParameterType(ParseState& c, int32_t& kind) {
+  int32_t typeWord = TY_NONE;
+  kind = SK_DATA;
+  int tk = c.lex.token.kind;
+  if (tk == TK_VAR) {
+    NextToken(c);
+    if (c.lex.token.kind == TK_INTEGER)
+      typeWord = TY_VAR_INTEGER;
+    else if (c.lex.token.kind == TK_KW_STRING)
+      typeWord = TY_VAR_STRING;
+    else
+      ReportAtToken(c, msg::kInvalidParameterType);
+  } else if (tk == TK_INTEGER) {
+    typeWord = TY_INTEGER;
+  } else if (tk == TK_KW_STRING) {
+    typeWord = TY_STRING_PARAM;
+  } else if (c.internalMode && tk == TK_KEYDEF) {
+    typeWord = ARG_KEYDEF_PARAM;
+    kind = SK_KEYDEF;
+  } else if (c.internalMode && tk == TK_CMDMAP) {
+    typeWord = ARG_CMDMAP_PARAM;
+    kind = SK_CMDMAP;
+  } else if (c.internalMode && tk == TK_DATADEF) {
+    typeWord = ARG_DATADEF_PARAM;
+    kind = SK_DATADEF;
+  } else if (c.internalMode && tk == TK_HELPDEF) {
+    typeWord = ARG_HELPDEF_PARAM;
+    kind = SK_HELPDEF;
+  } else {
+    ReportAtToken(c, msg::kInvalidParameterType);
+  }
+  NextToken(c);
+  return typeWord;
+}
+
+// How a parameter is passed unless a modifier says otherwise: external
+// functions take longs (a var string its reference), user procedures the
+// codes of their own calls.
+int32_t DefaultPassing(int32_t typeWord, int32_t kind, bool external) {
+  if (kind != SK_DATA) return PASS_INT;
+  if (typeWord == TY_VAR_STRING) return external ? PASS_STRREF : PASS_STR_REF;
+  if (external) return PASS_LONG;
+  if (typeWord == TY_INTEGER) return PASS_INT;
+  return typeWord == TY_VAR_INTEGER ? PASS_INT_REF : PASS_STR;
+}
+
+// `: modifier` after a parameter name; the references are refused.
+int32_t ReadPassingModifier(ParseState& c) {
+  NextToken(c);
+  int index = FindWord(c, kModifierNames);
+  int32_t code = kModifierCodes[index < 0 ? 0 : index];
+  if (code == PASS_STRREF || code == PASS_STRPTRREF) {
+    ReportAtToken(c, msg::kIncompatibleModifier, {c.lex.token.text});
+    code = PASS_STRPTR;
+  }
+  ExpectWord(c, kModifierNames);
+  return code;
+}
+
+// One parameter: its type, its name (declared in the local table) and its
+// passing code.
+ParamSlot ReadParameter(ParseState& c) {
+  bool external = c.unit.externalMode;
+  int32_t kind = SK_DATA;
+  int32_t typeWord = ReadParameterType(c, kind);
+  int32_t passing = DefaultPassing(typeWord, kind, external);
+  Symbol* p = DeclareFromToken(c, 0);
+  if (c.lex.token.kind != TK_IDENT) ReportExpected(c, "variable identifier");
+  NextToken(c);
+  p->kind = kind;
+  p->type = typeWord;
+  p->flags = SF_SET | (external ? SF_USED : 0);
+  if (c.lex.token.kind == TK_COLON) passing = ReadPassingModifier(c);
+  return {p, typeWord, passing};
+}
+
 // The parameter list `( ... )`; returns the descriptor (null when empty) and
 // the size of the parameter area.
 std::shared_ptr<ParamDescriptor> ParseParameters(ParseState& c, int32_t& paramBytes) {
-  bool external = c.unit.externalMode;
   std::vector<ParamSlot> list;
   ExpectToken(c, TK_LPAREN);
   if (c.lex.token.kind != TK_RPAREN) {
     for (;;) {
-      int32_t typeWord = 0;
-      int32_t kind = SK_DATA;
-      int tk = c.lex.token.kind;
-      if (tk == TK_VAR) {
-        NextToken(c);
-        if (c.lex.token.kind == TK_INTEGER)
-          typeWord = TY_VAR_INTEGER;
-        else if (c.lex.token.kind == TK_KW_STRING)
-          typeWord = TY_VAR_STRING;
-        else
-          ReportAtToken(c, msg::kInvalidParameterType);
-      } else if (tk == TK_INTEGER) {
-        typeWord = TY_INTEGER;
-      } else if (tk == TK_KW_STRING) {
-        typeWord = TY_STRING_PARAM;
-      } else if (c.internalMode && tk == TK_KEYDEF) {
-        typeWord = ARG_KEYDEF_PARAM;
-        kind = SK_KEYDEF;
-      } else if (c.internalMode && tk == TK_CMDMAP) {
-        typeWord = ARG_CMDMAP_PARAM;
-        kind = SK_CMDMAP;
-      } else if (c.internalMode && tk == TK_DATADEF) {
-        typeWord = ARG_DATADEF_PARAM;
-        kind = SK_DATADEF;
-      } else if (c.internalMode && tk == TK_HELPDEF) {
-        typeWord = ARG_HELPDEF_PARAM;
-        kind = SK_HELPDEF;
-      } else {
-        ReportAtToken(c, msg::kInvalidParameterType);
-      }
-      NextToken(c);
-      int32_t passing;
-      if (kind != SK_DATA)
-        passing = PASS_INT;
-      else if (typeWord == TY_VAR_STRING)
-        passing = external ? PASS_STRREF : PASS_STR_REF;
-      else if (external)
-        passing = PASS_LONG;
-      else
-        passing = typeWord == TY_INTEGER       ? PASS_INT
-                  : typeWord == TY_VAR_INTEGER ? PASS_INT_REF
-                                               : PASS_STR;
-
-      Symbol* p = DeclareFromToken(c, 0);
-      if (c.lex.token.kind != TK_IDENT) ReportExpected(c, "variable identifier");
-      NextToken(c);
-      p->kind = kind;
-      p->type = typeWord;
-      p->flags = SF_SET | (external ? SF_USED : 0);
-
-      if (c.lex.token.kind == TK_COLON) {
-        NextToken(c);
-        int index = FindWord(c, kModifierNames);
-        int32_t code = kModifierCodes[index < 0 ? 0 : index];
-        if (code == PASS_STRREF || code == PASS_STRPTRREF) {
-          ReportAtToken(c, msg::kIncompatibleModifier, {c.lex.token.text});
-          code = PASS_STRPTR;
-        }
-        ExpectWord(c, kModifierNames);
-        passing = code;
-      }
-      list.push_back({p, typeWord, passing});
+      list.push_back(ReadParameter(c));
       if (c.lex.token.kind != TK_COMMA) break;
       NextToken(c);
       if (c.lex.token.kind == TK_RPAREN) ReportAtToken(c, msg::kSyntaxError);

@@ -95,6 +95,45 @@ struct Instruction {
   bool truncated = false;
 };
 
+// The operands of one of the compiler's own instructions, read from `r`.
+void DecodeOperands(const codegen::OpcodeInfo& info, Reader& r, Instruction& ins) {
+  size_t operand = r.pos();
+  auto relative = [&](int32_t rel) {
+    ins.jump = true;
+    ins.rel = rel;
+    ins.target = static_cast<int64_t>(operand) + rel;
+  };
+  switch (info.layout) {
+    case OperandLayout::None: break;
+    case OperandLayout::U8: ins.operands = " " + std::to_string(r.U8()); break;
+    case OperandLayout::S8: ins.operands = " " + std::to_string(static_cast<int8_t>(r.U8())); break;
+    case OperandLayout::U16: ins.operands = " " + std::to_string(r.U16()); break;
+    case OperandLayout::S16: ins.operands = " " + std::to_string(static_cast<int16_t>(r.U16())); break;
+    case OperandLayout::U32: ins.operands = " " + std::to_string(static_cast<int32_t>(r.U32())); break;
+    case OperandLayout::Addr16:
+      ins.callee = r.U16();
+      ins.call = info.code == codegen::OP_CALL;
+      ins.operands = " " + Hex(ins.callee, 4);
+      break;
+    case OperandLayout::Rel16: relative(static_cast<int16_t>(r.U16())); break;
+    case OperandLayout::Rel8: relative(static_cast<int8_t>(r.U8())); break;
+    case OperandLayout::S16U8: {
+      int32_t frame = static_cast<int16_t>(r.U16());
+      ins.operands = " " + std::to_string(frame) + ", " + std::to_string(r.U8());
+      break;
+    }
+    case OperandLayout::Str:
+    case OperandLayout::Skip: {
+      uint32_t n = r.U16();
+      const uint8_t* p = r.Bytes(n);
+      if (p)
+        ins.operands = " " + (info.layout == OperandLayout::Str ? Printable(p, n)
+                                                                : std::to_string(n) + " bytes");
+      break;
+    }
+  }
+}
+
 // Decodes the instruction at `at` (below `size`).
 Instruction Decode(const uint8_t* code, size_t size, size_t at) {
   Instruction ins;
@@ -115,43 +154,7 @@ Instruction Decode(const uint8_t* code, size_t size, size_t at) {
   const codegen::OpcodeInfo* info = codegen::FindOpcode(id);
   if (info) {
     ins.mnemonic = info->mnemonic;
-    size_t operand = r.pos();
-    auto relative = [&](int32_t rel) {
-      ins.jump = true;
-      ins.rel = rel;
-      ins.target = static_cast<int64_t>(operand) + rel;
-    };
-    switch (info->layout) {
-      case OperandLayout::None: break;
-      case OperandLayout::U8: ins.operands = " " + std::to_string(r.U8()); break;
-      case OperandLayout::S8: ins.operands = " " + std::to_string(static_cast<int8_t>(r.U8())); break;
-      case OperandLayout::U16: ins.operands = " " + std::to_string(r.U16()); break;
-      case OperandLayout::S16: ins.operands = " " + std::to_string(static_cast<int16_t>(r.U16())); break;
-      case OperandLayout::U32:
-        ins.operands = " " + std::to_string(static_cast<int32_t>(r.U32()));
-        break;
-      case OperandLayout::Addr16:
-        ins.callee = r.U16();
-        ins.call = id == codegen::OP_CALL;
-        ins.operands = " " + Hex(ins.callee, 4);
-        break;
-      case OperandLayout::Rel16: relative(static_cast<int16_t>(r.U16())); break;
-      case OperandLayout::Rel8: relative(static_cast<int8_t>(r.U8())); break;
-      case OperandLayout::S16U8: {
-        int32_t frame = static_cast<int16_t>(r.U16());
-        ins.operands = " " + std::to_string(frame) + ", " + std::to_string(r.U8());
-        break;
-      }
-      case OperandLayout::Str:
-      case OperandLayout::Skip: {
-        uint32_t n = r.U16();
-        const uint8_t* p = r.Bytes(n);
-        if (p)
-          ins.operands = " " + (info->layout == OperandLayout::Str ? Printable(p, n)
-                                                                   : std::to_string(n) + " bytes");
-        break;
-      }
-    }
+    DecodeOperands(*info, r, ins);
     ins.truncated = r.failed();
     ins.endsPath = ins.truncated || id == codegen::OP_RET || id == codegen::OP_HALT ||
                    id == codegen::OP_JMP || id == codegen::OP_JMPS;
