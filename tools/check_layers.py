@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Checks that the folders of src/ include one another in one direction.
 
 The layers, lowest first (a file may include its own layer and any lower
@@ -13,7 +12,7 @@ each other):
   driver    command line and run order
   top       src/context.h (the whole run) and src/main.cpp
 
-Usage: check_layers.py SRC_DIR   (exit status 1 and one line per offence)
+Usage: python3 tools/check_layers.py SRC_DIR   (exit status 1 and one line per offence)
 """
 import os
 import re
