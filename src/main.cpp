@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/context.h"
+#include "context.h"
 #include "driver/driver.h"
 
 int main(int argc, char** argv) {

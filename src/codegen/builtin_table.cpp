@@ -69,8 +69,8 @@
 //
 // isAutoLoaded has an argument form, but it is the next row, isAutoLoaded2,
 // not a row named "isAutoLoaded+".
+#include "base/codes.h"
 #include "codegen/builtins.h"
-#include "frontend/codes.h"
 
 namespace zk::codegen {
 
@@ -126,7 +126,7 @@ const BuiltinEntry kBuiltins[kBuiltinCount] = {
   {0, "ChDir",                          TY_FLAG,      0,  256, BK_PLAIN,             0, "str:tmp255", nullptr},
   {0, "CheckDefaultExt",                TY_INTEGER,   0,  386, BK_PLAIN,             0, nullptr, nullptr},
   {0, "ChooseFont",                     TY_FLAG,      0,  459, BK_PLAIN,             0, "varstr:strref varint:long varint:long", nullptr},
-  {0, "ChrSet",                         TY_STRING,   32,  854, BK_PLAIN,             0, "str:strval", nullptr},
+  {0, "ChrSet",                         TY_STRING,   32, BI_CHRSET, BK_PLAIN,             0, "str:strval", nullptr},
   {0, "ClearBit",                       TY_NONE,      0,  810, BK_PLAIN,             0, "varstr:strptr int:word", nullptr},
   {0, "ClearBufferDaTmAttr",            TY_NONE,      0,  919, BK_PLAIN,             0, nullptr, nullptr},
   {0, "ClearEditWindows",               TY_NONE,      0,  471, BK_PLAIN,             0, nullptr, nullptr},
@@ -460,7 +460,7 @@ const BuiltinEntry kBuiltins[kBuiltinCount] = {
   {0, "JoinLine",                       TY_FLAG,      0,   38, BK_PLAIN,             0, nullptr, nullptr},
   {1, "KBDMacroBegin",                  TY_FLAG,      0,  538, BK_PLAIN,             0, nullptr, nullptr},
   {0, "KeyCode",                        TY_INTEGER,   0,  828, BK_PLAIN,             0, "str:strval", nullptr},
-  {0, "KeyName",                        TY_STRING,  255,  833, BK_PLAIN,             0, "int:word", nullptr},
+  {0, "KeyName",                        TY_STRING,  255, BI_KEYNAME, BK_PLAIN,             0, "int:word", nullptr},
   {0, "KeyPressed",                     TY_FLAG,      0,  818, BK_PLAIN,             0, nullptr, nullptr},
   {0, "KillBlock",                      TY_FLAG,      0,   91, BK_PLAIN,             0, nullptr, nullptr},
   {0, "KillFile",                       TY_FLAG,      0,  335, BK_PLAIN,             0, nullptr, nullptr},
@@ -794,7 +794,7 @@ const BuiltinEntry kBuiltins[kBuiltinCount] = {
   {0, "StartedFromDOSPrompt",           TY_FLAG,      0,  729, BK_PLAIN,             0, nullptr, nullptr},
   {0, "StartPgm",                       TY_INTEGER,   0,  725, BK_PLAIN,             0, "str:tmp255 str:tmp255 str:tmp255 int:long", nullptr},
   {0, "StartsWith",                     TY_FLAG,      0,  793, BK_PLAIN,             1, "str:strval str:strval int:word", nullptr},
-  {0, "Str",                            TY_STRING,   32,  780, BK_PLAIN,             1, "int:long int:word", nullptr},
+  {0, "Str",                            TY_STRING,   32, BI_STR, BK_PLAIN,             1, "int:long int:word", nullptr},
   {0, "StrCount",                       TY_INTEGER,   0,  791, BK_PLAIN,             0, "str:strval str:strval", nullptr},
   {0, "StrFind",                        TY_INTEGER,   0,  790, BK_PLAIN,             2, "str:strval str:strval str:strval int:long varint:long", nullptr},
   {0, "StripFileToken",                 TY_STRING,  255, 1134, BK_PLAIN,             0, "varstr:strpair", nullptr},
@@ -872,9 +872,9 @@ const BuiltinEntry kBuiltins[kBuiltinCount] = {
   {1, "WorkLine",                       TY_STRING,  255, 1003, BK_PLAIN,             0, nullptr, nullptr},
   {0, "WrapLine",                       TY_FLAG,      0,  426, BK_PLAIN,             0, nullptr, nullptr},
   {0, "WrapPara",                       TY_FLAG,      0,   96, BK_PLAIN,             0, nullptr, nullptr},
-  {0, "Write",                          TY_NONE,      0,  274, BK_FORMAT,            0, nullptr, nullptr},
+  {0, "Write",                          TY_NONE,      0, BI_WRITE, BK_FORMAT,            0, nullptr, nullptr},
   {1, "WriteFile",                      TY_FLAG,      0,  869, BK_PLAIN,             0, "int:push", nullptr},
-  {0, "WriteLine",                      TY_NONE,      0,  275, BK_FORMAT,            0, nullptr, nullptr},
+  {0, "WriteLine",                      TY_NONE,      0, BI_WRITELINE, BK_FORMAT,            0, nullptr, nullptr},
   {0, "WriteProfileInt",                TY_FLAG,      0,  928, BK_PLAIN,             0, "str:tmp255 str:tmp255 int:long str:tmp255", nullptr},
   {0, "WriteProfileStr",                TY_FLAG,      0,  927, BK_PLAIN,             0, "str:tmp255 str:tmp255 str:tmp255 str:tmp255", nullptr},
   {1, "XlatHelp",                       TY_INTEGER,   0,  708, BK_PLAIN,             0, "int:word int:word varint:long", nullptr},

@@ -4,6 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+namespace zk::frontend {
+struct FrontState;
+}
 
 namespace zk::codegen {
 
@@ -21,8 +26,23 @@ enum BuiltinKind : uint8_t {
   BK_TOGGLEINT = 9,  // ToggleInt(index)
   BK_FORMAT = 10,    // takes a format list
 };
+constexpr uint8_t BK_KIND_MASK = 0x1f;
 // Bit of BuiltinEntry::kind: the command accepts a repeat count.
 constexpr uint8_t BK_REPEAT = 0x40;
+
+// Ids of commands the compiler itself emits or treats specially; their rows
+// in the table use these names.
+enum BuiltinId : int16_t {
+  BI_WRITE = 274,      // a format list's text, written
+  BI_WRITELINE = 275,  // Write, then a line end
+  BI_STR = 780,        // the str operator
+  BI_KEYNAME = 833,    // the keyname operator
+  BI_CHRSET = 854,     // chrset() of a value known only at run time
+  // String results of commands from this id up come back by pointer and the
+  // caller copies them into its temporary with STSTR; commands below it
+  // fill the caller's temporary themselves.
+  BI_STRING_BY_POINTER = 1024,
+};
 
 struct BuiltinEntry {
   uint8_t internalOnly;     // 1: only a built-in in internal mode
@@ -46,5 +66,11 @@ struct BuiltinEntry {
 
 constexpr int kBuiltinCount = 801;
 extern const BuiltinEntry kBuiltins[kBuiltinCount];
+
+// Prepares the name look-up of the table (at the start of a run).
+void IndexBuiltins(frontend::FrontState& c);
+// The command named `name` without regard to case, or nullptr (also for
+// internal-only commands outside internal mode).
+const BuiltinEntry* FindBuiltin(const frontend::FrontState& c, const std::string& name);
 
 }  // namespace zk::codegen

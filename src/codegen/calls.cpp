@@ -2,37 +2,24 @@
 
 #include <map>
 
+#include "base/text.h"
 #include "codegen/builtins.h"
 #include "codegen/emit.h"
 #include "codegen/expr.h"
 #include "codegen/fixups.h"
+#include "codegen/state.h"
 #include "decls/config.h"
-#include "driver/context.h"
-#include "frontend/text.h"
 
 namespace zk::codegen {
 
+using namespace base;
 using namespace frontend;
-using driver::ReportAtToken;
+using frontend::ReportAtToken;
 
 namespace {
 
-// Argument kinds.
-constexpr int32_t ARG_INT = 0x0012;
-constexpr int32_t ARG_CHR = 0x0024;
-constexpr int32_t ARG_STR = 0x0028;
-constexpr int32_t ARG_CSTR = 0x0428;
-constexpr int32_t ARG_PROC = 0x0042;
-constexpr int32_t ARG_REG = 0x0100;
-constexpr int32_t ARG_VAR = 0x0800;
-constexpr int32_t ARG_VARINT = 0x0C12;
-constexpr int32_t ARG_VARSTR = 0x0C28;
-constexpr int32_t ARG_KEYDEF = 0x3000;
-constexpr int32_t ARG_CMDMAP = 0x4000;
-constexpr int32_t ARG_MENU = 0x5000;
-constexpr int32_t ARG_MENUINT = 0x5C12;
-constexpr int32_t ARG_DATADEF = 0x6000;
-constexpr int32_t ARG_HELPDEF = 0x7000;
+// Repeat counts up to this one may be unrolled into copies of the command.
+constexpr int32_t kMaxUnrolledRepeat = 255;
 
 struct KindWord {
   const char* word;
@@ -91,7 +78,7 @@ struct Argument {
   std::string kindText;
 };
 
-void NamedObject(Context& c, Argument& arg, int symbolKind, const char* what) {
+void NamedObject(ParseState& c, Argument& arg, int symbolKind, const char* what) {
   Symbol* s = ExpectSymbolOfKind(c, what, symbolKind);
   arg.symbol = s;
   if (s && s->kind == symbolKind) {
@@ -99,7 +86,7 @@ void NamedObject(Context& c, Argument& arg, int symbolKind, const char* what) {
       LoadSlot(c, s->address, s->isGlobal != 0);
     } else {
       EmitOpcode(c, OP_LDLITINT);
-      int32_t dest = AddFixup(c, c.globalFixups, s->address, c.code.length, kAbsoluteFixup);
+      int32_t dest = AddFixup(c, c.globalFixups, s->address, c.code.length, FIX_ABSOLUTE);
       EmitWord(c, dest);
       s->address = dest;
     }
@@ -108,7 +95,7 @@ void NamedObject(Context& c, Argument& arg, int symbolKind, const char* what) {
 }
 
 // A variable argument; `family` 0 accepts integers and strings.
-void VariableArgument(Context& c, Argument& arg, int32_t family, const char* what) {
+void VariableArgument(ParseState& c, Argument& arg, int32_t family, const char* what) {
   Symbol* s = FindTokenSymbol(c, true);
   bool ok = s && s->kind == SK_DATA && !(s->flags & SF_CONST) &&
             (family ? (s->type & family) != 0 : (s->type & (TY_INT_FAMILY | TY_STR_FAMILY)) != 0);
@@ -117,7 +104,7 @@ void VariableArgument(Context& c, Argument& arg, int32_t family, const char* wha
     return;
   }
   arg.symbol = s;
-  if (s->type & TY_INT_FAMILY) s->flags |= SF_INIT | SF_DEFINED | SF_ASSIGNED;
+  if (s->type & TY_INT_FAMILY) s->flags |= SF_SET;
   if (s->type & TYM_INDIRECT)
     LoadSlot(c, s->address, s->isGlobal != 0);
   else
@@ -125,17 +112,17 @@ void VariableArgument(Context& c, Argument& arg, int32_t family, const char* wha
   NextToken(c);
 }
 
-void PushCapacity(Context& c, const Argument& arg) {
+void PushCapacity(ParseState& c, const Argument& arg) {
   const Symbol* s = arg.symbol;
   if (s && s->type == TY_STRING)
     LoadLiteral(c, s->size);
   else if (s && s->type == ARG_VARSTR)
     LoadCapacitySlot(c, *s);
   else
-    driver::ReportUnexpected(c);
+    frontend::ReportUnexpected(c);
 }
 
-void StringReference(Context& c, const Argument& arg) {
+void StringReference(ParseState& c, const Argument& arg) {
   EmitOpcode(c, OP_PUSHLONG);
   if (!arg.leftOut) {
     PushCapacity(c, arg);
@@ -143,16 +130,16 @@ void StringReference(Context& c, const Argument& arg) {
   }
 }
 
-void TempPush(Context& c, int32_t capacity, int opcode) {
-  LoadTempAddress(c, capacity);
-  c.code.At(c.code.lastOpcodePos) = static_cast<uint8_t>(opcode);
+// PUSHTMPSTR or PUSHCSTR: the string in A passed through a fresh temporary.
+void TempPush(ParseState& c, int32_t capacity, int opcode) {
+  LoadTempAddress(c, capacity, opcode);
   EmitByte(c, capacity);
 }
 
-void Pass(Context& c, int32_t code, const Argument& arg) {
+void Pass(ParseState& c, int32_t code, const Argument& arg) {
   code &= ~PASS_EMPTY_OK;
   if (code & PASS_TEMP) {
-    TempPush(c, code & 0xff, OP_PUSHTMPSTR);
+    TempPush(c, code & PASS_TEMP_CAPACITY, OP_PUSHTMPSTR);
     return;
   }
   switch (code) {
@@ -161,20 +148,21 @@ void Pass(Context& c, int32_t code, const Argument& arg) {
     case PASS_WORD: EmitOpcode(c, OP_PUSHINT); break;
     case PASS_LONG: EmitOpcode(c, OP_PUSHLONG); break;
     case PASS_STRVAL: EmitOpcode(c, OP_PUSHSTR); break;
-    case PASS_CSTRVAL: TempPush(c, 255, OP_PUSHCSTR); break;
+    case PASS_CSTRVAL: TempPush(c, kStringMax, OP_PUSHCSTR); break;
     case PASS_INT:
     case PASS_PUSH:
     case PASS_INT_REF:
     case PASS_STR: PushAccumulator(c); break;
     case PASS_ANYVAR:
+      // The variable's address, its capacity (0 for an integer) and its type.
       if (arg.symbol && (arg.symbol->type & TY_STR_FAMILY)) {
         StringReference(c, arg);
-        LoadLiteral(c, 40);
+        LoadLiteral(c, TY_STRING);
       } else {
         EmitOpcode(c, OP_PUSHLONG);
         EmitOpcode(c, OP_LDLIT0);
         EmitOpcode(c, OP_PUSHINT);
-        LoadLiteral(c, 18);
+        LoadLiteral(c, TY_INTEGER);
       }
       EmitOpcode(c, OP_PUSHLONG);
       break;
@@ -194,22 +182,22 @@ void Pass(Context& c, int32_t code, const Argument& arg) {
       PushCapacity(c, arg);
       PushAccumulator(c);
       break;
-    default: driver::ReportUnexpected(c); break;
+    default: frontend::ReportUnexpected(c); break;
   }
 }
 
-void LoadDefault(Context& c, const std::string& name, int32_t kind) {
-  if ((kind & 0xff) & 0x40)
+void LoadDefault(ParseState& c, const std::string& name, int32_t kind) {
+  if (kind & TY_PROC_FAMILY)
     LoadLiteral(c, -1);
   else if (kind & TY_INT_FAMILY)
-    LoadLiteral(c, EqualsNoCase(name, "substr") ? 255 : 0);
+    LoadLiteral(c, EqualsNoCase(name, "substr") ? kStringMax : 0);
   else if (kind & ARG_VAR)
     EmitOpcode(c, OP_LDLIT0);
   else
     EmitStringLiteral(c, 0, "");
 }
 
-void CompileArgument(Context& c, std::pair<int32_t, int32_t>& param, Argument& arg) {
+void CompileArgument(ParseState& c, std::pair<int32_t, int32_t>& param, Argument& arg) {
   switch (param.first) {
     case ARG_INT: CompileNumeric(c); break;
     case ARG_CHR: CompileChar(c); break;
@@ -231,12 +219,12 @@ void CompileArgument(Context& c, std::pair<int32_t, int32_t>& param, Argument& a
     case ARG_VARINT: VariableArgument(c, arg, TY_INT_FAMILY, "Integer variable"); break;
     case ARG_VARSTR: VariableArgument(c, arg, TY_STR_FAMILY, "String variable"); break;
     case ARG_KEYDEF:
-    case 0x3400:
+    case ARG_KEYDEF_PARAM:
       arg.kindText = "keydef ptr";
       NamedObject(c, arg, SK_KEYDEF, "KeyDef");
       break;
     case ARG_CMDMAP:
-    case 0x4400:
+    case ARG_CMDMAP_PARAM:
       arg.kindText = "cmdmap ptr";
       NamedObject(c, arg, SK_CMDMAP, "CmdMap");
       break;
@@ -256,28 +244,28 @@ void CompileArgument(Context& c, std::pair<int32_t, int32_t>& param, Argument& a
       break;
     }
     case ARG_DATADEF:
-    case 0x6400: NamedObject(c, arg, SK_DATADEF, "Data"); break;
+    case ARG_DATADEF_PARAM: NamedObject(c, arg, SK_DATADEF, "Data"); break;
     case ARG_HELPDEF:
-    case 0x7400:
+    case ARG_HELPDEF_PARAM:
       arg.kindText = "helpdef ptr";
       NamedObject(c, arg, SK_HELPDEF, "Help");
       break;
-    default: driver::ReportUnexpected(c); break;
+    default: frontend::ReportUnexpected(c); break;
   }
 }
 
 // Code offsets beyond a signed word cannot travel in LDLITINT.
-void CheckOffset(Context& c, const Argument& arg, int32_t passing) {
+void CheckOffset(ParseState& c, const Argument& arg, int32_t passing) {
   if (arg.kindText.empty() || !arg.symbol) return;
   int32_t value = arg.symbol->address;
-  if (value >= -32768 && value <= 32767) return;
+  if (FitsS16(value)) return;
   const frontend::Token& t = c.lex.token;
   ReportAtToken(c, msg::kLdlitintOffset,
                 {c.files.SourceListName(t.file), t.line, t.column, arg.kindText, value});
   if ((passing & ~PASS_EMPTY_OK) == PASS_WORD) ReportAtToken(c, msg::kFollowedByPushint);
 }
 
-void RepeatCountForm(Context& c, const BuiltinEntry& e) {
+void RepeatCountForm(ParseState& c, const BuiltinEntry& e) {
   if (c.lex.token.kind == TK_RPAREN) {
     EmitExtOpcode(c, e.id);
     return;
@@ -297,7 +285,7 @@ void RepeatCountForm(Context& c, const BuiltinEntry& e) {
   int32_t size = c.code.length - c.code.lastOpcodePos;
   EmitOpcode(c, OP_LOOPBACK);
   EmitByte(c, -(size + 1));
-  if (count.constant && count.value >= 0 && count.value < 256 &&
+  if (count.constant && count.value >= 0 && count.value <= kMaxUnrolledRepeat &&
       count.value * size < c.code.length - start) {
     SetCodeLength(c, start);
     for (int32_t i = 0; i < count.value; ++i) EmitExtOpcode(c, e.id);
@@ -308,7 +296,16 @@ void RepeatCountForm(Context& c, const BuiltinEntry& e) {
 
 }  // namespace
 
-ParamDescriptor* BuiltinSignature(Context& c, const BuiltinEntry& entry) {
+void IndexBuiltins(frontend::FrontState& c) {
+  BuildNameIndex(c.sym.builtinIndex, kBuiltins, kBuiltinCount);
+}
+
+const BuiltinEntry* FindBuiltin(const frontend::FrontState& c, const std::string& name) {
+  int row = FindInIndex(c, c.sym.builtinIndex, name);
+  return row < 0 ? nullptr : &kBuiltins[row];
+}
+
+ParamDescriptor* BuiltinSignature(ParseState& c, const BuiltinEntry& entry) {
   if (!entry.signature) return nullptr;
   auto it = c.signatures.find(entry.signature);
   if (it == c.signatures.end())
@@ -316,7 +313,7 @@ ParamDescriptor* BuiltinSignature(Context& c, const BuiltinEntry& entry) {
   return &it->second;
 }
 
-void PassArguments(Context& c, const std::string& name, int optionalCount,
+void PassArguments(ParseState& c, const std::string& name, int optionalCount,
                    ParamDescriptor* signature) {
   if (!signature) return;
   bool saved = c.inArgumentList;
@@ -343,7 +340,7 @@ void PassArguments(Context& c, const std::string& name, int optionalCount,
   c.inArgumentList = saved;
 }
 
-void CompileFormatList(Context& c) {
+void CompileFormatList(ParseState& c) {
   bool first = true;
   for (;;) {
     if (!first) PushAccumulator(c);
@@ -400,9 +397,9 @@ void CompileFormatList(Context& c) {
     }
     if (first) {
       PushAccumulator(c);
-      LoadTempAddress(c, 255);
+      LoadTempAddress(c, kStringMax);
       EmitOpcode(c, OP_SWAP);
-      StoreString(c, 255, TY_STRING);
+      StoreString(c, kStringMax, TY_STRING);
       first = false;
     } else {
       AppendString(c, TY_STRING);
@@ -410,16 +407,16 @@ void CompileFormatList(Context& c) {
   }
 }
 
-int32_t CallBuiltin(Context& c, const BuiltinEntry& entry) {
-  bool savedInA = c.temps.tempInA;
-  c.temps.tempInA = false;
+int32_t CallBuiltin(ParseState& c, const BuiltinEntry& entry) {
+  bool savedInA = c.body.temps.tempInA;
+  c.body.temps.tempInA = false;
   if (entry.advice) ReportAtToken(c, msg::kNotSupportedWin32, {entry.name, entry.advice});
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
   const BuiltinEntry* e = &entry;
-  if ((entry.kind & 0x1f) == BK_HAS_PLUS && c.lex.token.kind != TK_RPAREN) e = &entry + 1;
+  if ((entry.kind & BK_KIND_MASK) == BK_HAS_PLUS && c.lex.token.kind != TK_RPAREN) e = &entry + 1;
   int32_t type = e->resultType;
-  switch (e->kind & 0x1f) {
+  switch (e->kind & BK_KIND_MASK) {
     case BK_PLAIN:
     case BK_HAS_PLUS:
       if (type == TY_STRING) {
@@ -432,19 +429,19 @@ int32_t CallBuiltin(Context& c, const BuiltinEntry& entry) {
       } else {
         RepeatCountForm(c, *e);
       }
-      if (type == TY_STRING && e->id >= 1024) StoreString(c, e->resultCapacity, TY_STRING);
+      if (type == TY_STRING && e->id >= BI_STRING_BY_POINTER) StoreString(c, e->resultCapacity, TY_STRING);
       break;
     case BK_QUERY:
     case BK_TOGGLE:
     case BK_SET:
-      type = decls::CompileSettingAccess(c, e->kind & 0x1f);
+      type = decls::CompileSettingAccess(c, e->kind & BK_KIND_MASK);
       break;
     case BK_QUERYINT:
     case BK_QUERYSTR:
     case BK_SETINT:
     case BK_SETSTR:
     case BK_TOGGLEINT: {
-      int kind = e->kind & 0x1f;
+      int kind = e->kind & BK_KIND_MASK;
       CompileNumeric(c);
       EmitOpcode(c, OP_PUSHLONG);
       if (kind == BK_SETINT) {
@@ -460,33 +457,34 @@ int32_t CallBuiltin(Context& c, const BuiltinEntry& entry) {
       break;
     }
     case BK_FORMAT: {
-      bool writeLine = e->id == 275;
+      bool writeLine = e->id == BI_WRITELINE;
       if (writeLine && c.lex.token.kind == TK_RPAREN) {
         EmitExtOpcode(c, e->id);
         break;
       }
       CompileFormatList(c);
-      if (writeLine) EmitExtOpcode(c, 274);
+      // WriteLine with a list writes it (Write), then ends the line.
+      if (writeLine) EmitExtOpcode(c, BI_WRITE);
       if (e->id != 0) EmitExtOpcode(c, e->id);
       break;
     }
-    default: driver::ReportUnexpected(c); break;
+    default: frontend::ReportUnexpected(c); break;
   }
   ExpectToken(c, TK_RPAREN);
-  c.temps.tempInA = savedInA;
+  c.body.temps.tempInA = savedInA;
   return type;
 }
 
-int32_t CallUserProc(Context& c, Symbol& s) {
+int32_t CallUserProc(ParseState& c, Symbol& s) {
   bool notDefined = !(s.flags & SF_DEFINED);
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
   if (s.type == TY_STRING) {
-    LoadTempAddress(c, 255);
+    LoadTempAddress(c, kStringMax);
     PushAccumulator(c);
   }
   auto offset = [&] {
-    if (notDefined) s.address = AddFixup(c, c.globalFixups, s.address, c.code.length, kAbsoluteFixup);
+    if (notDefined) s.address = AddFixup(c, c.globalFixups, s.address, c.code.length, FIX_ABSOLUTE);
     EmitWordChecked(c, s.address);
   };
   if (s.kind == SK_PROC && (s.flags & SF_EXTERNAL)) {
@@ -510,7 +508,7 @@ int32_t CallUserProc(Context& c, Symbol& s) {
     ReportAtToken(c, msg::kProcOrMenuNotFound, {s.name});
   }
   ExpectToken(c, TK_RPAREN);
-  if (s.type == TY_STRING) StoreString(c, 255, TY_STRING);
+  if (s.type == TY_STRING) StoreString(c, kStringMax, TY_STRING);
   return s.type;
 }
 

@@ -1,18 +1,18 @@
 #include "codegen/emit.h"
 
-#include "driver/context.h"
+#include <cstring>
+
+#include "codegen/state.h"
 
 namespace zk::codegen {
 
 namespace {
 
-void TooLong(Context& c) { driver::ReportAtToken(c, msg::kMacroTooLong); }
+void TooLong(ParseState& c) { frontend::ReportAtToken(c, msg::kMacroTooLong); }
 
 }  // namespace
 
-int32_t CodeLength(const Context& c) { return c.code.length; }
-
-void EmitByte(Context& c, int32_t b) {
+void EmitByte(ParseState& c, int32_t b) {
   CodeBuffer& cb = c.code;
   if (cb.length >= cb.capacity) {
     TooLong(c);
@@ -21,7 +21,7 @@ void EmitByte(Context& c, int32_t b) {
   cb.At(cb.length++) = static_cast<uint8_t>(b);
 }
 
-void EmitWord(Context& c, int32_t w) {
+void EmitWord(ParseState& c, int32_t w) {
   CodeBuffer& cb = c.code;
   if (cb.length >= cb.capacity - 1) {
     TooLong(c);
@@ -31,12 +31,12 @@ void EmitWord(Context& c, int32_t w) {
   cb.length += 2;
 }
 
-void EmitWordChecked(Context& c, int32_t w) {
-  if (w > 65535) TooLong(c);
+void EmitWordChecked(ParseState& c, int32_t w) {
+  if (w > UINT16_MAX) TooLong(c);
   EmitWord(c, w);
 }
 
-void EmitDword(Context& c, int32_t d) {
+void EmitDword(ParseState& c, int32_t d) {
   CodeBuffer& cb = c.code;
   if (cb.length >= cb.capacity - 3) {
     TooLong(c);
@@ -46,61 +46,69 @@ void EmitDword(Context& c, int32_t d) {
   cb.length += 4;
 }
 
-void EmitBytes(Context& c, int32_t n, const void* data) {
+void EmitBytes(ParseState& c, int32_t n, const void* data) {
   if (!data || n <= 0) return;
   const uint8_t* p = static_cast<const uint8_t*>(data);
   for (int32_t i = 0; i < n; ++i) EmitByte(c, p[i]);
 }
 
-void EmitOpcode(Context& c, int op) {
+void EmitOpcode(ParseState& c, int op) {
   c.code.lastOpcodePos = c.code.length;
   c.code.anyCode = true;
   EmitByte(c, op);
 }
 
-void EmitExtOpcode(Context& c, int x) {
+void EmitExtOpcode(ParseState& c, int x) {
   if (x == -1) return;
-  if (x >= 256) {
-    EmitOpcode(c, x / 256 + 247);
+  if (x >= kFirstExtended) {
+    EmitOpcode(c, x / 256 + kExtPrefixBase);
     EmitByte(c, x % 256);
   } else {
     EmitOpcode(c, x);
   }
 }
 
-int LastOpcode(Context& c) {
+int PreviousInstruction(ParseState& c, Landing landing) {
   if (c.code.lastOpcodePos < 0) return -1;
+  if (landing == Landing::Respect && c.code.landing == c.code.length) return -1;
   return c.code.At(c.code.lastOpcodePos);
 }
 
-int RewritableLastOpcode(Context& c) {
-  if (c.code.landing == c.code.length) return -1;
-  return LastOpcode(c);
-}
+void MarkLanding(ParseState& c) { c.code.landing = c.code.length; }
 
-void MarkLanding(Context& c) { c.code.landing = c.code.length; }
-
-void DropLastOpcode(Context& c) {
+void DropLastOpcode(ParseState& c) {
   c.code.length = c.code.lastOpcodePos;
   c.code.lastOpcodePos = -1;
 }
 
-void SetCodeLength(Context& c, int32_t n) {
+void SetCodeLength(ParseState& c, int32_t n) {
   c.code.length = n;
   c.code.lastOpcodePos = -1;
 }
 
-void ForgetLastOpcode(Context& c) { c.code.lastOpcodePos = -1; }
+// Positions inside the removed bytes do not occur: fixups and line records
+// point at operands and instruction starts.
+void RemoveCode(ParseState& c, int32_t at, int32_t count) {
+  int32_t end = at + count;
+  if (end < c.code.length)
+    std::memmove(&c.code.At(at), &c.code.At(end), static_cast<size_t>(c.code.length - end));
+  ShiftFixups(c.body.fixups, -count, end - 1);
+  ShiftFixups(c.globalFixups, -count, end - 1);
+  ShiftLineRecords(c, -count, end - 1);
+  SetCodeLength(c, c.code.length - count);
+}
 
-void LoadLiteral(Context& c, int32_t v) {
+void ForgetLastOpcode(ParseState& c) { c.code.lastOpcodePos = -1; }
+
+void LoadLiteral(ParseState& c, int32_t v) {
   if (v == 0) {
     EmitOpcode(c, OP_LDLIT0);
   } else if (v == 1) {
     EmitOpcode(c, OP_LDLIT1);
-  } else if (v >= -128 && v <= 127) {
+  } else if (FitsS8(v)) {
     EmitOpcode(c, OP_LDLITBYTE);
     EmitByte(c, v);
-  } else if (v >= -32768 && v <= 32767) {
+  } else if (FitsS16(v)) {
     EmitOpcode(c, OP_LDLITINT);
     EmitWord(c, v);
   } else {
@@ -109,8 +117,8 @@ void LoadLiteral(Context& c, int32_t v) {
   }
 }
 
-void PushAccumulator(Context& c) {
-  int last = RewritableLastOpcode(c);
+void PushAccumulator(ParseState& c) {
+  int last = PreviousInstruction(c, Landing::Respect);
   if (last == OP_LDLIT0) {
     DropLastOpcode(c);
     EmitOpcode(c, OP_PUSH0);
@@ -122,21 +130,21 @@ void PushAccumulator(Context& c) {
   }
 }
 
-void PushAgain(Context& c) {
-  int last = LastOpcode(c);
+void PushAgain(ParseState& c) {
+  int last = PreviousInstruction(c, Landing::Ignore);
   EmitOpcode(c, last == OP_PUSH0 || last == OP_PUSH1 ? last : OP_PUSH);
 }
 
-void LoadSlot(Context& c, int32_t offset, bool isGlobal) {
+void LoadSlot(ParseState& c, int32_t offset, bool isGlobal) {
   if (isGlobal) {
-    if (offset <= 255) {
+    if (FitsU8(offset)) {
       EmitOpcode(c, OP_LDGLOB);
       EmitByte(c, offset);
     } else {
       EmitOpcode(c, OP_LDGLOBW);
       EmitWordChecked(c, offset);
     }
-  } else if (offset >= -128 && offset <= 127) {
+  } else if (FitsS8(offset)) {
     EmitOpcode(c, OP_LDLOC);
     EmitByte(c, offset);
   } else {
@@ -145,16 +153,16 @@ void LoadSlot(Context& c, int32_t offset, bool isGlobal) {
   }
 }
 
-void StoreSlot(Context& c, int32_t offset, bool isGlobal) {
+void StoreSlot(ParseState& c, int32_t offset, bool isGlobal) {
   if (isGlobal) {
-    if (offset <= 255) {
+    if (FitsU8(offset)) {
       EmitOpcode(c, OP_STGLOB);
       EmitByte(c, offset);
     } else {
       EmitOpcode(c, OP_STGLOBW);
       EmitWordChecked(c, offset);
     }
-  } else if (offset >= -128 && offset <= 127) {
+  } else if (FitsS8(offset)) {
     EmitOpcode(c, OP_STLOC);
     EmitByte(c, offset);
   } else {
@@ -163,95 +171,95 @@ void StoreSlot(Context& c, int32_t offset, bool isGlobal) {
   }
 }
 
-void LoadAddress(Context& c, const Symbol& s) {
+void LoadAddress(ParseState& c, const Symbol& s) {
   EmitOpcode(c, s.isGlobal ? OP_LDGLOBADDR : OP_LDLOCADDR);
   EmitWordChecked(c, s.address);
 }
 
-void LoadIntVar(Context& c, const Symbol& s) {
+void LoadIntVar(ParseState& c, const Symbol& s) {
   LoadSlot(c, s.address, s.isGlobal != 0);
   if (s.type & TYM_INDIRECT) EmitOpcode(c, OP_LDIND);
 }
 
-void LoadCapacitySlot(Context& c, const Symbol& s) {
+void LoadCapacitySlot(ParseState& c, const Symbol& s) {
   LoadSlot(c, s.address - 4, s.isGlobal != 0);
 }
 
-void StoreIntVar(Context& c, const Symbol& s) {
+void StoreIntVar(ParseState& c, const Symbol& s) {
   if (s.type & TYM_VAR)
     EmitOpcode(c, OP_STIND);
   else
     StoreSlot(c, s.address, s.isGlobal != 0);
 }
 
-void StoreString(Context& c, int32_t capacity, int32_t valueType) {
-  EmitOpcode(c, (valueType & 0x3f) == TY_CHAR ? OP_STCHR : OP_STSTR);
+void StoreString(ParseState& c, int32_t capacity, int32_t valueType) {
+  EmitOpcode(c, (valueType & TY_BASE_MASK) == TY_CHAR ? OP_STCHR : OP_STSTR);
   EmitByte(c, capacity);
 }
 
-void StoreStringDyn(Context& c, int32_t valueType) {
-  EmitOpcode(c, (valueType & 0x3f) == TY_CHAR ? OP_STCHRN : OP_STSTRN);
+void StoreStringDyn(ParseState& c, int32_t valueType) {
+  EmitOpcode(c, (valueType & TY_BASE_MASK) == TY_CHAR ? OP_STCHRN : OP_STSTRN);
 }
 
-void AppendString(Context& c, int32_t valueType) {
-  EmitOpcode(c, (valueType & 0x3f) == TY_CHAR ? OP_CATCHR : OP_CATSTR);
-  EmitByte(c, 255);
+void AppendString(ParseState& c, int32_t valueType) {
+  EmitOpcode(c, (valueType & TY_BASE_MASK) == TY_CHAR ? OP_CATCHR : OP_CATSTR);
+  EmitByte(c, kStringMax);
 }
 
-void StoreSubstring(Context& c, int32_t capacity) {
+void StoreSubstring(ParseState& c, int32_t capacity) {
   EmitOpcode(c, OP_STSUB);
   EmitByte(c, capacity);
 }
 
-void StoreSubstringDyn(Context& c) { EmitOpcode(c, OP_STSUBN); }
+void StoreSubstringDyn(ParseState& c) { EmitOpcode(c, OP_STSUBN); }
 
-void Substring(Context& c, int32_t capacity) {
+void Substring(ParseState& c, int32_t capacity) {
   EmitOpcode(c, OP_SUBSTRING);
   EmitByte(c, capacity);
 }
 
-void EmitStringLiteral(Context& c, int32_t n, const std::string& text) {
+void EmitStringLiteral(ParseState& c, int32_t n, const std::string& text) {
   if (c.unit.declContext > CTX_CONFIG) EmitOpcode(c, OP_LDSTR);
   EmitWord(c, n);
   EmitBytes(c, n, text.data());
 }
 
-void StatementStart(Context& c) {
-  TempAllocator& t = c.temps;
+void StatementStart(ParseState& c) {
+  TempAllocator& t = c.body.temps;
   t.lastTemp = c.unit.localBytes;
   t.tempTop = t.tempMark;
   t.tempInA = false;
 }
 
-void ResetTemps(Context& c) {
-  c.temps.tempMark = 0;
-  c.temps.tempMax = 0;
+void ResetTemps(ParseState& c) {
+  c.body.temps.tempMark = 0;
+  c.body.temps.tempMax = 0;
   StatementStart(c);
 }
 
-int32_t AllocTemp(Context& c, int32_t capacity) {
-  TempAllocator& t = c.temps;
+int32_t AllocTemp(ParseState& c, int32_t capacity) {
+  TempAllocator& t = c.body.temps;
   t.tempTop += capacity + 2;
   if (t.tempTop > t.tempMax) t.tempMax = t.tempTop;
   t.lastTemp = -(c.unit.localBytes + t.tempTop);
   return t.lastTemp;
 }
 
-void LoadTempAddress(Context& c, int32_t capacity) {
-  c.tempBackup = c.temps;
-  EmitOpcode(c, OP_LDLOCADDR);
+void LoadTempAddress(ParseState& c, int32_t capacity, int opcode) {
+  c.body.tempBackup = c.body.temps;
+  EmitOpcode(c, opcode);
   EmitWordChecked(c, AllocTemp(c, capacity));
-  c.temps.tempInA = true;
+  c.body.temps.tempInA = true;
 }
 
-void UndoTemp(Context& c) { c.temps = c.tempBackup; }
+void UndoTemp(ParseState& c) { c.body.temps = c.body.tempBackup; }
 
-LoopSlot AllocLoopSlot(Context& c) {
+LoopSlot AllocLoopSlot(ParseState& c) {
   int32_t start = c.code.length;
-  LoopSlot slot{0, c.temps.tempMark};
+  LoopSlot slot{0, c.body.temps.tempMark};
   LoadTempAddress(c, 2);
-  slot.offset = c.temps.lastTemp;
-  c.temps.tempMark = c.temps.tempTop;
+  slot.offset = c.body.temps.lastTemp;
+  c.body.temps.tempMark = c.body.temps.tempTop;
   SetCodeLength(c, start);
   return slot;
 }

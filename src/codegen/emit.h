@@ -11,7 +11,6 @@
 
 namespace zk {
 
-struct Context;
 struct Symbol;
 
 // The one byte array of the compiled image: code, global data and every
@@ -20,8 +19,9 @@ struct CodeBuffer {
   std::unique_ptr<uint8_t[]> bytes;
   int32_t capacity = 0;
   int32_t length = 0;
-  // Offset of the last opcode emitted, or -1 when nothing may be looked at
-  // (after every cut, patch or move of code).
+  // The look-back (see PreviousInstruction): offset of the last opcode
+  // emitted, or -1 when nothing may be looked at (after every cut, patch or
+  // move of code).
   int32_t lastOpcodePos = -1;
   // A body has been started, or an instruction emitted, in this unit.
   bool anyCode = false;
@@ -30,9 +30,6 @@ struct CodeBuffer {
   int32_t landing = -1;
 
   uint8_t& At(int32_t offset) { return bytes[static_cast<size_t>(offset)]; }
-  int32_t Word(int32_t offset) const {
-    return bytes[static_cast<size_t>(offset)] | (bytes[static_cast<size_t>(offset) + 1] << 8);
-  }
   void PatchWord(int32_t offset, int32_t value) {
     bytes[static_cast<size_t>(offset)] = static_cast<uint8_t>(value);
     bytes[static_cast<size_t>(offset) + 1] = static_cast<uint8_t>(value >> 8);
@@ -54,59 +51,88 @@ struct TempAllocator {
 
 namespace codegen {
 
+struct ParseState;
+
+// Whether a value fits an operand of one byte or one word.
+inline bool FitsS8(int32_t v) { return v >= INT8_MIN && v <= INT8_MAX; }
+inline bool FitsS16(int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
+inline bool FitsU8(int32_t v) { return v <= UINT8_MAX; }  // addresses are never negative
+
 // Raw emission; "Macro too long" when the buffer is full.
-void EmitByte(Context& c, int32_t b);
-void EmitWord(Context& c, int32_t w);
-void EmitWordChecked(Context& c, int32_t w);
-void EmitDword(Context& c, int32_t d);
-void EmitBytes(Context& c, int32_t n, const void* data);
-void EmitOpcode(Context& c, int op);
-void EmitExtOpcode(Context& c, int x);
-int LastOpcode(Context& c);
-// The last opcode when a rewrite may replace it, else -1.
-int RewritableLastOpcode(Context& c);
+void EmitByte(ParseState& c, int32_t b);
+void EmitWord(ParseState& c, int32_t w);
+void EmitWordChecked(ParseState& c, int32_t w);
+void EmitDword(ParseState& c, int32_t d);
+void EmitBytes(ParseState& c, int32_t n, const void* data);
+void EmitOpcode(ParseState& c, int op);
+void EmitExtOpcode(ParseState& c, int x);
+
+// What a look-back at the last instruction owes the landing barrier
+// (CodeBuffer::landing).
+enum class Landing {
+  // The caller removes or replaces the instruction: refused when a
+  // short-circuit jump lands just behind it, whose path would then run
+  // different code.
+  Respect,
+  // The caller re-targets the jumps landing there itself (EmitJump).
+  ThreadedByCaller,
+  // The caller only looks, or emitted the instruction itself just now.
+  Ignore,
+};
+// The one look-back, which every peephole rewrite goes through: the opcode
+// of the last instruction (for an extended opcode, its prefix), or -1 when
+// it must not be looked at.
+int PreviousInstruction(ParseState& c, Landing landing);
 // Marks the current offset as a place where a jump lands.
-void MarkLanding(Context& c);
-void DropLastOpcode(Context& c);
-void SetCodeLength(Context& c, int32_t n);
+void MarkLanding(ParseState& c);
+
+// The verbs that cut code: the last instruction (after PreviousInstruction
+// returned it), everything from an offset on, or bytes from the middle of
+// the code together with every position recorded behind them (the fixups
+// of both tables, the debugger's line records). All of them forget the
+// look-back.
+void DropLastOpcode(ParseState& c);
+void SetCodeLength(ParseState& c, int32_t n);
+void RemoveCode(ParseState& c, int32_t at, int32_t count);
 // Forgets the last opcode, so that no rewrite reaches behind this point.
-void ForgetLastOpcode(Context& c);
-int32_t CodeLength(const Context& c);
+void ForgetLastOpcode(ParseState& c);
 
 // Literals and pushes.
-void LoadLiteral(Context& c, int32_t v);
-void PushAccumulator(Context& c);
+void LoadLiteral(ParseState& c, int32_t v);
+void PushAccumulator(ParseState& c);
 // Pushes the value just pushed once more (PUSH0 and PUSH1 left A unset).
-void PushAgain(Context& c);
+void PushAgain(ParseState& c);
 
 // Variable access in their shortest encodings.
-void LoadSlot(Context& c, int32_t offset, bool isGlobal);
-void StoreSlot(Context& c, int32_t offset, bool isGlobal);
-void LoadAddress(Context& c, const Symbol& s);
-void LoadIntVar(Context& c, const Symbol& s);
-void LoadCapacitySlot(Context& c, const Symbol& s);
-void StoreIntVar(Context& c, const Symbol& s);
-void StoreString(Context& c, int32_t capacity, int32_t valueType);
-void StoreStringDyn(Context& c, int32_t valueType);
-void AppendString(Context& c, int32_t valueType);
-void StoreSubstring(Context& c, int32_t capacity);
-void StoreSubstringDyn(Context& c);
-void Substring(Context& c, int32_t capacity);
+void LoadSlot(ParseState& c, int32_t offset, bool isGlobal);
+void StoreSlot(ParseState& c, int32_t offset, bool isGlobal);
+void LoadAddress(ParseState& c, const Symbol& s);
+void LoadIntVar(ParseState& c, const Symbol& s);
+void LoadCapacitySlot(ParseState& c, const Symbol& s);
+void StoreIntVar(ParseState& c, const Symbol& s);
+void StoreString(ParseState& c, int32_t capacity, int32_t valueType);
+void StoreStringDyn(ParseState& c, int32_t valueType);
+void AppendString(ParseState& c, int32_t valueType);
+void StoreSubstring(ParseState& c, int32_t capacity);
+void StoreSubstringDyn(ParseState& c);
+void Substring(ParseState& c, int32_t capacity);
 
 // A string literal: with LDSTR inside code bodies, bare data elsewhere.
-void EmitStringLiteral(Context& c, int32_t n, const std::string& text);
+void EmitStringLiteral(ParseState& c, int32_t n, const std::string& text);
 
 // String temporaries.
-void StatementStart(Context& c);
-void ResetTemps(Context& c);
-int32_t AllocTemp(Context& c, int32_t capacity);
-void LoadTempAddress(Context& c, int32_t capacity);
-void UndoTemp(Context& c);
+void StatementStart(ParseState& c);
+void ResetTemps(ParseState& c);
+int32_t AllocTemp(ParseState& c, int32_t capacity);
+// `opcode` (LDLOCADDR, or a push through a temporary) with the frame offset
+// of a fresh temporary; UndoTemp takes the temporary back.
+void LoadTempAddress(ParseState& c, int32_t capacity, int opcode = OP_LDLOCADDR);
+void UndoTemp(ParseState& c);
 struct LoopSlot {
   int32_t offset;
   int32_t previousMark;
 };
-LoopSlot AllocLoopSlot(Context& c);
+LoopSlot AllocLoopSlot(ParseState& c);
 
 }  // namespace codegen
 }  // namespace zk

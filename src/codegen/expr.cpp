@@ -1,22 +1,23 @@
 #include "codegen/expr.h"
 
+#include "base/text.h"
 #include "codegen/builtins.h"
 #include "codegen/calls.h"
+#include "codegen/charsets.h"
 #include "codegen/emit.h"
 #include "codegen/fixups.h"
+#include "codegen/state.h"
 #include "codegen/statements.h"
 #include "decls/config.h"
 #include "decls/keys.h"
-#include "driver/context.h"
-#include "frontend/charsets.h"
 #include "frontend/constants.h"
-#include "frontend/text.h"
 
 namespace zk::codegen {
 
+using namespace base;
 using namespace frontend;
-using driver::ReportAt;
-using driver::ReportAtToken;
+using base::ReportAt;
+using frontend::ReportAtToken;
 
 namespace {
 
@@ -30,8 +31,9 @@ struct OperatorInfo {
   int opcode;      // for integer operands
 };
 
-// Indexed by token kind; only kinds below 27 are operators.
-const OperatorInfo kOperators[27] = {
+// Indexed by token kind; only the kinds up to TK_COMMA are operators.
+constexpr int kOperatorKinds = TK_COMMA + 1;
+const OperatorInfo kOperators[kOperatorKinds] = {
     /* 0 bad character */ {0, 0, 0},
     /* 1 identifier    */ {0, 0, 0},
     /* 2 [             */ {1, 0, 0},
@@ -62,7 +64,7 @@ const OperatorInfo kOperators[27] = {
 };
 
 const OperatorInfo* OperatorOf(int kind) {
-  return kind >= 0 && kind < 27 ? &kOperators[kind] : nullptr;
+  return kind >= 0 && kind < kOperatorKinds ? &kOperators[kind] : nullptr;
 }
 bool HasFlag(int kind, int flag) {
   const OperatorInfo* o = OperatorOf(kind);
@@ -71,22 +73,20 @@ bool HasFlag(int kind, int flag) {
 
 bool IsIntFamily(int32_t type) { return (type & TY_INT_FAMILY) != 0; }
 bool IsStrFamily(int32_t type) { return (type & TY_STR_FAMILY) != 0; }
-int32_t BaseType(int32_t type) { return type & 0x3f; }
+int32_t BaseType(int32_t type) { return type & TY_BASE_MASK; }
 
-Position Here(const Context& c) { return {c.lex.token.file, c.lex.token.line, c.lex.token.column}; }
-
-void TypeMismatch(Context& c, const Position& at) { ReportAt(c, msg::kTypeMismatch, at); }
+void TypeMismatch(ParseState& c, const Position& at) { ReportAt(c, msg::kTypeMismatch, at); }
 
 void SetConstantInt(Operand& op, int32_t value, int32_t type) {
   op.constant = 1;
   op.value = value;
   op.type = type;
-  op.length = 4;
+  op.length = kIntSize;
 }
 
 // ---- operands ---------------------------------------------------------------------
 
-void StringLiteralOperand(Context& c, Operand& op) {
+void StringLiteralOperand(ParseState& c, Operand& op) {
   const Token& t = c.lex.token;
   if (c.unit.declContext >= CTX_PROC && t.length == 1) {
     op.value = static_cast<unsigned char>(t.text[0]);
@@ -103,7 +103,7 @@ void StringLiteralOperand(Context& c, Operand& op) {
   NextToken(c);
 }
 
-void KeyOperand(Context& c, Operand& op) {
+void KeyOperand(ParseState& c, Operand& op) {
   ReadKeyText(c);
   uint16_t code = decls::KEY_NONE;
   decls::KeyFromLiteral(c, c.lex.token.text, code);
@@ -112,9 +112,9 @@ void KeyOperand(Context& c, Operand& op) {
   NextToken(c);
 }
 
-void Substring(Context& c, Operand& op, const Symbol& s);
+void Substring(ParseState& c, Operand& op, const Symbol& s);
 
-void VariableOperand(Context& c, Operand& op, Symbol& s) {
+void VariableOperand(ParseState& c, Operand& op, Symbol& s) {
   op.constant = 0;
   op.owned = 0;
   op.value = 0;
@@ -131,7 +131,7 @@ void VariableOperand(Context& c, Operand& op, Symbol& s) {
     return;
   }
   std::string name = s.name;
-  Position at = Here(c);
+  Position at = TokenPosition(c);
   NextToken(c);
   if (IsStrFamily(s.type)) {
     if (s.type & TYM_INDIRECT)
@@ -150,21 +150,21 @@ void VariableOperand(Context& c, Operand& op, Symbol& s) {
       EmitOpcode(c, OP_INDEX);
       EmitWord(c, s.count);
       EmitOpcode(c, OP_LDIND);
-      op.length = 4;
+      op.length = kIntSize;
     } else {
       LoadIntVar(c, s);
     }
     if (c.lex.token.kind == TK_EQUALS) {
       if (array) {
         // The element's address is wanted, not its value.
-        if (LastOpcode(c) == OP_LDIND) DropLastOpcode(c);
+        if (PreviousInstruction(c, Landing::Ignore) == OP_LDIND) DropLastOpcode(c);
         PushAccumulator(c);
         ExpectToken(c, TK_EQUALS);
         Operand value;
         ParseExpression(c, value);
         EmitOpcode(c, OP_STIND);
-        s.flags |= SF_INIT | SF_DEFINED | SF_ASSIGNED;
-        c.conditionFlag = 0;
+        s.flags |= SF_SET;
+        c.body.conditionFlag = 0;
       } else {
         SetCodeLength(c, op.start);
         CompileAssignment(c, false, s);
@@ -177,7 +177,7 @@ void VariableOperand(Context& c, Operand& op, Symbol& s) {
   if (!(s.flags & SF_DEFINED)) ReportAt(c, msg::kUsedBeforeInit, at, {name});
 }
 
-void IdentifierOperand(Context& c, Operand& op) {
+void IdentifierOperand(ParseState& c, Operand& op) {
   std::string name = c.lex.token.text;
   Symbol* s = FindTokenSymbol(c, true);
   if (s) {
@@ -185,7 +185,7 @@ void IdentifierOperand(Context& c, Operand& op) {
       op.constant = 0;
       CallUserProc(c, *s);
       op.type = s->type;
-      op.length = op.type == TY_STRING ? 255 : 4;
+      op.length = op.type == TY_STRING ? kStringMax : kIntSize;
     } else if (s->kind == SK_DATA) {
       VariableOperand(c, op, *s);
     } else {
@@ -197,46 +197,46 @@ void IdentifierOperand(Context& c, Operand& op) {
     if (const BuiltinEntry* b = FindBuiltin(c, name)) {
       op.constant = 0;
       op.type = CallBuiltin(c, *b);
-      op.length = op.type == TY_STRING ? 255 : 4;
+      op.length = op.type == TY_STRING ? kStringMax : kIntSize;
       return;
     }
   }
   ReportAtToken(c, msg::kUndefinedSymbol, {c.lex.token.text});
 }
 
-void Iif(Context& c, Operand& op) {
-  bool savedOpt = c.jumpOptOff;
+void Iif(ParseState& c, Operand& op) {
+  bool savedOpt = c.body.jumpOptOff;
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
-  c.jumpOptOff = false;
+  c.body.jumpOptOff = false;
   CompileCondition(c);
-  int32_t j1 = EmitJump(c, true, -1, OP_JF);
-  c.jumpOptOff = true;
+  int32_t j1 = EmitJump(c, true, kNewPlaceholder, OP_JF);
+  c.body.jumpOptOff = true;
   ExpectToken(c, TK_COMMA);
   Operand a;
   ParseExpression(c, a);
   if (BaseType(a.type) == TY_CHAR) CharToString(c, true, a);
-  int32_t j2 = EmitJump(c, false, -1, OP_JMP);
-  ResolvePlaceholder(c.routineFixups, j1, c.code.length);
+  int32_t j2 = EmitJump(c, false, kNewPlaceholder, OP_JMP);
+  ResolvePlaceholder(c.body.fixups, j1, c.code.length);
   ExpectToken(c, TK_COMMA);
-  Position bAt = Here(c);
+  Position bAt = TokenPosition(c);
   Operand b;
   ParseExpression(c, b);
   if (BaseType(b.type) == TY_CHAR) CharToString(c, true, b);
-  ResolvePlaceholder(c.routineFixups, j2, c.code.length);
+  ResolvePlaceholder(c.body.fixups, j2, c.code.length);
   ExpectToken(c, TK_RPAREN);
   CheckSameFamily(c, bAt, b.type, a.type);
-  c.jumpOptOff = savedOpt;
+  c.body.jumpOptOff = savedOpt;
   ForgetLastOpcode(c);
   // Either arm may be in A: neither is a fresh temporary to append to.
-  c.temps.tempInA = false;
+  c.body.temps.tempInA = false;
   op.type = a.type;
   op.length = a.length > b.length ? a.length : b.length;
   op.constant = 0;
 }
 
 // `word(argument)`: the argument, refused when it is of the family given.
-Position ParseArgument(Context& c, Operand& op, int32_t refusedFamily) {
+Position ParseArgument(ParseState& c, Operand& op, int32_t refusedFamily) {
   NextToken(c);
   Position at;
   ParseParenthesized(c, op, at);
@@ -244,7 +244,7 @@ Position ParseArgument(Context& c, Operand& op, int32_t refusedFamily) {
   return at;
 }
 
-void Abs(Context& c, Operand& op) {
+void Abs(ParseState& c, Operand& op) {
   ParseArgument(c, op, TY_STR_FAMILY);
   if (op.constant && op.value < 0) {
     op.value = static_cast<int32_t>(0u - static_cast<uint32_t>(op.value));
@@ -254,7 +254,7 @@ void Abs(Context& c, Operand& op) {
   }
 }
 
-void Defined(Context& c, Operand& op) {
+void Defined(ParseState& c, Operand& op) {
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
   int32_t value = FindVisible(c, c.lex.token.text) ? 1 : 0;
@@ -264,22 +264,22 @@ void Defined(Context& c, Operand& op) {
   SetConstantInt(op, value, TY_INTEGER);
 }
 
-void Chr(Context& c, Operand& op) {
+void Chr(ParseState& c, Operand& op) {
   Position at = ParseArgument(c, op, TY_STR_FAMILY);
-  if (op.constant && (op.value < 0 || op.value > 255)) ReportAt(c, msg::kConstantOutOfRange, at);
+  if (op.constant && (op.value < 0 || op.value > kCharMax)) ReportAt(c, msg::kConstantOutOfRange, at);
   op.type = TY_CHAR;
   op.length = 1;
 }
 
-void Asc(Context& c, Operand& op) {
+void Asc(ParseState& c, Operand& op) {
   ParseArgument(c, op, TY_INT_FAMILY);
-  if (op.constant && op.type == TY_STRING && op.text.empty()) driver::ReportUnexpected(c);
+  if (op.constant && op.type == TY_STRING && op.text.empty()) frontend::ReportUnexpected(c);
   StringToChar(c, true, op);
   op.type = TY_INTEGER;
-  op.length = 4;
+  op.length = kIntSize;
 }
 
-void Length(Context& c, Operand& op) {
+void Length(ParseState& c, Operand& op) {
   ParseArgument(c, op, TY_INT_FAMILY);
   if (op.type == TY_STRING) {
     if (op.constant) {
@@ -296,17 +296,17 @@ void Length(Context& c, Operand& op) {
     LoadLiteral(c, 1);
     op.value = 1;
     op.type = TY_INTEGER;
-    op.length = 4;
+    op.length = kIntSize;
     return;
   } else if (IsStrFamily(op.type)) {
     EmitOpcode(c, OP_STRLEN);
   }
   op.constant = 0;
   op.type = TY_INTEGER;
-  op.length = 4;
+  op.length = kIntSize;
 }
 
-void Sizeof(Context& c, Operand& op) {
+void Sizeof(ParseState& c, Operand& op) {
   bool counting = c.sym.useCounting;
   c.sym.useCounting = false;
   NextToken(c);
@@ -325,7 +325,7 @@ void Sizeof(Context& c, Operand& op) {
       otherKind = true;
     } else if (s->type == TY_STRING) {
       op.value = s->size;
-    } else if (s->type == 0x0C28) {
+    } else if (s->type == TY_VAR_STRING) {
       op.constant = 0;
       cap = s;
     } else if (IsStrFamily(s->type)) {
@@ -348,28 +348,31 @@ void Sizeof(Context& c, Operand& op) {
     LoadCapacitySlot(c, *cap);
 }
 
-void Str(Context& c, Operand& op) {
+// str(x [, radix]): a radix left out is passed as 0, which the command
+// reads as decimal; folded in internal mode when both are constants.
+void Str(ParseState& c, Operand& op) {
+  constexpr int32_t kDecimal = 10;
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
-  LoadTempAddress(c, 255);
+  LoadTempAddress(c, kStringMax);
   PushAccumulator(c);
   Operand x;
   ParseNumeric(c, x);
   EmitOpcode(c, OP_PUSHLONG);
-  Operand base;
-  base.constant = 1;
-  base.value = 10;
+  Operand radix;
+  radix.constant = 1;
+  radix.value = kDecimal;
   if (c.lex.token.kind == TK_COMMA) {
     NextToken(c);
-    ParseNumeric(c, base);
+    ParseNumeric(c, radix);
   } else {
     EmitOpcode(c, OP_LDLIT0);
   }
   ExpectToken(c, TK_RPAREN);
   op.type = TY_STRING;
-  if (c.internalMode && x.constant && base.constant) {
+  if (c.internalMode && x.constant && radix.constant) {
     UndoTemp(c);
-    op.text = IntToStr(x.value, base.value);
+    op.text = IntToStr(x.value, radix.value);
     op.owned = 1;
     op.constant = 1;
     op.length = static_cast<int32_t>(op.text.size());
@@ -378,12 +381,12 @@ void Str(Context& c, Operand& op) {
     return;
   }
   EmitOpcode(c, OP_PUSHINT);
-  EmitExtOpcode(c, 780);
+  EmitExtOpcode(c, BI_STR);
   op.constant = 0;
-  op.length = 255;
+  op.length = kStringMax;
 }
 
-void MinMax(Context& c, Operand& op, int opcode) {
+void MinMax(ParseState& c, Operand& op, int opcode) {
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
   CompileNumeric(c);
@@ -394,10 +397,10 @@ void MinMax(Context& c, Operand& op, int opcode) {
   ExpectToken(c, TK_RPAREN);
   op.type = TY_INTEGER;
   op.constant = 0;
-  op.length = 4;
+  op.length = kIntSize;
 }
 
-void KeyName(Context& c, Operand& op) {
+void KeyName(ParseState& c, Operand& op) {
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
   int32_t mark = c.code.length;
@@ -406,7 +409,7 @@ void KeyName(Context& c, Operand& op) {
   if (code.constant) {
     SetCodeLength(c, mark);
     std::string name;
-    uint16_t key = static_cast<uint16_t>(code.value & 0xffff);
+    uint16_t key = static_cast<uint16_t>(code.value);
     if (key != 0) decls::KeyNameOf(key, name);
     if (c.lex.token.kind != TK_RPAREN) {
       ExpectToken(c, TK_RPAREN);
@@ -420,26 +423,26 @@ void KeyName(Context& c, Operand& op) {
     return;
   }
   EmitOpcode(c, OP_PUSHINT);
-  LoadTempAddress(c, 255);
+  LoadTempAddress(c, kStringMax);
   PushAccumulator(c);
-  EmitExtOpcode(c, 833);
+  EmitExtOpcode(c, BI_KEYNAME);
   ExpectToken(c, TK_RPAREN);
   op.type = TY_STRING;
-  op.length = 255;
+  op.length = kStringMax;
   op.constant = 0;
 }
 
 // A doubled ~ or unary minus cancels: the instruction just emitted goes.
-void EmitOrCancel(Context& c, int opcode) {
-  if (RewritableLastOpcode(c) == opcode)
+void EmitOrCancel(ParseState& c, int opcode) {
+  if (PreviousInstruction(c, Landing::Respect) == opcode)
     DropLastOpcode(c);
   else
     EmitOpcode(c, opcode);
 }
 
-void Unary(Context& c, Operand& op) {
+void Unary(ParseState& c, Operand& op) {
   int opKind = c.lex.token.kind;
-  Position at = Here(c);
+  Position at = TokenPosition(c);
   NextToken(c);
   ParseOperand(c, op);
   if (!IsIntFamily(op.type)) TypeMismatch(c, at);
@@ -474,31 +477,31 @@ void Unary(Context& c, Operand& op) {
 }
 
 // s[i], s[i:n], s[i..j] with A holding the string's address.
-void Substring(Context& c, Operand& op, const Symbol& s) {
+void Substring(ParseState& c, Operand& op, const Symbol& s) {
   PushAccumulator(c);
   NextToken(c);
   Operand i;
   ParseNumeric(c, i);
   if (c.lex.token.kind == TK_RBRACKET) ArmReplay(c, TK_COLON);
-  auto variableCapacity = [&] { return (s.type & TYM_INDIRECT) ? 255 : s.size; };
+  auto variableCapacity = [&] { return (s.type & TYM_INDIRECT) ? kStringMax : s.size; };
   int32_t capacity = 0;
   if (c.lex.token.kind == TK_COLON) {
-    bool savedInA = c.temps.tempInA;
+    bool savedInA = c.body.temps.tempInA;
     NextToken(c);
     PushAccumulator(c);
     Operand n;
     ParseNumeric(c, n);
     PushAccumulator(c);
     if (i.constant && n.constant)
-      capacity = (i.value > 0 && n.value > 0) ? (n.value > 255 ? 255 : n.value) : 0;
+      capacity = (i.value > 0 && n.value > 0) ? std::min(n.value, kStringMax) : 0;
     else
       capacity = variableCapacity();
     LoadTempAddress(c, capacity);
     codegen::Substring(c, capacity);
     ExpectToken(c, TK_RBRACKET);
-    c.temps.tempInA = savedInA;
+    c.body.temps.tempInA = savedInA;
   } else if (c.lex.token.kind == TK_DOTDOT) {
-    bool savedInA = c.temps.tempInA;
+    bool savedInA = c.body.temps.tempInA;
     NextToken(c);
     PushAccumulator(c);
     int32_t mark = c.code.length;
@@ -510,7 +513,7 @@ void Substring(Context& c, Operand& op, const Symbol& s) {
       LoadLiteral(c, j.value);
       PushAccumulator(c);
       int32_t count = j.value - i.value + 1;
-      capacity = (i.value > 0 && j.value > 0) ? (count > 255 ? 255 : count) : 0;
+      capacity = (i.value > 0 && j.value > 0) ? std::min(count, kStringMax) : 0;
     } else {
       EmitOpcode(c, OP_SUB);
       EmitOpcode(c, OP_NEG);
@@ -521,7 +524,7 @@ void Substring(Context& c, Operand& op, const Symbol& s) {
     LoadTempAddress(c, capacity);
     codegen::Substring(c, capacity);
     ExpectToken(c, TK_RBRACKET);
-    c.temps.tempInA = savedInA;
+    c.body.temps.tempInA = savedInA;
   } else {
     ExpectToken(c, TK_RBRACKET);
   }
@@ -533,7 +536,7 @@ void Substring(Context& c, Operand& op, const Symbol& s) {
 
 int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
 
-void Fold(Context& c, int opKind, Operand& left, const Operand& right) {
+void Fold(ParseState& c, int opKind, Operand& left, const Operand& right) {
   int32_t a = left.value;
   int32_t b = right.value;
   uint32_t ua = static_cast<uint32_t>(a);
@@ -559,8 +562,8 @@ void Fold(Context& c, int opKind, Operand& left, const Operand& right) {
     case TK_BAR: r = a | b; break;
     case TK_SHL:
     case TK_SHR: {
-      uint32_t count = ub > 32 ? 32 : ub;
-      count %= 32;
+      uint32_t count = ub > kIntBits ? kIntBits : ub;
+      count %= kIntBits;
       r = opKind == TK_SHL ? Wrap(ua << count) : (a >> count);
       break;
     }
@@ -586,7 +589,7 @@ void Fold(Context& c, int opKind, Operand& left, const Operand& right) {
   left.type = HasFlag(opKind, F_LOGICAL) ? TY_FLAG : TY_INTEGER;
   left.boolPending = 0;
   left.constant = 1;
-  left.length = 4;
+  left.length = kIntSize;
 }
 
 // Turns a character operand into a one-byte text for constant comparisons.
@@ -595,7 +598,7 @@ std::string ConstText(const Operand& op) {
   return op.text;
 }
 
-int CompareConstStrings(Context& c, Operand& right, Operand& left, int opKind) {
+int CompareConstStrings(ParseState& c, Operand& right, Operand& left, int opKind) {
   if (right.type == 0 || left.type == 0) return 0;
   int rc = CompareCounted(ConstText(left), ConstText(right));
   ReleaseOperand(left);
@@ -607,11 +610,11 @@ int CompareConstStrings(Context& c, Operand& right, Operand& left, int opKind) {
     case TK_LT: return rc < 0;
     case TK_NE: return rc != 0;
     case TK_EQEQ: return rc == 0;
-    default: TypeMismatch(c, Here(c)); return 0;
+    default: TypeMismatch(c, TokenPosition(c)); return 0;
   }
 }
 
-void ConcatConstants(Context& c, Operand& right, Operand& left) {
+void ConcatConstants(ParseState& c, Operand& right, Operand& left) {
   std::string text = ConstText(left) + ConstText(right);
   ReleaseOperand(left);
   ReleaseOperand(right);
@@ -636,20 +639,20 @@ int StringOpcode(int opKind, bool characters) {
   }
 }
 
-void StringBinary(Context& c, int opKind, Operand& left) {
+void StringBinary(ParseState& c, int opKind, Operand& left) {
   if (opKind == TK_PLUS) {
     while (c.lex.token.kind == TK_PLUS) {
       PushAccumulator(c);
       bool tookTemp = false;
-      if (!c.temps.tempInA) {
-        LoadTempAddress(c, 255);
+      if (!c.body.temps.tempInA) {
+        LoadTempAddress(c, kStringMax);
         EmitOpcode(c, OP_SWAP);
-        StoreString(c, 255, left.type);
+        StoreString(c, kStringMax, left.type);
         PushAccumulator(c);
         tookTemp = true;
       }
       NextToken(c);
-      Position at = Here(c);
+      Position at = TokenPosition(c);
       Operand right;
       ParseOperand(c, right);
       if (!IsStrFamily(right.type)) TypeMismatch(c, at);
@@ -661,7 +664,7 @@ void StringBinary(Context& c, int opKind, Operand& left) {
         ReleaseOperand(right);
         AppendString(c, right.type);
         left.constant = 0;
-        left.length = 255;
+        left.length = kStringMax;
       }
       left.type = TY_STRING;
     }
@@ -669,7 +672,7 @@ void StringBinary(Context& c, int opKind, Operand& left) {
   }
   PushAccumulator(c);
   NextToken(c);
-  Position at = Here(c);
+  Position at = TokenPosition(c);
   Operand right;
   ParseOperand(c, right);
   if (!IsStrFamily(right.type)) TypeMismatch(c, at);
@@ -697,15 +700,15 @@ void StringBinary(Context& c, int opKind, Operand& left) {
   }
   left.type = TY_FLAG;
   left.constant = 0;
-  left.length = 4;
+  left.length = kIntSize;
   left.boolPending = 0;
 }
 
-void InOperator(Context& c, Operand& x) {
+void InOperator(ParseState& c, Operand& x) {
   LoopSlot slot = AllocLoopSlot(c);
   StoreSlot(c, slot.offset, false);
   PushAccumulator(c);
-  int32_t matchChain = -1;
+  int32_t matchChain = kNewPlaceholder;
   bool matched = false;
   for (;;) {
     Operand value;
@@ -713,18 +716,19 @@ void InOperator(Context& c, Operand& x) {
     if (c.lex.token.kind == TK_DOTDOT) {
       EmitCaseCompare(c, false, false, value, x);
       EmitOpcode(c, OP_NOT);
-      int32_t failChain = EmitJump(c, false, -1, OP_JF);
+      int32_t failChain = EmitJump(c, false, kNewPlaceholder, OP_JF);
       Operand high;
       ParseListValue(c, high, x.type);
       EmitCaseCompare(c, false, false, high, x);
-      int compare = LastOpcode(c);
+      // The upper bound's comparison moves behind the reload of the value.
+      int compare = PreviousInstruction(c, Landing::Ignore);
       DropLastOpcode(c);
       PushAccumulator(c);
       LoadSlot(c, slot.offset, false);
       EmitOpcode(c, compare);
       EmitOpcode(c, OP_NOT);
       ForgetLastOpcode(c);
-      ResolvePlaceholder(c.routineFixups, failChain, c.code.length);
+      ResolvePlaceholder(c.body.fixups, failChain, c.code.length);
     } else {
       EmitCaseCompare(c, false, true, value, x);
     }
@@ -735,97 +739,91 @@ void InOperator(Context& c, Operand& x) {
     PushAccumulator(c);
   }
   if (matched) {
-    ResolvePlaceholder(c.routineFixups, matchChain, c.code.length);
+    ResolvePlaceholder(c.body.fixups, matchChain, c.code.length);
     MarkLanding(c);
   }
-  c.temps.tempMark = slot.previousMark;
+  c.body.temps.tempMark = slot.previousMark;
 }
 
-void ParseBinary(Context& c, Operand& left) {
-  int opKind = c.lex.token.kind;
-  const OperatorInfo& info = *OperatorOf(opKind);
-  Position opAt = Here(c);
-  c.conditionFlag = 1;
-  if (opKind == TK_IN) {
-    InOperator(c, left);
-    left.type = TY_FLAG;
-    left.constant = 0;
-    left.length = 4;
-    return;
-  }
-  int32_t cut = c.code.length;
-  if (!IsIntFamily(left.type)) {
-    if (!IsStrFamily(left.type)) TypeMismatch(c, opAt);
-    StringBinary(c, opKind, left);
-    return;
-  }
-  int32_t shortJump = -1;
-  bool jumped = false;
-  if (opKind == TK_AND) {
-    shortJump = EmitJump(c, false, -1, OP_JF);
-    jumped = true;
-  } else if (opKind == TK_OR) {
-    shortJump = EmitJump(c, false, -1, OP_JT);
-    jumped = true;
-  } else {
-    NormalizeBool(c, left);
-    PushAccumulator(c);
-  }
+// ---- integer binary operators, in two halves ---------------------------------
+
+// The infix half, emitted between the operands: `and` and `or` jump over
+// the right operand when the left one decides the result (JF, JT); every
+// other operator pushes the left value. Returns the jump's placeholder, or
+// kNewPlaceholder.
+int32_t Infix(ParseState& c, int opKind, Operand& left) {
+  if (opKind == TK_AND) return EmitJump(c, false, kNewPlaceholder, OP_JF);
+  if (opKind == TK_OR) return EmitJump(c, false, kNewPlaceholder, OP_JT);
+  NormalizeBool(c, left);
+  PushAccumulator(c);
+  return kNewPlaceholder;
+}
+
+void ParseBinary(ParseState& c, Operand& left);
+
+// The right operand of an operator of `precedence`: one operand, then the
+// operators that bind tighter.
+void ParseRightOperand(ParseState& c, int precedence, Operand& right) {
   NextToken(c);
-  Position rightAt = Here(c);
-  Operand right;
+  Position at = TokenPosition(c);
   ParseOperand(c, right);
   while (HasFlag(c.lex.token.kind, F_BINARY) &&
-         OperatorOf(c.lex.token.kind)->precedence < info.precedence)
+         OperatorOf(c.lex.token.kind)->precedence < precedence)
     ParseBinary(c, right);
-  if (!IsIntFamily(right.type)) TypeMismatch(c, rightAt);
-  if (left.constant && right.constant) {
-    Fold(c, opKind, left, right);
-    return;
+  if (!IsIntFamily(right.type)) TypeMismatch(c, at);
+}
+
+// x + 0 is x and x + 1 is INC (x - 1 DEC): the literal and the PUSH of x
+// before it go.
+void EmitAddOrSubtract(ParseState& c, int opKind, int opcode) {
+  int last = PreviousInstruction(c, Landing::Respect);
+  bool pushBefore = last >= 0 && c.code.lastOpcodePos > 0 &&
+                    c.code.At(c.code.lastOpcodePos - 1) == OP_PUSH;
+  if ((last == OP_LDLIT0 || last == OP_LDLIT1) && pushBefore) {
+    DropLastOpcode(c);
+    SetCodeLength(c, c.code.length - 1);
+    if (last == OP_LDLIT1) EmitOpcode(c, opKind == TK_PLUS ? OP_INC : OP_DEC);
+  } else {
+    EmitOpcode(c, opcode);
   }
+}
+
+// x == 0 is NOT x, and x <> 0 is x itself: the code from `cut` (the push
+// of x and the 0) goes. Returns false when the right operand is no 0.
+bool CompareWithZero(ParseState& c, int opKind, const Operand& right, int32_t cut) {
+  if (!right.constant || right.value != 0) return false;
+  SetCodeLength(c, cut);
+  if (opKind == TK_EQEQ) EmitOpcode(c, OP_NOT);
+  return true;
+}
+
+// The postfix half, once both operands are in place: the operator's code,
+// and what is known of the result. `cut` is where the infix half began,
+// `shortJump` the placeholder of an `and` or `or`.
+void Postfix(ParseState& c, int opKind, Operand& left, Operand& right, int32_t cut,
+             int32_t shortJump) {
+  const OperatorInfo& info = *OperatorOf(opKind);
   int32_t leftType = left.type;
-  left.boolPending = (info.flags & F_LOGICAL) ? 0x80 : 0;
-  left.type = (info.flags & F_LOGICAL) ? TY_FLAG : TY_INTEGER;
+  bool logical = (info.flags & F_LOGICAL) != 0;
+  left.boolPending = logical ? kBoolPending : 0;
+  left.type = logical ? TY_FLAG : TY_INTEGER;
   left.constant = 0;
-  left.length = 4;
-  if (!jumped) NormalizeBool(c, right);
+  left.length = kIntSize;
+  if (opKind != TK_AND && opKind != TK_OR) NormalizeBool(c, right);
   switch (opKind) {
     case TK_PLUS:
-    case TK_MINUS: {
-      // x + 0 is x, x + 1 is INC: the literal and the PUSH of x before it go.
-      int last = RewritableLastOpcode(c);
-      bool pushBefore = last >= 0 && c.code.lastOpcodePos > 0 &&
-                        c.code.At(c.code.lastOpcodePos - 1) == OP_PUSH;
-      if ((last == OP_LDLIT0 || last == OP_LDLIT1) && pushBefore) {
-        DropLastOpcode(c);
-        SetCodeLength(c, c.code.length - 1);
-        if (last == OP_LDLIT1) EmitOpcode(c, opKind == TK_PLUS ? OP_INC : OP_DEC);
-      } else {
-        EmitOpcode(c, info.opcode);
-      }
-      break;
-    }
+    case TK_MINUS: EmitAddOrSubtract(c, opKind, info.opcode); break;
     case TK_EQEQ:
-      if (right.constant && right.value == 0) {
-        SetCodeLength(c, cut);
-        EmitOpcode(c, OP_NOT);
-        left.type = leftType;
-      } else {
-        EmitOpcode(c, OP_EQ);
-      }
-      break;
     case TK_NE:
-      if (right.constant && right.value == 0) {
-        SetCodeLength(c, cut);
+      if (CompareWithZero(c, opKind, right, cut))
         left.type = leftType;
-      } else {
-        EmitOpcode(c, OP_NE);
-      }
+      else
+        EmitOpcode(c, info.opcode);
       break;
     case TK_AND:
     case TK_OR:
       left.type = (leftType == TY_INTEGER || right.type == TY_INTEGER) ? TY_INTEGER : TY_FLAG;
-      ResolvePlaceholder(c.routineFixups, shortJump, c.code.length);
+      ResolvePlaceholder(c.body.fixups, shortJump, c.code.length);
       MarkLanding(c);
       break;
     case TK_EQUALS: ReportAtToken(c, msg::kInvalidOperation); break;
@@ -838,11 +836,40 @@ void ParseBinary(Context& c, Operand& left) {
   }
 }
 
+// A binary operator with the current token at it and its left operand
+// compiled: `in`, the string operators, or the integer ones in their two
+// halves, with both operands folded when they are constants.
+void ParseBinary(ParseState& c, Operand& left) {
+  int opKind = c.lex.token.kind;
+  Position opAt = TokenPosition(c);
+  c.body.conditionFlag = 1;
+  if (opKind == TK_IN) {
+    InOperator(c, left);
+    left.type = TY_FLAG;
+    left.constant = 0;
+    left.length = kIntSize;
+    return;
+  }
+  if (!IsIntFamily(left.type)) {
+    if (!IsStrFamily(left.type)) TypeMismatch(c, opAt);
+    StringBinary(c, opKind, left);
+    return;
+  }
+  int32_t cut = c.code.length;
+  int32_t shortJump = Infix(c, opKind, left);
+  Operand right;
+  ParseRightOperand(c, OperatorOf(opKind)->precedence, right);
+  if (left.constant && right.constant)
+    Fold(c, opKind, left, right);
+  else
+    Postfix(c, opKind, left, right, cut, shortJump);
+}
+
 }  // namespace
 
 // ---- entry points ---------------------------------------------------------------
 
-int32_t ParseOperand(Context& c, Operand& op) {
+int32_t ParseOperand(ParseState& c, Operand& op) {
   op.start = c.code.length;
   op.constant = 1;
   op.type = 0;
@@ -876,13 +903,13 @@ int32_t ParseOperand(Context& c, Operand& op) {
     case TK_IDENT: IdentifierOperand(c, op); break;
     case TK_IIF: Iif(c, op); break;
     case TK_COLOR: {
-      int32_t v = static_cast<int16_t>(ReadColorAttribute(c) & 0xffff);
+      int32_t v = static_cast<int16_t>(ReadColorAttribute(c));
       LoadLiteral(c, v);
       SetConstantInt(op, v, TY_INTEGER);
       break;
     }
-    case TK_CHRSET: frontend::CompileCharSet(c, false, op); break;
-    case TK_TABSET: frontend::CompileCharSet(c, true, op); break;
+    case TK_CHRSET: CompileCharSet(c, false, op); break;
+    case TK_TABSET: CompileCharSet(c, true, op); break;
     case TK_ABS: Abs(c, op); break;
     case TK_DEFINED: Defined(c, op); break;
     case TK_CHR: Chr(c, op); break;
@@ -910,32 +937,32 @@ int32_t ParseOperand(Context& c, Operand& op) {
   return op.type;
 }
 
-int32_t ParseExpression(Context& c, Operand& op) {
-  bool savedInA = c.temps.tempInA;
-  c.temps.tempInA = false;
+int32_t ParseExpression(ParseState& c, Operand& op) {
+  bool savedInA = c.body.temps.tempInA;
+  c.body.temps.tempInA = false;
   op.boolPending = 0;
-  c.conditionFlag = 1;
+  c.body.conditionFlag = 1;
   ParseOperand(c, op);
   while (HasFlag(c.lex.token.kind, F_BINARY)) ParseBinary(c, op);
-  c.temps.tempInA = savedInA;
+  c.body.temps.tempInA = savedInA;
   return op.type;
 }
 
-int32_t ParseNumeric(Context& c, Operand& op) {
-  Position first = Here(c);
+int32_t ParseNumeric(ParseState& c, Operand& op) {
+  Position first = TokenPosition(c);
   ParseExpression(c, op);
   if (!IsIntFamily(op.type)) ReportAt(c, msg::kNumericExpected, first);
   return op.type;
 }
 
-void CompileNumeric(Context& c) {
+void CompileNumeric(ParseState& c) {
   Operand op;
   ParseNumeric(c, op);
 }
 
-int32_t ParseConstant(Context& c) {
+int32_t ParseConstant(ParseState& c) {
   int32_t mark = c.code.length;
-  Position first = Here(c);
+  Position first = TokenPosition(c);
   Operand op;
   ParseNumeric(c, op);
   if (!op.constant) ReportAt(c, msg::kConstantExpected, first);
@@ -943,8 +970,8 @@ int32_t ParseConstant(Context& c) {
   return op.value;
 }
 
-int32_t ParseStringOrNumeric(Context& c, Operand& op) {
-  Position first = Here(c);
+int32_t ParseStringOrNumeric(ParseState& c, Operand& op) {
+  Position first = TokenPosition(c);
   ParseExpression(c, op);
   if (BaseType(op.type) == TY_CHAR) CharToString(c, true, op);
   if (!IsIntFamily(op.type) && !IsStrFamily(op.type))
@@ -952,64 +979,64 @@ int32_t ParseStringOrNumeric(Context& c, Operand& op) {
   return op.type;
 }
 
-int32_t ParseStringExpr(Context& c, Operand& op) {
-  Position first = Here(c);
+int32_t ParseStringExpr(ParseState& c, Operand& op) {
+  Position first = TokenPosition(c);
   ParseExpression(c, op);
   if (!IsStrFamily(op.type)) TypeMismatch(c, first);
   if (BaseType(op.type) == TY_CHAR) CharToString(c, true, op);
   return op.length;
 }
 
-void CompileString(Context& c) {
+void CompileString(ParseState& c) {
   Operand op;
   ParseStringExpr(c, op);
   ReleaseOperand(op);
 }
 
-int32_t ParseConstString(Context& c, Operand& op) {
-  Position first = Here(c);
+int32_t ParseConstString(ParseState& c, Operand& op) {
+  Position first = TokenPosition(c);
   int32_t length = ParseStringExpr(c, op);
   if (!op.constant) ReportAt(c, msg::kConstantStringRequired, first);
   return length;
 }
 
-void ParseCharExpr(Context& c, Operand& op) {
-  Position first = Here(c);
+void ParseCharExpr(ParseState& c, Operand& op) {
+  Position first = TokenPosition(c);
   ParseExpression(c, op);
   if (!IsStrFamily(op.type)) TypeMismatch(c, first);
   if (BaseType(op.type) == TY_STRING) StringToChar(c, true, op);
 }
 
-void CompileChar(Context& c) {
+void CompileChar(ParseState& c) {
   Operand op;
   ParseCharExpr(c, op);
 }
 
-void ParseParenthesized(Context& c, Operand& op, Position& first) {
+void ParseParenthesized(ParseState& c, Operand& op, Position& first) {
   ExpectToken(c, TK_LPAREN);
-  first = Here(c);
+  first = TokenPosition(c);
   ParseExpression(c, op);
   ExpectToken(c, TK_RPAREN);
 }
 
-void CompileCondition(Context& c) {
-  Position first = Here(c);
+void CompileCondition(ParseState& c) {
+  Position first = TokenPosition(c);
   CompileNumeric(c);
-  if (c.conditionFlag == 0) ReportAt(c, msg::kComparisonRequired, first);
+  if (c.body.conditionFlag == 0) ReportAt(c, msg::kComparisonRequired, first);
 }
 
-void ParseListValue(Context& c, Operand& value, int32_t selectorType) {
+void ParseListValue(ParseState& c, Operand& value, int32_t selectorType) {
   NextToken(c);
-  Position at = Here(c);
+  Position at = TokenPosition(c);
   ParseExpression(c, value);
   CheckSameFamily(c, at, value.type, selectorType);
 }
 
-void CheckSameFamily(Context& c, const Position& at, int32_t typeA, int32_t typeB) {
-  if ((typeA & 0x30) != (typeB & 0x30)) TypeMismatch(c, at);
+void CheckSameFamily(ParseState& c, const Position& at, int32_t typeA, int32_t typeB) {
+  if ((typeA & TY_FAMILY_MASK) != (typeB & TY_FAMILY_MASK)) TypeMismatch(c, at);
 }
 
-void CharToString(Context& c, bool emit, Operand& op) {
+void CharToString(ParseState& c, bool emit, Operand& op) {
   if (BaseType(op.type) != TY_CHAR) return;
   op.type = TY_STRING;
   op.length = 1;
@@ -1022,16 +1049,16 @@ void CharToString(Context& c, bool emit, Operand& op) {
     }
   } else if (emit) {
     // A one-character temporary is no place to append to.
-    bool inA = c.temps.tempInA;
+    bool inA = c.body.temps.tempInA;
     PushAccumulator(c);
     LoadTempAddress(c, 1);
     EmitOpcode(c, OP_SWAP);
     StoreString(c, 1, TY_CHAR);
-    c.temps.tempInA = inA;
+    c.body.temps.tempInA = inA;
   }
 }
 
-void StringToChar(Context& c, bool emit, Operand& op) {
+void StringToChar(ParseState& c, bool emit, Operand& op) {
   if (BaseType(op.type) != TY_STRING) return;
   if (op.constant) {
     op.value = op.text.empty() ? 0 : static_cast<unsigned char>(op.text[0]);
@@ -1058,7 +1085,7 @@ void ReleaseOperand(Operand& op) {
   }
 }
 
-void NormalizeBool(Context& c, Operand& op) {
+void NormalizeBool(ParseState& c, Operand& op) {
   if (op.boolPending && op.type == TY_INTEGER) {
     EmitOpcode(c, OP_TOBOOL);
     op.type = TY_FLAG;
@@ -1066,7 +1093,7 @@ void NormalizeBool(Context& c, Operand& op) {
   }
 }
 
-void ReEmitConstant(Context& c, Operand& op) {
+void ReEmitConstant(ParseState& c, Operand& op) {
   c.code.length = op.start;
   if (op.type == TY_STRING)
     EmitStringLiteral(c, static_cast<int32_t>(op.text.size()), op.text);
@@ -1074,7 +1101,7 @@ void ReEmitConstant(Context& c, Operand& op) {
     LoadLiteral(c, op.value);
 }
 
-void EmitCaseCompare(Context& c, bool swap, bool equality, Operand& value,
+void EmitCaseCompare(ParseState& c, bool swap, bool equality, Operand& value,
                      Operand& selector) {
   bool strings;
   switch (BaseType(selector.type)) {

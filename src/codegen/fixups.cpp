@@ -1,41 +1,130 @@
 #include "codegen/fixups.h"
 
-#include <cstring>
 #include <cstdlib>
 
+#include "codegen/debug_records.h"
 #include "codegen/emit.h"
-#include "driver/context.h"
-#include "output/debug_info.h"
+#include "codegen/state.h"
 
 namespace zk::codegen {
 
-using driver::ReportAt;
-using driver::ReportAtToken;
-using driver::ReportNoPos;
+using base::ReportAt;
+using base::ReportNoPos;
+using frontend::ReportAtToken;
 
 namespace {
 
-bool IsJumpKind(int kind) { return kind >= OP_JMP && kind <= OP_JFS; }
-bool IsShortKind(int kind) { return kind >= OP_JMPS && kind <= OP_JFS; }
+// A jump farther than a signed word reaches.
+constexpr int32_t kMaxJump = INT16_MAX;
+// Every jump operand holds this until the resolver patches it.
+constexpr int32_t kUnpatchedOperand = 2;
 
 Position PositionOf(const Fixup& f) { return {f.file, f.line, f.column}; }
 
-Symbol* FindLabel(Context& c) {
+bool Patches(const Fixup& f) { return f.active && f.origin != kMarkerOrigin; }
+
+Symbol* FindLabel(ParseState& c) {
   Symbol* s = frontend::FindSymbol(c, c.sym.local, c.lex.token.text);
   if (s && s->kind != SK_LABEL) ReportAtToken(c, msg::kTypeMismatch);
   return s;
 }
 
+// Threading: the jumps of the body that land where a new jump now stands
+// (at `at`) need not stop there. One of the same condition, or any jump
+// when the new one is unconditional, goes on to the new jump's target; one
+// of the negated condition would see the new jump not taken, so it goes
+// just past it. The scan covers every entry of the body's table, active or
+// not, whichever table the new jump went to.
+void ThreadJumpsLandingAt(ParseState& c, int32_t at, int op, int32_t dest) {
+  for (Fixup& f : c.body.fixups.entries) {
+    if (f.dest != at) continue;
+    if (f.kind == op || op == OP_JMP)
+      f.dest = dest;
+    else if (f.kind == Negation(op))
+      f.dest = c.code.length;
+  }
+}
+
+// ---- the resolver's steps ----------------------------------------------------
+//
+// Invariant of a body's table when it is resolved: the entries stand in
+// the order their operands were emitted (increasing origins), and every
+// origin and dest is an offset in the code as it is now. Shortening a jump
+// removes a byte from the middle of the body (RemoveCode), which moves
+// every later position, recorded anywhere, along with the code; so each
+// entry is judged on the positions the earlier shortenings left, once, in
+// table order. Operands are relative to their own offset: a jump whose
+// operand sits at p with offset k continues at p + k.
+
+// Range: a jump that a signed word cannot reach.
+void CheckRanges(ParseState& c, const FixupTable& t) {
+  for (const Fixup& f : t.entries) {
+    if (Patches(f) && IsJump(f.kind) && std::abs(f.dest - f.origin) > kMaxJump)
+      ReportAt(c, msg::kRangeTooLarge, PositionOf(f));
+  }
+}
+
+// Order: origins out of order, or a dest that is still a placeholder (a
+// goto to a label never placed).
+void CheckOrder(ParseState& c, const FixupTable& t) {
+  int32_t prev = 0;
+  for (const Fixup& f : t.entries) {
+    if (Patches(f) && (f.origin < prev || f.dest < 0))
+      ReportNoPos(c, msg::kUndefinedFixup, {f.origin, f.dest});
+    prev = f.origin;
+  }
+}
+
+// The global table: absolute offsets, patched whole.
+void PatchAddresses(ParseState& c, const FixupTable& t) {
+  for (const Fixup& f : t.entries) {
+    if (!Patches(f)) continue;
+    if (f.origin < 0 || f.origin + 2 > c.code.length) {
+      ReportNoPos(c, msg::kUndefinedFixup, {f.origin, f.dest});
+      continue;
+    }
+    c.code.PatchWord(f.origin, f.dest);
+  }
+}
+
+// Shortening: a jump whose distance fits a signed byte loses the high byte
+// of its operand; its kind becomes the short form.
+void ShortenJumps(ParseState& c, FixupTable& t) {
+  for (size_t i = 0; i < t.entries.size(); ++i) {
+    if (!Patches(t.entries[i])) continue;
+    if (!FitsS8(t.entries[i].dest - t.entries[i].origin)) continue;
+    RemoveCode(c, t.entries[i].origin + 1, 1);
+    t.entries[i].kind = ShortKind(c, t.entries[i].kind);
+  }
+}
+
+// Patching: short jumps get their short opcode and a byte offset, the
+// others a word. The opcode comes from the byte in the code, not from the
+// kind: folding a NOT may have emitted the negated jump (EmitJump).
+void PatchJumps(ParseState& c, const FixupTable& t) {
+  for (const Fixup& f : t.entries) {
+    if (!Patches(f)) continue;
+    int32_t d = f.dest - f.origin;
+    if (IsShortJump(f.kind)) {
+      c.code.At(f.origin - 1) = static_cast<uint8_t>(ShortKind(c, c.code.At(f.origin - 1)));
+      c.code.At(f.origin) = static_cast<uint8_t>(d);
+    } else {
+      c.code.PatchWord(f.origin, d);
+      if (d > kMaxJump) ReportAt(c, msg::kJumpTooFar, PositionOf(f));
+    }
+  }
+}
+
 }  // namespace
 
-int32_t NewPlaceholder(Context& c, FixupTable& table) {
+int32_t NewPlaceholder(ParseState& c, FixupTable& table) {
   --table.nextPlaceholder;
   if (table.nextPlaceholder >= 0) ReportNoPos(c, msg::kFixupOverflow);
   return table.nextPlaceholder;
 }
 
-int32_t AddFixup(Context& c, FixupTable& table, int32_t dest, int32_t origin, int32_t kind) {
-  if (dest == -1) dest = NewPlaceholder(c, table);
+int32_t AddFixup(ParseState& c, FixupTable& table, int32_t dest, int32_t origin, int32_t kind) {
+  if (dest == kNewPlaceholder) dest = NewPlaceholder(c, table);
   const frontend::Token& t = c.lex.token;
   Fixup f;
   f.active = 1;
@@ -49,11 +138,11 @@ int32_t AddFixup(Context& c, FixupTable& table, int32_t dest, int32_t origin, in
   return dest;
 }
 
-FixupTable& CurrentFixups(Context& c) {
-  return c.unit.declContext == CTX_TOP ? c.globalFixups : c.routineFixups;
+FixupTable& CurrentFixups(ParseState& c) {
+  return c.unit.declContext == CTX_TOP ? c.globalFixups : c.body.fixups;
 }
 
-void RemoveLastFixup(Context& c) {
+void RemoveLastFixup(ParseState& c) {
   FixupTable& t = CurrentFixups(c);
   if (t.entries.empty()) {
     ReportAtToken(c, msg::kFixupError);
@@ -67,8 +156,8 @@ void ResolvePlaceholder(FixupTable& table, int32_t key, int32_t position) {
     if (f.active && f.dest == key) f.dest = position;
 }
 
-bool IsJumpTarget(Context& c, int32_t position) {
-  for (const Fixup& f : c.routineFixups.entries)
+bool IsJumpTarget(ParseState& c, int32_t position) {
+  for (const Fixup& f : c.body.fixups.entries)
     if (f.active && f.dest == position) return true;
   return false;
 }
@@ -81,13 +170,9 @@ void ShiftFixups(FixupTable& table, int32_t delta, int32_t position) {
   }
 }
 
-void ShiftRoutine(Context& c, int32_t delta, int32_t position) {
-  ShiftFixups(c.routineFixups, delta, position);
-  output::ShiftLineRecords(c, delta, position);
-}
-
-void ShiftGlobal(Context& c, int32_t delta, int32_t position) {
-  ShiftFixups(c.globalFixups, delta, position);
+void ShiftRoutine(ParseState& c, int32_t delta, int32_t position) {
+  ShiftFixups(c.body.fixups, delta, position);
+  ShiftLineRecords(c, delta, position);
 }
 
 void DeactivateFixups(FixupTable& table, int32_t end, int32_t start) {
@@ -95,133 +180,74 @@ void DeactivateFixups(FixupTable& table, int32_t end, int32_t start) {
     if (f.active && f.origin > start && f.origin < end) f.active = 0;
 }
 
-int32_t MarkTarget(Context& c, int32_t kind) {
+int32_t MarkTarget(ParseState& c, int32_t kind) {
   int32_t here = c.code.length;
   Fixup f;
   f.kind = kind;
-  f.origin = -1;
+  f.origin = kMarkerOrigin;
   f.dest = here;
   const frontend::Token& t = c.lex.token;
   f.file = t.file;
   f.line = t.line;
   f.column = t.column;
-  c.routineFixups.entries.push_back(f);
+  c.body.fixups.entries.push_back(f);
   return here;
 }
 
-int ToggleCondition(int op) { return op == OP_JT ? OP_JF : OP_JT; }
-
-int ShortKind(Context& c, int kind) {
-  switch (kind) {
-    case OP_JMP:
-    case OP_JMPS: return OP_JMPS;
-    case OP_JT:
-    case OP_JTS: return OP_JTS;
-    case OP_JF:
-    case OP_JFS: return OP_JFS;
-    default: ReportNoPos(c, msg::kInvalidJump); return kind;
+int ShortKind(ParseState& c, int kind) {
+  int shortForm = ShortForm(kind);
+  if (shortForm == OP_NONE) {
+    ReportNoPos(c, msg::kInvalidJump);
+    return kind;
   }
+  return shortForm;
 }
 
-int32_t EmitJump(Context& c, bool conditional, int32_t target, int op) {
-  if (target > 0 && std::abs(target - c.code.length) > 32767)
+int32_t EmitJump(ParseState& c, bool conditional, int32_t target, int op) {
+  if (target > 0 && std::abs(target - c.code.length) > kMaxJump)
     ReportAtToken(c, msg::kRangeTooLarge);
   FixupTable& table = CurrentFixups(c);
-  if (c.jumpOptOff) {
+  if (c.body.jumpOptOff) {
     EmitOpcode(c, op);
     int32_t dest = AddFixup(c, table, target, c.code.length, op);
-    EmitWord(c, 2);
+    EmitWord(c, kUnpatchedOperand);
     return dest;
   }
   int32_t oldLength = c.code.length;
-  if (conditional && op != OP_JMP && LastOpcode(c) == OP_NOT) {
+  // `not x` before a jump on its value: drop the NOT and jump on the
+  // negated condition. The jumps landing on the NOT are threaded below.
+  if (conditional && op != OP_JMP &&
+      PreviousInstruction(c, Landing::ThreadedByCaller) == OP_NOT) {
     DropLastOpcode(c);
-    EmitOpcode(c, ToggleCondition(op));
+    EmitOpcode(c, Negation(op));
+    // A known target at or behind the NOT moved back with it.
     if (target >= c.code.length - 1) --target;
   } else {
     EmitOpcode(c, op);
   }
+  // The entry keeps the requested kind even when the negation was emitted.
   int32_t dest = AddFixup(c, table, target, c.code.length, op);
-  EmitWord(c, 2);
-  for (Fixup& f : c.routineFixups.entries) {
-    if (f.dest != oldLength) continue;
-    if (f.kind == op || op == OP_JMP)
-      f.dest = dest;
-    else if (f.kind == ToggleCondition(op))
-      f.dest = c.code.length;
-  }
+  EmitWord(c, kUnpatchedOperand);
+  ThreadJumpsLandingAt(c, oldLength, op, dest);
   return dest;
 }
 
-void ResolveFixups(Context& c, bool global) {
+void ResolveFixups(ParseState& c, bool global) {
+  // After an error nothing is patched: no output is written anyway.
   if (c.diag.errorCount > 0) return;
-  FixupTable& t = global ? c.globalFixups : c.routineFixups;
-  int32_t bodyStart = c.unit.procStart;
-  int32_t bodyLength = c.code.length - bodyStart;
-
-  for (const Fixup& f : t.entries) {
-    if (f.active && f.origin != -1 && IsJumpKind(f.kind) && std::abs(f.dest - f.origin) > 32767)
-      ReportAt(c, msg::kRangeTooLarge, PositionOf(f));
-  }
-  int32_t prev = 0;
-  for (const Fixup& f : t.entries) {
-    if (f.active && f.origin != -1 && (f.origin < prev || f.dest < 0))
-      ReportNoPos(c, msg::kUndefinedFixup, {f.origin, f.dest});
-    prev = f.origin;
-  }
-
+  FixupTable& t = global ? c.globalFixups : c.body.fixups;
+  CheckRanges(c, t);
+  CheckOrder(c, t);
   if (global) {
-    for (const Fixup& f : t.entries) {
-      if (!f.active || f.origin == -1) continue;
-      if (f.origin < 0 || f.origin + 2 > c.code.length) {
-        ReportNoPos(c, msg::kUndefinedFixup, {f.origin, f.dest});
-        continue;
-      }
-      c.code.PatchWord(f.origin, f.dest);
-    }
+    PatchAddresses(c, t);
     return;
   }
-
-  for (size_t i = 0; i < t.entries.size(); ++i) {
-    Fixup& f = t.entries[i];
-    if (!f.active || f.origin == -1) continue;
-    int32_t d = f.dest - f.origin;
-    if (d >= -128 && d <= 127) {
-      int32_t at = f.origin;
-      ShiftRoutine(c, -1, at);
-      ShiftGlobal(c, -1, at);
-      t.entries[i].kind = ShortKind(c, t.entries[i].kind);
-    }
-  }
-
-  uint8_t* code = c.code.bytes.get();
-  int32_t r = bodyStart;
-  int32_t w = bodyStart;
-  int32_t s = 0;
-  for (const Fixup& f : t.entries) {
-    if (!f.active || f.origin == -1) continue;
-    if (IsShortKind(f.kind)) {
-      bodyLength -= 1;
-      int32_t n = f.origin - w + 1;
-      std::memmove(code + w, code + r, static_cast<size_t>(n));
-      r += n + 1;
-      w += n;
-      s += 1;
-      code[f.origin - 1] = static_cast<uint8_t>(ShortKind(c, code[f.origin - 1]));
-      code[f.origin] = static_cast<uint8_t>(f.dest - f.origin);
-    } else {
-      int32_t d = f.dest - f.origin;
-      c.code.PatchWord(f.origin + s, d);
-      if (d > 32767) ReportAt(c, msg::kJumpTooFar, PositionOf(f));
-    }
-  }
-  int32_t rest = bodyStart + bodyLength - w;
-  if (rest > 0) std::memmove(code + w, code + r, static_cast<size_t>(rest));
-  c.code.length = bodyStart + bodyLength;
+  ShortenJumps(c, t);
+  PatchJumps(c, t);
   ForgetLastOpcode(c);
 }
 
-void DefineLabel(Context& c, const std::string& name, int file, int line, int column) {
+void DefineLabel(ParseState& c, const std::string& name, int file, int line, int column) {
   Symbol* s = frontend::FindSymbol(c, c.sym.local, name);
   if (s && s->kind != SK_LABEL) ReportAtToken(c, msg::kTypeMismatch);
   if (s && (s->flags & SF_DEFINED)) {
@@ -229,20 +255,20 @@ void DefineLabel(Context& c, const std::string& name, int file, int line, int co
     return;
   }
   if (s) {
-    ResolvePlaceholder(c.routineFixups, s->address, c.code.length);
+    ResolvePlaceholder(c.body.fixups, s->address, c.code.length);
     s->address = c.code.length;
-    s->flags |= 0x1c;
+    s->flags |= SF_SET;
     return;
   }
   bool found = false;
   s = frontend::InsertSymbol(c, found, column, line, file, 0, c.sym.local, name);
   s->kind = SK_LABEL;
-  s->type = 0;
-  s->flags = 0x1c;
-  s->address = MarkTarget(c, kAbsoluteFixup);
+  s->type = TY_NONE;
+  s->flags = SF_SET;
+  s->address = MarkTarget(c, FIX_MARK);
 }
 
-void GotoLabel(Context& c, int op) {
+void GotoLabel(ParseState& c, int op) {
   Symbol* s = FindLabel(c);
   if (s) {
     EmitJump(c, false, s->address, op);
@@ -251,9 +277,9 @@ void GotoLabel(Context& c, int op) {
     bool found = false;
     s = frontend::InsertSymbol(c, found, t.column, t.line, t.file, 0, c.sym.local, t.text);
     s->kind = SK_LABEL;
-    s->type = 0;
+    s->type = TY_NONE;
     s->flags = SF_USED;
-    s->address = EmitJump(c, false, -1, op);
+    s->address = EmitJump(c, false, kNewPlaceholder, op);
   }
   frontend::NextToken(c);
 }

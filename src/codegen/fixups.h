@@ -10,16 +10,39 @@
 #include <string>
 #include <vector>
 
+#include "codegen/opcodes.h"
+
 namespace zk {
 
-struct Context;
+// What a fixup records. A jump keeps the opcode it asked for (long, or
+// short once the resolver shortened it), so that a new jump can be compared
+// with the jumps that land on it; an absolute reference has a kind that is
+// no instruction.
+enum FixupKind : int32_t {
+  FIX_ABSOLUTE = 148,  // a code offset patched whole (148 is never emitted)
+  FIX_JMP = codegen::OP_JMP,
+  FIX_JT = codegen::OP_JT,
+  FIX_JF = codegen::OP_JF,
+  FIX_JMPS = codegen::OP_JMPS,
+  FIX_JTS = codegen::OP_JTS,
+  FIX_JFS = codegen::OP_JFS,
+  // The kind of a marker that only makes a loop head or a label a jump
+  // target: no conditional jump's threading takes it along (see
+  // codegen::MarkTarget).
+  FIX_MARK = FIX_ABSOLUTE,
+};
+
+// The target of a jump that is not known yet and has no placeholder: a new
+// one is taken (EmitJump, AddFixup).
+constexpr int32_t kNewPlaceholder = -1;
+// The origin of a marker: it patches nothing.
+constexpr int32_t kMarkerOrigin = -1;
 
 // One recorded operand.
 //   active  1 while it takes part in threading, shortening and patching
-//   kind    206 JMP, 207 JT, 208 JF (209-211 once shortened), or 148 for an
-//           absolute address
-//   origin  offset of the operand to patch; -1 for a marker that only makes
-//           a position visible as a jump target
+//   kind    a FixupKind
+//   origin  offset of the operand to patch; kMarkerOrigin for a marker that
+//           only makes a position visible as a jump target
 //   dest    target offset, or a placeholder while unknown
 //   file, line, column  where the fixup was made, for messages
 struct Fixup {
@@ -34,37 +57,41 @@ struct Fixup {
 
 struct FixupTable {
   std::vector<Fixup> entries;
-  int32_t nextPlaceholder = -3;
-  int32_t reserved = -2;
-  int32_t breakTarget = 0;  // the enclosing loop's break placeholder (routine table)
-
-  void Reset() { *this = FixupTable{}; }
+  int32_t nextPlaceholder = -3;  // the first placeholder taken is -4
 };
 
 namespace codegen {
 
-// Appends an entry; dest -1 takes a new placeholder. Returns dest.
-int32_t AddFixup(Context& c, FixupTable& table, int32_t dest, int32_t origin, int32_t kind);
-int32_t NewPlaceholder(Context& c, FixupTable& table);
+struct ParseState;
+
+// Appends an entry; dest kNewPlaceholder takes a new placeholder. Returns dest.
+int32_t AddFixup(ParseState& c, FixupTable& table, int32_t dest, int32_t origin, int32_t kind);
+int32_t NewPlaceholder(ParseState& c, FixupTable& table);
 // The table jumps go to in the current context: global at the top level.
-FixupTable& CurrentFixups(Context& c);
-void RemoveLastFixup(Context& c);
+FixupTable& CurrentFixups(ParseState& c);
+void RemoveLastFixup(ParseState& c);
 void ResolvePlaceholder(FixupTable& table, int32_t key, int32_t position);
-bool IsJumpTarget(Context& c, int32_t position);
+bool IsJumpTarget(ParseState& c, int32_t position);
+// Moves every recorded position behind `position` by `delta`: the origins
+// and dests of the active entries of one table, or of the body's table and
+// the debugger's line records.
 void ShiftFixups(FixupTable& table, int32_t delta, int32_t position);
-void ShiftRoutine(Context& c, int32_t delta, int32_t position);
-void ShiftGlobal(Context& c, int32_t delta, int32_t position);
+void ShiftRoutine(ParseState& c, int32_t delta, int32_t position);
 void DeactivateFixups(FixupTable& table, int32_t end, int32_t start);
-int32_t MarkTarget(Context& c, int32_t kind);
-// Emits a JMP/JT/JF to `target` (-1: a new placeholder); returns its dest.
-int32_t EmitJump(Context& c, bool conditional, int32_t target, int op);
-int ToggleCondition(int op);
-int ShortKind(Context& c, int kind);
-void ResolveFixups(Context& c, bool global);
+// Makes the current offset a jump target (a loop head, a label); returns it.
+int32_t MarkTarget(ParseState& c, int32_t kind);
+// Emits a JMP/JT/JF to `target` (kNewPlaceholder: a new one); returns its
+// dest. `conditional`: the jump tests a condition just computed, so a NOT
+// before it may be folded into it.
+int32_t EmitJump(ParseState& c, bool conditional, int32_t target, int op);
+// The short form of a jump kind; "Invalid jump" for anything else.
+int ShortKind(ParseState& c, int kind);
+// At the end of a code body (global false) or of the run (true).
+void ResolveFixups(ParseState& c, bool global);
 
 // Goto labels.
-void DefineLabel(Context& c, const std::string& name, int file, int line, int column);
-void GotoLabel(Context& c, int op);
+void DefineLabel(ParseState& c, const std::string& name, int file, int line, int column);
+void GotoLabel(ParseState& c, int op);
 
 }  // namespace codegen
 }  // namespace zk

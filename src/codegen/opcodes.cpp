@@ -5,7 +5,8 @@ namespace zk::codegen {
 namespace {
 
 const OpcodeInfo kOpcodes[] = {
-#define ZK_OPCODE_INFO(code, name, layout) {code, #name, OperandLayout::layout},
+#define ZK_OPCODE_INFO(code, name, layout, shortForm, negation) \
+  {code, #name, OperandLayout::layout},
     ZK_OPCODES(ZK_OPCODE_INFO)
 #undef ZK_OPCODE_INFO
 };

@@ -1,56 +1,59 @@
 #include "codegen/statements.h"
 
+#include "base/text.h"
 #include "codegen/builtins.h"
 #include "codegen/calls.h"
+#include "codegen/charsets.h"
+#include "codegen/debug_records.h"
+#include "codegen/directives.h"
 #include "codegen/emit.h"
 #include "codegen/expr.h"
 #include "codegen/fixups.h"
+#include "codegen/map_records.h"
+#include "codegen/state.h"
 #include "decls/unit.h"
-#include "driver/context.h"
-#include "frontend/charsets.h"
 #include "frontend/directives.h"
-#include "frontend/text.h"
-#include "output/debug_info.h"
-#include "output/map_file.h"
 
 namespace zk::codegen {
 
+using namespace base;
 using namespace frontend;
-using driver::ReportAt;
-using driver::ReportAtToken;
+using base::ReportAt;
+using frontend::ReportAtToken;
 
 namespace {
 
-constexpr int32_t kMaxLocalData = 32767;
-
-Position Here(const Context& c) { return {c.lex.token.file, c.lex.token.line, c.lex.token.column}; }
+constexpr int32_t kMaxLocalData = INT16_MAX;  // frame offsets are signed words
+// A register: ten integer members (flags, then the machine registers).
+constexpr int kRegisterMembers = 10;
+constexpr int32_t kRegisterSize = kRegisterMembers * kIntSize;
 
 bool IsStrFamily(int32_t type) { return (type & TY_STR_FAMILY) != 0; }
 
 // Loop targets are saved on entry to every loop and restored on exit, so an
 // inner loop never disturbs the outer one's jumps.
 struct LoopTargets {
-  explicit LoopTargets(Context& c)
-      : c_(c), breakTarget_(c.routineFixups.breakTarget), continueTarget_(c.continueTarget) {}
+  explicit LoopTargets(ParseState& c)
+      : c_(c), breakTarget_(c.body.breakTarget), continueTarget_(c.body.continueTarget) {}
   ~LoopTargets() {
-    c_.routineFixups.breakTarget = breakTarget_;
-    c_.continueTarget = continueTarget_;
+    c_.body.breakTarget = breakTarget_;
+    c_.body.continueTarget = continueTarget_;
   }
-  void NewBreak() { c_.routineFixups.breakTarget = NewPlaceholder(c_, c_.routineFixups); }
-  int32_t Break() const { return c_.routineFixups.breakTarget; }
+  void NewBreak() { c_.body.breakTarget = NewPlaceholder(c_, c_.body.fixups); }
+  int32_t Break() const { return c_.body.breakTarget; }
 
  private:
-  Context& c_;
+  ParseState& c_;
   int32_t breakTarget_;
   int32_t continueTarget_;
 };
 
-void Resolve(Context& c, int32_t placeholder) {
-  ResolvePlaceholder(c.routineFixups, placeholder, c.code.length);
+void Resolve(ParseState& c, int32_t placeholder) {
+  ResolvePlaceholder(c.body.fixups, placeholder, c.code.length);
 }
 
 // The variable a statement assigns to, looked up without counting a use.
-Symbol* AssignableVariable(Context& c) {
+Symbol* AssignableVariable(ParseState& c) {
   bool counting = c.sym.useCounting;
   c.sym.useCounting = false;
   std::string name = c.lex.token.text;
@@ -64,9 +67,9 @@ Symbol* AssignableVariable(Context& c) {
   return s;
 }
 
-void IdentifierStatement(Context& c) {
+void IdentifierStatement(ParseState& c) {
   std::string name = c.lex.token.text;
-  Position at = Here(c);
+  Position at = TokenPosition(c);
   bool counting = c.sym.useCounting;
   c.sym.useCounting = false;
   Symbol* s = FindVisible(c, name);
@@ -109,20 +112,20 @@ void IdentifierStatement(Context& c) {
   ExpectToken(c, TK_COLON);
 }
 
-void IfStatement(Context& c) {
+void IfStatement(ParseState& c) {
   bool isIf = c.lex.token.kind == TK_IF;
   NextToken(c);
   CompileCondition(c);
-  int32_t f = EmitJump(c, true, -1, OP_JF);
+  int32_t f = EmitJump(c, true, kNewPlaceholder, OP_JF);
   CompileStatements(c);
   if (c.lex.token.kind == TK_ELSE) {
     NextToken(c);
-    int32_t j = EmitJump(c, false, -1, OP_JMP);
+    int32_t j = EmitJump(c, false, kNewPlaceholder, OP_JMP);
     Resolve(c, f);
     CompileStatements(c);
     Resolve(c, j);
   } else if (c.lex.token.kind == TK_ELSEIF) {
-    int32_t j = EmitJump(c, false, -1, OP_JMP);
+    int32_t j = EmitJump(c, false, kNewPlaceholder, OP_JMP);
     Resolve(c, f);
     IfStatement(c);
     Resolve(c, j);
@@ -132,14 +135,14 @@ void IfStatement(Context& c) {
   if (isIf) ExpectKeyword(c, TK_ENDIF);
 }
 
-void WhileStatement(Context& c) {
+void WhileStatement(ParseState& c) {
   LoopTargets saved(c);
-  int32_t head = MarkTarget(c, kAbsoluteFixup);
-  c.continueTarget = head;
+  int32_t head = MarkTarget(c, FIX_MARK);
+  c.body.continueTarget = head;
   saved.NewBreak();
   NextToken(c);
   CompileCondition(c);
-  int32_t exit = EmitJump(c, true, -1, OP_JF);
+  int32_t exit = EmitJump(c, true, kNewPlaceholder, OP_JF);
   CompileStatements(c);
   ExpectKeyword(c, TK_ENDWHILE);
   EmitJump(c, false, head, OP_JMP);
@@ -150,15 +153,18 @@ void WhileStatement(Context& c) {
 // `continue` in repeat, for and do loops goes to the step that ends the
 // pass (the condition, the update, the count), so that the loop goes on
 // counting and testing.
-void RepeatStatement(Context& c) {
+void RepeatStatement(ParseState& c) {
   LoopTargets saved(c);
-  int32_t head = MarkTarget(c, OP_JF);
+  // The head's marker has the kind of the back jump that `until` will aim
+  // at it (a JF): until then it stands in for that jump, so a jump
+  // compiled right at the head threads it as it would thread that JF.
+  int32_t head = MarkTarget(c, FIX_JF);
   saved.NewBreak();
-  int32_t next = NewPlaceholder(c, c.routineFixups);
-  c.continueTarget = next;
+  int32_t next = NewPlaceholder(c, c.body.fixups);
+  c.body.continueTarget = next;
   NextToken(c);
   CompileStatements(c);
-  output::AddLineRecord(c);
+  AddLineRecord(c);
   ExpectKeyword(c, TK_UNTIL);
   Resolve(c, next);
   CompileCondition(c);
@@ -166,24 +172,24 @@ void RepeatStatement(Context& c) {
   Resolve(c, saved.Break());
 }
 
-void LoopStatement(Context& c) {
-  bool savedExit = c.exitMarked;
+void LoopStatement(ParseState& c) {
+  bool savedExit = c.body.exitMarked;
   LoopTargets saved(c);
-  int32_t head = MarkTarget(c, kAbsoluteFixup);
-  c.continueTarget = head;
+  int32_t head = MarkTarget(c, FIX_MARK);
+  c.body.continueTarget = head;
   saved.NewBreak();
-  Position at = Here(c);
+  Position at = TokenPosition(c);
   NextToken(c);
-  c.exitMarked = false;
+  c.body.exitMarked = false;
   CompileStatements(c);
-  if (!c.exitMarked) ReportAt(c, msg::kInfiniteLoop, at);
+  if (!c.body.exitMarked) ReportAt(c, msg::kInfiniteLoop, at);
   ExpectKeyword(c, TK_ENDLOOP);
   EmitJump(c, false, head, OP_JMP);
   Resolve(c, saved.Break());
-  c.exitMarked = savedExit;
+  c.body.exitMarked = savedExit;
 }
 
-void ForStatement(Context& c) {
+void ForStatement(ParseState& c) {
   LoopTargets saved(c);
   NextToken(c);
   Symbol* v = AssignableVariable(c);
@@ -210,14 +216,14 @@ void ForStatement(Context& c) {
   }
   if (!v) return;
   LoadIntVar(c, *v);
-  int32_t test = MarkTarget(c, kAbsoluteFixup);
-  int32_t next = NewPlaceholder(c, c.routineFixups);
-  c.continueTarget = next;
+  int32_t test = MarkTarget(c, FIX_MARK);
+  int32_t next = NewPlaceholder(c, c.body.fixups);
+  c.body.continueTarget = next;
   PushAccumulator(c);
   LoadSlot(c, endSlot.offset, false);
   if (up) EmitOpcode(c, OP_SWAP);
   EmitOpcode(c, OP_LT);
-  int32_t exit = EmitJump(c, false, -1, OP_JT);
+  int32_t exit = EmitJump(c, false, kNewPlaceholder, OP_JT);
   saved.NewBreak();
   CompileStatements(c);
   ExpectKeyword(c, TK_ENDFOR);
@@ -235,17 +241,14 @@ void ForStatement(Context& c) {
   } else {
     EmitOpcode(c, up ? OP_INC : OP_DEC);
   }
-  if (throughAddress)
-    EmitOpcode(c, OP_STIND);
-  else
-    StoreSlot(c, v->address, v->isGlobal != 0);
+  StoreIntVar(c, *v);
   EmitJump(c, false, test, OP_JMP);
   Resolve(c, exit);
   Resolve(c, saved.Break());
-  c.temps.tempMark = endSlot.previousMark;
+  c.body.temps.tempMark = endSlot.previousMark;
 }
 
-void DoStatement(Context& c) {
+void DoStatement(ParseState& c) {
   LoopTargets saved(c);
   NextToken(c);
   LoopSlot slot = AllocLoopSlot(c);
@@ -263,11 +266,11 @@ void DoStatement(Context& c) {
     EmitOpcode(c, OP_LDLIT0);
     EmitOpcode(c, OP_SWAP);
     EmitOpcode(c, OP_LT);
-    skip = EmitJump(c, false, -1, OP_JF);
+    skip = EmitJump(c, false, kNewPlaceholder, OP_JF);
   }
-  int32_t head = MarkTarget(c, kAbsoluteFixup);
-  int32_t next = NewPlaceholder(c, c.routineFixups);
-  c.continueTarget = next;
+  int32_t head = MarkTarget(c, FIX_MARK);
+  int32_t next = NewPlaceholder(c, c.body.fixups);
+  c.body.continueTarget = next;
   saved.NewBreak();
   CompileStatements(c);
   ExpectKeyword(c, TK_ENDDO);
@@ -278,25 +281,25 @@ void DoStatement(Context& c) {
   EmitJump(c, false, head, OP_JT);
   if (tested) Resolve(c, skip);
   Resolve(c, saved.Break());
-  c.temps.tempMark = slot.previousMark;
+  c.body.temps.tempMark = slot.previousMark;
 }
 
-void CaseStatement(Context& c) {
-  int32_t savedMark = c.temps.tempMark;
-  int32_t end = -1;
+void CaseStatement(ParseState& c) {
+  int32_t savedMark = c.body.temps.tempMark;
+  int32_t end = kNewPlaceholder;
   bool endJump = false;
   NextToken(c);
   Operand selector;
   ParseExpression(c, selector);
-  c.temps.tempMark = c.temps.tempTop;
+  c.body.temps.tempMark = c.body.temps.tempTop;
   PushAccumulator(c);
-  int32_t noMatch = -1, match = -1, rangeFail = -1;
+  int32_t noMatch = kNewPlaceholder, match = kNewPlaceholder, rangeFail = kNewPlaceholder;
   while (c.lex.token.kind == TK_WHEN) {
-    output::AddLineRecord(c);
+    AddLineRecord(c);
     do {
-      if (rangeFail != -1) {
+      if (rangeFail != kNewPlaceholder) {
         Resolve(c, rangeFail);
-        rangeFail = -1;
+        rangeFail = kNewPlaceholder;
       }
       EmitOpcode(c, OP_DUP);
       Operand value;
@@ -325,34 +328,34 @@ void CaseStatement(Context& c) {
         }
       }
     } while (c.lex.token.kind == TK_COMMA);
-    if (match != -1) {
+    if (match != kNewPlaceholder) {
       Resolve(c, match);
-      match = -1;
+      match = kNewPlaceholder;
     }
     EmitOpcode(c, OP_POP);
     CompileStatements(c);
-    if (noMatch != -1 || rangeFail != -1) {
+    if (noMatch != kNewPlaceholder || rangeFail != kNewPlaceholder) {
       end = EmitJump(c, false, end, OP_JMP);
       endJump = true;
-      if (noMatch != -1) Resolve(c, noMatch);
-      if (rangeFail != -1) Resolve(c, rangeFail);
-      noMatch = -1;
-      rangeFail = -1;
+      if (noMatch != kNewPlaceholder) Resolve(c, noMatch);
+      if (rangeFail != kNewPlaceholder) Resolve(c, rangeFail);
+      noMatch = kNewPlaceholder;
+      rangeFail = kNewPlaceholder;
     }
   }
   EmitOpcode(c, OP_POP);
   if (c.lex.token.kind == TK_OTHERWISE) {
-    output::AddLineRecord(c);
+    AddLineRecord(c);
     NextToken(c);
     CompileStatements(c);
   }
   ExpectKeyword(c, TK_ENDCASE);
   if (endJump) Resolve(c, end);
-  c.temps.tempMark = savedMark;
+  c.body.temps.tempMark = savedMark;
 }
 
-void ReturnStatement(Context& c) {
-  c.jumpOptOff = true;
+void ReturnStatement(ParseState& c) {
+  c.body.jumpOptOff = true;
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
   if (Symbol* p = c.unit.currentProc) {
@@ -368,62 +371,62 @@ void ReturnStatement(Context& c) {
     EmitOpcode(c, OP_POP);
   }
   ExpectToken(c, TK_RPAREN);
-  c.jumpOptOff = false;
+  c.body.jumpOptOff = false;
   EmitOpcode(c, OP_RET);
-  c.exitMarked = true;
+  c.body.exitMarked = true;
 }
 
-void GotoStatement(Context& c) {
+void GotoStatement(ParseState& c) {
   NextToken(c);
   if (c.lex.token.kind == TK_IDENT)
     GotoLabel(c, OP_JMP);
   else
     ReportAtToken(c, msg::kExpected, {"label identifier"});
-  c.exitMarked = true;
+  c.body.exitMarked = true;
 }
 
-void BreakOrContinue(Context& c, bool isBreak) {
-  int32_t target = isBreak ? c.routineFixups.breakTarget : c.continueTarget;
+void BreakOrContinue(ParseState& c, bool isBreak) {
+  int32_t target = isBreak ? c.body.breakTarget : c.body.continueTarget;
   if (target == 0) {
     ReportAtToken(c, msg::kBreakOutsideLoop);
   } else {
     EmitJump(c, false, target, OP_JMP);
-    if (isBreak) c.exitMarked = true;
+    if (isBreak) c.body.exitMarked = true;
   }
   NextToken(c);
 }
 
 // Enters a declared data name in the table its context calls for.
-Symbol* EnterDataName(Context& c, bool globalScope) {
+Symbol* EnterDataName(ParseState& c, bool globalScope) {
   Symbol* s = DeclareFromToken(c, globalScope ? kInsertGlobal : 0);
   s->kind = SK_DATA;
   return s;
 }
 
-bool GlobalContext(const Context& c) { return c.unit.declContext == CTX_TOP; }
+bool GlobalContext(const ParseState& c) { return c.unit.declContext == CTX_TOP; }
 
-void EmitZeros(Context& c, int32_t n) {
+void EmitZeros(ParseState& c, int32_t n) {
   for (int32_t i = 0; i < n; ++i) EmitByte(c, 0);
 }
 
 // Stores a 32-bit value into global data, growing the data up to it.
-void StoreGlobalInt(Context& c, int32_t at, int32_t value) {
-  while (c.code.length < at + 4 && c.code.length < c.code.capacity) EmitByte(c, 0);
-  if (at + 4 > c.code.length) {
+void StoreGlobalInt(ParseState& c, int32_t at, int32_t value) {
+  while (c.code.length < at + kIntSize && c.code.length < c.code.capacity) EmitByte(c, 0);
+  if (at + kIntSize > c.code.length) {
     ReportAtToken(c, msg::kMacroTooLong);
     return;
   }
   c.code.PatchDword(at, value);
 }
 
-void GlobalArrayInitialiser(Context& c, Symbol& s) {
+void GlobalArrayInitialiser(ParseState& c, Symbol& s) {
   ExpectToken(c, TK_LBRACKET);
   bool open = s.count == -1;
   int32_t k = 0;
   bool warned = false;
   auto store = [&](int32_t value) {
     if (open || k < s.count) {
-      StoreGlobalInt(c, s.address + 4 * k, value);
+      StoreGlobalInt(c, s.address + kIntSize * k, value);
     } else if (!warned) {
       ReportAtToken(c, msg::kTooManyElements);
       warned = true;
@@ -441,7 +444,7 @@ void GlobalArrayInitialiser(Context& c, Symbol& s) {
   }
   if (open) {
     s.count = k + 1;
-    while (c.code.length < s.address + 4 * s.count && c.code.length < c.code.capacity)
+    while (c.code.length < s.address + kIntSize * s.count && c.code.length < c.code.capacity)
       EmitByte(c, 0);
   }
   ExpectToken(c, TK_RBRACKET);
@@ -449,7 +452,7 @@ void GlobalArrayInitialiser(Context& c, Symbol& s) {
 
 }  // namespace
 
-bool IsTerminator(Context& c) {
+bool IsTerminator(ParseState& c) {
   int k = c.lex.token.kind;
   switch (k) {
     case TK_ELSE: case TK_ELSEIF: case TK_WHEN: case TK_OTHERWISE: case TK_UNTIL:
@@ -475,11 +478,11 @@ bool IsTerminator(Context& c) {
   return false;
 }
 
-int CompileStatements(Context& c) {
+int CompileStatements(ParseState& c) {
   while (!IsTerminator(c)) {
     StatementStart(c);
     int k = c.lex.token.kind;
-    if (k != TK_LOOP && k != TK_REPEAT) output::AddLineRecord(c);
+    if (k != TK_LOOP && k != TK_REPEAT) AddLineRecord(c);
     switch (k) {
       case TK_IDENT: IdentifierStatement(c); break;
       case TK_DO: DoStatement(c); break;
@@ -495,7 +498,7 @@ int CompileStatements(Context& c) {
       case TK_HALT:
         NextToken(c);
         EmitOpcode(c, OP_HALT);
-        c.exitMarked = true;
+        c.body.exitMarked = true;
         break;
       case TK_LOOP: LoopStatement(c); break;
       case TK_BREAK: BreakOrContinue(c, true); break;
@@ -503,67 +506,77 @@ int CompileStatements(Context& c) {
       case TK_REPEAT: RepeatStatement(c); break;
       case TK_RETURN: ReturnStatement(c); break;
       case TK_CONTINUE: BreakOrContinue(c, false); break;
-      case TK_HASH: HandleDirective(c); break;
-      default: driver::ReportUnexpected(c); break;
+      case TK_HASH: CompileDirective(c); break;
+      default: frontend::ReportUnexpected(c); break;
     }
   }
   return c.lex.token.kind;
 }
 
-void CompileLocalDeclarations(Context& c) {
+void CompileLocalDeclarations(ParseState& c) {
   for (;;) {
     switch (c.lex.token.kind) {
       case TK_INTEGER: DeclareIntegers(c, false); break;
       case TK_KW_STRING: DeclareStrings(c, false); break;
       case TK_CONSTANT: DeclareConstants(c, false); break;
       case TK_REGISTER: DeclareRegister(c); break;
-      case TK_HASH: HandleDirective(c); break;
+      case TK_HASH: CompileDirective(c); break;
       default: return;
     }
   }
 }
 
-void CompileAssignment(Context& c, bool subscriptAllowed, Symbol& s) {
-  bool savedOpt = c.jumpOptOff;
-  c.jumpOptOff = true;
-  Position at = Here(c);
-  bool sub = false;
-  bool array = (s.type & TYM_ARRAY) != 0;
-  if (subscriptAllowed && c.lex.token.kind == TK_LBRACKET) {
-    if (IsStrFamily(s.type)) {
-      sub = true;
-      ExpectToken(c, TK_LBRACKET);
+namespace {
+
+// What an assignment stores into: the target's family, and whether it is a
+// var parameter (or an integer array), whose slot holds an address.
+enum AssignTarget : int32_t {
+  kIntVariable = TY_INT_FAMILY,
+  kStringVariable = TY_STR_FAMILY,
+  kIntThroughAddress = TYM_VAR | TY_INT_FAMILY,
+  kStringVarParam = TYM_VAR | TY_STR_FAMILY,
+};
+constexpr int32_t kAssignTargetMask = TYM_VAR | TY_FAMILY_MASK;
+
+// `s[i]`, `s[i:n]` or `s[i..j]` before the `=`: the first position and the
+// length are pushed (a length of 1 for a single character).
+void CompileSubstringTarget(ParseState& c) {
+  ExpectToken(c, TK_LBRACKET);
+  CompileNumeric(c);
+  PushAccumulator(c);
+  switch (c.lex.token.kind) {
+    case TK_COLON:
+      NextToken(c);
       CompileNumeric(c);
-      PushAccumulator(c);
-      switch (c.lex.token.kind) {
-        case TK_COLON:
-          NextToken(c);
-          CompileNumeric(c);
-          break;
-        case TK_RBRACKET: EmitOpcode(c, OP_LDLIT1); break;
-        case TK_DOTDOT:
-          NextToken(c);
-          PushAgain(c);
-          CompileNumeric(c);
-          EmitOpcode(c, OP_SUB);
-          EmitOpcode(c, OP_DEC);
-          break;
-        default: driver::ReportUnexpected(c); break;
-      }
-      PushAccumulator(c);
-      ExpectToken(c, TK_RBRACKET);
-    } else if (array) {
-      LoadAddress(c, s);
-      PushAccumulator(c);
-      ExpectToken(c, TK_LBRACKET);
+      break;
+    case TK_RBRACKET: EmitOpcode(c, OP_LDLIT1); break;
+    case TK_DOTDOT:
+      NextToken(c);
+      PushAgain(c);
       CompileNumeric(c);
-      ExpectToken(c, TK_RBRACKET);
-      EmitOpcode(c, OP_INDEX);
-      EmitWord(c, s.size * s.count);
-      PushAccumulator(c);
-    }
+      EmitOpcode(c, OP_SUB);
+      EmitOpcode(c, OP_DEC);
+      break;
+    default: ReportUnexpected(c); break;
   }
-  ExpectToken(c, TK_EQUALS);
+  PushAccumulator(c);
+  ExpectToken(c, TK_RBRACKET);
+}
+
+// `a[i]` of an integer array before the `=`: the element's address is pushed.
+void CompileElementTarget(ParseState& c, const Symbol& s) {
+  LoadAddress(c, s);
+  PushAccumulator(c);
+  ExpectToken(c, TK_LBRACKET);
+  CompileNumeric(c);
+  ExpectToken(c, TK_RBRACKET);
+  EmitOpcode(c, OP_INDEX);
+  EmitWord(c, s.size * s.count);
+  PushAccumulator(c);
+}
+
+// After the `=`: the address a string or a var parameter is stored through.
+void PushTargetAddress(ParseState& c, const Symbol& s, bool array, const Position& at) {
   if ((s.type & TYM_VAR) && !array) {
     LoadSlot(c, s.address, s.isGlobal != 0);
     PushAccumulator(c);
@@ -572,44 +585,70 @@ void CompileAssignment(Context& c, bool subscriptAllowed, Symbol& s) {
     LoadAddress(c, s);
     PushAccumulator(c);
   }
-  Operand value;
-  ParseExpression(c, value);
-  if (value.type == TY_INTEGER && value.boolPending) EmitOpcode(c, OP_TOBOOL);
-  switch (s.type & 0x830) {
-    case 0x010: StoreSlot(c, s.address, s.isGlobal != 0); break;
-    case 0x020:
-      if (sub) {
+}
+
+// The store of the value in A into the target.
+void StoreValue(ParseState& c, const Symbol& s, bool substring, Operand& value) {
+  switch (s.type & kAssignTargetMask) {
+    case kIntVariable:
+    case kIntThroughAddress: StoreIntVar(c, s); break;
+    case kStringVariable:
+      if (substring) {
         CharToString(c, true, value);
         StoreSubstring(c, s.size);
       } else {
         StoreString(c, s.size, value.type);
       }
       break;
-    case 0x810: EmitOpcode(c, OP_STIND); break;
-    case 0x820:
-      if (sub) CharToString(c, true, value);
+    case kStringVarParam:
+      if (substring) CharToString(c, true, value);
       PushAccumulator(c);
       LoadCapacitySlot(c, s);
-      if (sub)
+      if (substring)
         StoreSubstringDyn(c);
       else
         StoreStringDyn(c, value.type);
       break;
     default: ReportAtToken(c, msg::kInvalidAssignment); break;
   }
-  CheckSameFamily(c, at, s.type, value.type);
-  s.flags |= SF_INIT | SF_DEFINED | SF_ASSIGNED;
-  c.conditionFlag = 0;
-  c.jumpOptOff = savedOpt;
 }
 
-int32_t AllocLocal(Context& c, int32_t n) {
+}  // namespace
+
+void CompileAssignment(ParseState& c, bool subscriptAllowed, Symbol& s) {
+  // The value of a condition is stored: no jump may rewrite its code.
+  bool savedOpt = c.body.jumpOptOff;
+  c.body.jumpOptOff = true;
+  Position at = TokenPosition(c);
+  bool substring = false;
+  bool array = (s.type & TYM_ARRAY) != 0;
+  if (subscriptAllowed && c.lex.token.kind == TK_LBRACKET) {
+    if (IsStrFamily(s.type)) {
+      substring = true;
+      CompileSubstringTarget(c);
+    } else if (array) {
+      CompileElementTarget(c, s);
+    }
+  }
+  ExpectToken(c, TK_EQUALS);
+  PushTargetAddress(c, s, array, at);
+  Operand value;
+  ParseExpression(c, value);
+  if (value.type == TY_INTEGER && value.boolPending) EmitOpcode(c, OP_TOBOOL);
+  StoreValue(c, s, substring, value);
+  CheckSameFamily(c, at, s.type, value.type);
+  s.flags |= SF_SET;
+  c.body.conditionFlag = 0;
+  c.body.jumpOptOff = savedOpt;
+}
+
+int32_t AllocLocal(ParseState& c, int32_t n) {
   c.unit.localBytes += n;
   if (c.unit.localBytes > kMaxLocalData) ReportAtToken(c, msg::kLocalDataTooLarge);
   return c.unit.localBytes;
 }
 
-Symbol* DeclareIntegers(Context& c, bool procAllowed) {
+Symbol* DeclareIntegers(ParseState& c, bool procAllowed) {
   NextToken(c);
   if (procAllowed && c.lex.token.kind == TK_PROC) return decls::CompileProcedure(c, TY_INTEGER);
   bool global = GlobalContext(c);
@@ -618,7 +657,7 @@ Symbol* DeclareIntegers(Context& c, bool procAllowed) {
     if (c.unit.declContext == CTX_PROC) StatementStart(c);
     Symbol* s = EnterDataName(c, global);
     s->type = TY_INTEGER;
-    int32_t storage = 4;
+    int32_t storage = kIntSize;
     if (c.internalMode) {
       s->count = 0;
       ExpectIdentifier(c, "variable or constant");
@@ -629,8 +668,8 @@ Symbol* DeclareIntegers(Context& c, bool procAllowed) {
           s->count = -1;
         } else {
           s->count = ParseConstant(c);
-          if (s->count < 1) driver::ReportUnexpected(c);
-          storage = 4 * (s->count > 0 ? s->count : 1);
+          if (s->count < 1) frontend::ReportUnexpected(c);
+          storage = kIntSize * (s->count > 0 ? s->count : 1);
         }
         ExpectToken(c, TK_RBRACKET);
       }
@@ -644,9 +683,9 @@ Symbol* DeclareIntegers(Context& c, bool procAllowed) {
     } else {
       s->address = -AllocLocal(c, storage);
     }
-    s->size = 4;
+    s->size = kIntSize;
     if (!c.internalMode) ExpectIdentifier(c, "variable or constant");
-    output::CountVariableDeclaration(c, *s);
+    CountVariableDeclaration(c, *s);
     bool open = s->count == -1;
     if (c.lex.token.kind == TK_EQUALS || open) {
       if (!global) {
@@ -658,20 +697,20 @@ Symbol* DeclareIntegers(Context& c, bool procAllowed) {
           GlobalArrayInitialiser(c, *s);
         else
           StoreGlobalInt(c, s->address, ParseConstant(c));
-        s->flags |= SF_INIT | SF_DEFINED | SF_ASSIGNED;
+        s->flags |= SF_SET;
       }
     } else if (global) {
-      s->flags |= SF_INIT | SF_DEFINED | SF_ASSIGNED;
+      s->flags |= SF_SET;
     }
     if (c.unit.externalMode) s->flags |= SF_USED;
     if (c.lex.token.kind != TK_COMMA) break;
     NextToken(c);
   }
-  if (global) output::AddVariableSize(c, c.code.length - mapStart);
+  if (global) AddVariableSize(c, c.code.length - mapStart);
   return nullptr;
 }
 
-Symbol* DeclareStrings(Context& c, bool procAllowed) {
+Symbol* DeclareStrings(ParseState& c, bool procAllowed) {
   NextToken(c);
   if (procAllowed && c.lex.token.kind == TK_PROC) return decls::CompileProcedure(c, TY_STRING);
   int ctx = c.unit.declContext;
@@ -680,7 +719,7 @@ Symbol* DeclareStrings(Context& c, bool procAllowed) {
     StatementStart(c);
     Symbol* s = EnterDataName(c, ctx == CTX_TOP);
     s->type = TY_STRING;
-    output::CountVariableDeclaration(c, *s);
+    CountVariableDeclaration(c, *s);
     ExpectIdentifier(c, "variable");
     ExpectToken(c, TK_LBRACKET);
     if (ctx == CTX_PROC) {
@@ -700,18 +739,18 @@ Symbol* DeclareStrings(Context& c, bool procAllowed) {
       bool sized = c.lex.token.kind != TK_RBRACKET;
       if (sized) s->size = ReadStringLength(c);
       ExpectToken(c, TK_RBRACKET);
-      s->flags = SF_INIT | SF_DEFINED | SF_ASSIGNED | (c.unit.externalMode ? SF_USED : 0);
+      s->flags = SF_SET | (c.unit.externalMode ? SF_USED : 0);
       std::string text;
       if (c.lex.token.kind == TK_EQUALS) {
         NextToken(c);
-        Position at = Here(c);
+        Position at = TokenPosition(c);
         Operand value;
         ParseConstString(c, value);
         text = value.text;
         if (!sized) s->size = static_cast<int32_t>(text.size());
-        if (static_cast<int32_t>(text.size()) > s->size || text.size() > 1024) {
+        if (static_cast<int32_t>(text.size()) > s->size || text.size() > kTokenMax) {
           ReportAt(c, msg::kStringTruncated, at);
-          text.resize(static_cast<size_t>(std::min<int32_t>(s->size, 1024)));
+          text.resize(static_cast<size_t>(std::min<int32_t>(s->size, kTokenMax)));
         }
         ReleaseOperand(value);
       } else if (!sized) {
@@ -729,11 +768,11 @@ Symbol* DeclareStrings(Context& c, bool procAllowed) {
     if (c.lex.token.kind != TK_COMMA) break;
     NextToken(c);
   }
-  if (ctx == CTX_TOP) output::AddVariableSize(c, c.code.length - mapStart);
+  if (ctx == CTX_TOP) AddVariableSize(c, c.code.length - mapStart);
   return nullptr;
 }
 
-void DeclareConstants(Context& c, bool noEquals) {
+void DeclareConstants(ParseState& c, bool noEquals) {
   if (!noEquals) NextToken(c);
   bool global = c.unit.declContext == CTX_TOP || c.unit.declContext == CTX_KEYS;
   int32_t previous = 0;
@@ -757,42 +796,42 @@ void DeclareConstants(Context& c, bool noEquals) {
     s->kind = SK_DATA;
     s->type = TY_INTEGER;
     s->value = value;
-    s->flags = 0x1f;
+    s->flags = SF_CONSTANT;
     previous = value;
     if (noEquals || c.lex.token.kind != TK_COMMA) break;
     NextToken(c);
   }
 }
 
-void DeclareRegister(Context& c) {
-  static const char* const kMembers[] = {"flags", "ax", "bx", "cx", "dx",
-                                         "si",    "di", "bp", "es", "ds"};
+void DeclareRegister(ParseState& c) {
+  static const char* const kMembers[kRegisterMembers] = {"flags", "ax", "bx", "cx", "dx",
+                                                         "si",    "di", "bp", "es", "ds"};
   NextToken(c);
   bool global = GlobalContext(c);
   Symbol* reg = EnterDataName(c, global);
   reg->type = TY_REGISTER;
   reg->flags = 0;
-  reg->size = 40;
+  reg->size = kRegisterSize;
   reg->members = std::make_unique<SymbolTable>();
-  reg->address = global ? c.code.length : -(c.unit.localBytes + 40);
-  output::CountVariableDeclaration(c, *reg);
-  Position at = Here(c);
+  reg->address = global ? c.code.length : -(c.unit.localBytes + kRegisterSize);
+  CountVariableDeclaration(c, *reg);
+  Position at = TokenPosition(c);
   NextToken(c);
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < kRegisterMembers; ++i) {
     bool found = false;
     Symbol* m = InsertSymbol(c, found, at.column, at.line, at.file, global ? kInsertGlobal : 0,
                              *reg->members, kMembers[i]);
     m->owner = reg;
     m->kind = SK_DATA;
     m->type = TY_INTEGER;
-    m->flags = 0x1e;
-    m->size = 4;
+    m->flags = SF_MEMBER;
+    m->size = kIntSize;
     if (global) {
       m->address = c.code.length;
-      EmitZeros(c, 4);
+      EmitZeros(c, kIntSize);
     } else {
-      AllocLocal(c, 4);
-      m->address = reg->address + 4 * i;
+      AllocLocal(c, kIntSize);
+      m->address = reg->address + kIntSize * i;
     }
   }
 }

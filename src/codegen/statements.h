@@ -6,28 +6,29 @@
 #include <cstdint>
 
 namespace zk {
-struct Context;
 struct Symbol;
 }
 
 namespace zk::codegen {
 
+struct ParseState;
+
 // Compiles statements until a terminator of the current context; returns it.
-int CompileStatements(Context& c);
-bool IsTerminator(Context& c);
+int CompileStatements(ParseState& c);
+bool IsTerminator(ParseState& c);
 // The declarations at the start of a procedure body.
-void CompileLocalDeclarations(Context& c);
+void CompileLocalDeclarations(ParseState& c);
 // `name = value` (or `name[...] = value`) with the current token after the
 // name.
-void CompileAssignment(Context& c, bool subscriptAllowed, Symbol& s);
+void CompileAssignment(ParseState& c, bool subscriptAllowed, Symbol& s);
 // Declarations; with procAllowed, `integer proc`/`string proc` go on to the
 // procedure compiler, and the procedure's symbol is returned.
-Symbol* DeclareIntegers(Context& c, bool procAllowed);
-Symbol* DeclareStrings(Context& c, bool procAllowed);
+Symbol* DeclareIntegers(ParseState& c, bool procAllowed);
+Symbol* DeclareStrings(ParseState& c, bool procAllowed);
 // `constant a [= v], ...`; with noEquals a single name followed by its value.
-void DeclareConstants(Context& c, bool noEquals);
-void DeclareRegister(Context& c);
+void DeclareConstants(ParseState& c, bool noEquals);
+void DeclareRegister(ParseState& c);
 // Reserves local frame space; returns the new local size.
-int32_t AllocLocal(Context& c, int32_t n);
+int32_t AllocLocal(ParseState& c, int32_t n);
 
 }  // namespace zk::codegen

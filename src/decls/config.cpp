@@ -1,16 +1,17 @@
 #include "decls/config.h"
 
+#include "base/text.h"
 #include "codegen/builtins.h"
 #include "codegen/emit.h"
 #include "codegen/expr.h"
+#include "codegen/state.h"
 #include "decls/editor_vars.h"
-#include "driver/context.h"
-#include "frontend/text.h"
 
 namespace zk::decls {
 
+using namespace base;
 using namespace frontend;
-using driver::ReportAtToken;
+using frontend::ReportAtToken;
 
 namespace {
 
@@ -25,11 +26,20 @@ bool ByCommand(const EditorVariable& v) {
   return (v.access & (VA_SET_BY_CMD | VA_QUERY_BY_CMD)) != 0;
 }
 
-void Refuse(Context& c, const char* what, const EditorVariable& v) {
+void Refuse(frontend::FrontState& c, const char* what, const EditorVariable& v) {
   ReportAtToken(c, msg::kCannotDo, {what, v.name});
 }
 
 }  // namespace
+
+void IndexEditorVariables(frontend::FrontState& c) {
+  BuildNameIndex(c.sym.variableIndex, kEditorVariables, kEditorVariableCount);
+}
+
+const EditorVariable* FindEditorVariable(const frontend::FrontState& c, const std::string& name) {
+  int row = FindInIndex(c, c.sym.variableIndex, name);
+  return row < 0 ? nullptr : &kEditorVariables[row];
+}
 
 int32_t SlotNumber(const EditorVariable& v) {
   if (EqualsNoCase(v.name, "StartupVideoMode")) return kStartupVideoModeSlot;
@@ -44,7 +54,7 @@ int32_t StringIndex(const EditorVariable& v) {
   return -1;
 }
 
-const EditorVariable* LookupConfigVariable(Context& c) {
+const EditorVariable* LookupConfigVariable(frontend::FrontState& c) {
   const EditorVariable* v = FindEditorVariable(c, c.lex.token.text);
   if (!v) {
     ReportAtToken(c, msg::kConfigVariableExpected);
@@ -54,7 +64,7 @@ const EditorVariable* LookupConfigVariable(Context& c) {
   return v;
 }
 
-int32_t CompileSettingAccess(Context& c, int kind) {
+int32_t CompileSettingAccess(ParseState& c, int kind) {
   using namespace codegen;
   const EditorVariable* v = LookupConfigVariable(c);
   if (!v) return TY_INTEGER;
@@ -77,9 +87,9 @@ int32_t CompileSettingAccess(Context& c, int kind) {
         EmitByte(c, index);
         if (c.inArgumentList) {
           PushAccumulator(c);
-          LoadTempAddress(c, 255);
+          LoadTempAddress(c, kStringMax);
           EmitOpcode(c, OP_SWAP);
-          StoreString(c, 255, TY_STRING);
+          StoreString(c, kStringMax, TY_STRING);
         }
       } else {
         EmitOpcode(c, OP_GETVARINT);
@@ -119,7 +129,7 @@ int32_t CompileSettingAccess(Context& c, int kind) {
   }
 }
 
-int32_t CompileCfgIndex(Context& c, int tokenKind) {
+int32_t CompileCfgIndex(frontend::FrontState& c, int tokenKind) {
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
   const EditorVariable* v = LookupConfigVariable(c);

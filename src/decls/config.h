@@ -3,24 +3,37 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-namespace zk {
-struct Context;
+namespace zk::codegen {
+struct ParseState;
+}
+namespace zk::frontend {
+struct FrontState;
 }
 
 namespace zk::decls {
 
+using codegen::ParseState;
+
 struct EditorVariable;
+
+// Prepares the name look-up of the editor-variable table (at the start of
+// a run).
+void IndexEditorVariables(frontend::FrontState& c);
+// The variable named `name` without regard to case, or nullptr (also for
+// internal-only names outside internal mode).
+const EditorVariable* FindEditorVariable(const frontend::FrontState& c, const std::string& name);
 
 // The variable named by the current token; "configuration variable
 // expected" when there is none. Gives warning 108 for names the editor
 // does not use here.
-const EditorVariable* LookupConfigVariable(Context& c);
+const EditorVariable* LookupConfigVariable(frontend::FrontState& c);
 // Query (kind 2), Toggle (3) or Set (4) of the variable named by the current
 // token; returns the result type.
-int32_t CompileSettingAccess(Context& c, int kind);
+int32_t CompileSettingAccess(ParseState& c, int kind);
 // cfgint(name) / cfgstr(name): the slot number or string index.
-int32_t CompileCfgIndex(Context& c, int tokenKind);
+int32_t CompileCfgIndex(frontend::FrontState& c, int tokenKind);
 // The settings-image slot of an integer variable, or -1.
 int32_t SlotNumber(const EditorVariable& v);
 // The index of a string setting, or -1.

@@ -4,7 +4,7 @@
 // query-only ones), and the note of names that the editor does not use here.
 #include "decls/editor_vars.h"
 
-#include "frontend/codes.h"
+#include "base/codes.h"
 
 namespace zk::decls {
 

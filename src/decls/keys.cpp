@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "driver/context.h"
-#include "frontend/text.h"
+#include "base/text.h"
+#include "frontend/state.h"
 
 namespace zk::decls {
 
-using frontend::EqualsNoCase;
+using base::EqualsNoCase;
 
 namespace {
 
@@ -90,11 +90,11 @@ bool StartsWithNoCase(const std::string& s, const char* prefix) {
 
 uint16_t SingleCharacterKey(int shift, int ch) {
   if (shift & 0x06) {
-    ch = frontend::ToLower(ch);
+    ch = base::ToLower(ch);
   } else if (shift == 1) {
     int shifted = 0;
-    if (frontend::IsLetter(ch)) {
-      shifted = frontend::ToUpper(ch);
+    if (base::IsLetter(ch)) {
+      shifted = base::ToUpper(ch);
     } else {
       for (const auto& pair : kShiftPairs)
         if (pair[0] == ch) shifted = static_cast<unsigned char>(pair[1]);
@@ -162,9 +162,9 @@ KeyParse ParseKeyText(const std::string& text, uint16_t code) {
   KeyParse r{code, 0};
   size_t keyWord = 0;
   const std::string& first = words[0].text;
-  if (frontend::IsDigit(static_cast<unsigned char>(first[0])) && first.size() > 1) {
+  if (base::IsDigit(static_cast<unsigned char>(first[0])) && first.size() > 1) {
     int used = 0;
-    int32_t value = frontend::StrToInt(0, first, &used);
+    int32_t value = base::StrToInt(0, first, &used);
     r.code = static_cast<uint16_t>(value & 0xffff);
     r.status = kKeyNumeric;
     if (used != static_cast<int>(first.size())) r.status |= kKeyUnknown;
@@ -190,7 +190,7 @@ KeyParse ParseKeyText(const std::string& text, uint16_t code) {
   return r;
 }
 
-bool KeyFromLiteral(Context& c, const std::string& text, uint16_t& code) {
+bool KeyFromLiteral(frontend::FrontState& c, const std::string& text, uint16_t& code) {
   KeyParse p = ParseKeyText(text, code);
   if (p.status & kKeyUnknown) {
     Symbol* s = frontend::FindVisible(c, text);
@@ -204,9 +204,9 @@ bool KeyFromLiteral(Context& c, const std::string& text, uint16_t& code) {
         std::string blamed;
         for (const Word& w : words)
           if (w.offset == static_cast<size_t>(p.status & 0xff)) blamed = w.text;
-        driver::ReportAtToken(c, msg::kUnknownKeyIn, {blamed, text});
+        frontend::ReportAtToken(c, msg::kUnknownKeyIn, {blamed, text});
       } else {
-        driver::ReportAtToken(c, msg::kUnknownKey, {text});
+        frontend::ReportAtToken(c, msg::kUnknownKey, {text});
       }
       frontend::NextToken(c);
     }
@@ -215,7 +215,7 @@ bool KeyFromLiteral(Context& c, const std::string& text, uint16_t& code) {
   code = p.code;
   std::string name;
   if ((p.status & kKeyNumeric) && KeyNameOf(p.code, name))
-    driver::ReportAtToken(c, msg::kKorKeyName, {text, name});
+    frontend::ReportAtToken(c, msg::kKorKeyName, {text, name});
   return true;
 }
 
@@ -238,7 +238,7 @@ bool KeyNameOf(uint16_t code, std::string& out) {
   }
   if (byte >= 0x20) {
     int ch = byte;
-    if (!out.empty() && frontend::IsLetter(ch)) ch = frontend::ToUpper(ch);
+    if (!out.empty() && base::IsLetter(ch)) ch = base::ToUpper(ch);
     out += static_cast<char>(ch);
     return true;
   }
@@ -246,7 +246,7 @@ bool KeyNameOf(uint16_t code, std::string& out) {
     out += "Break";
     return true;
   }
-  out = "0x" + frontend::IntToStr(code, 16);
+  out = "0x" + base::IntToStr(code, 16);
   return false;
 }
 
@@ -254,7 +254,7 @@ int CompactKeyText(uint16_t code, std::string& out) {
   std::string name;
   int shift = (code & kShiftMask) >> 8;
   if (!KeyNameOf(static_cast<uint16_t>(code & ~kShiftMask), name)) return 0;
-  if (name.size() == 1) name = frontend::UpperCase(name);
+  if (name.size() == 1) name = base::UpperCase(name);
   int length = static_cast<int>(name.size());
   if (shift) {
     out += static_cast<char>(shift);
@@ -275,9 +275,9 @@ int KeySequenceText(uint16_t first, uint16_t second, std::string& out) {
     text += ' ';
     int more;
     bool ctrlLetters = (first >> 8) == 0x02 && (second >> 8) == 0x02 &&
-                       frontend::IsLetter(first & 0xff) && frontend::IsLetter(second & 0xff);
+                       base::IsLetter(first & 0xff) && base::IsLetter(second & 0xff);
     if (ctrlLetters) {
-      text += static_cast<char>(frontend::ToUpper(second & 0xff));
+      text += static_cast<char>(base::ToUpper(second & 0xff));
       more = 1;
     } else {
       more = CompactKeyText(second, text);

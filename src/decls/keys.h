@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-namespace zk {
-struct Context;
+namespace zk::frontend {
+struct FrontState;
 }
 
 namespace zk::decls {
@@ -32,7 +32,7 @@ struct KeyParse {
 // One key literal's text to a code; no messages.
 KeyParse ParseKeyText(const std::string& text, uint16_t code = KEY_NONE);
 // The checked conversion with its messages; false when it failed.
-bool KeyFromLiteral(Context& c, const std::string& text, uint16_t& code);
+bool KeyFromLiteral(frontend::FrontState& c, const std::string& text, uint16_t& code);
 // The name of a key code; false when the result is only a hex number.
 bool KeyNameOf(uint16_t code, std::string& out);
 // The compact form used by menus and key tables: a leading byte 1..7 for

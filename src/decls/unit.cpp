@@ -1,36 +1,52 @@
 #include "decls/unit.h"
 
-#include <cstring>
-
+#include "base/text.h"
+#include "codegen/charsets.h"
+#include "codegen/directives.h"
 #include "codegen/emit.h"
-#include "codegen/fixups.h"
-#include "codegen/statements.h"
-#include "driver/context.h"
 #include "codegen/expr.h"
-#include "frontend/charsets.h"
+#include "codegen/fixups.h"
+#include "codegen/state.h"
+#include "codegen/statements.h"
 #include "frontend/directives.h"
-#include "frontend/text.h"
 #include "platform/platform.h"
 
 namespace zk::decls {
 
+using namespace base;
 using namespace frontend;
+using base::EqualsNoCase;
 using codegen::EmitByte;
 using codegen::EmitDword;
 using codegen::EmitOpcode;
 using codegen::EmitWord;
-using driver::ReportAt;
-using driver::ReportAtToken;
+using base::ReportAt;
+using frontend::ReportAtToken;
 
 namespace {
 
+// The passing modifiers after `:` in the parameters of external functions.
 const char* const kModifierNames[] = {"byte", "word", "long", "strval", "strptr",
                                       "strptrref", "strref", "cstrval", nullptr};
-const int32_t kModifierCodes[] = {2, 3, 4, 5, 11, 13, 12, 6};
+const int32_t kModifierCodes[] = {PASS_BYTE,   PASS_WORD,      PASS_LONG,   PASS_STRVAL,
+                                  PASS_STRPTR, PASS_STRPTRREF, PASS_STRREF, PASS_CSTRVAL};
 
-Position TokenPosition(const Context& c) {
-  return {c.lex.token.file, c.lex.token.line, c.lex.token.column};
-}
+// The frame offset of the last parameter; each earlier one lies a slot
+// higher, and a var string takes two slots (its capacity, then its address).
+constexpr int32_t kLastParamOffset = 12;
+
+// An import block: a flags byte, then the offset of the library's name.
+constexpr uint8_t kImportBlock = 0x80;
+constexpr uint8_t kImportSystemLibrary = 0x40;  // the name was written <name>
+// The convention byte of an import entry.
+constexpr uint8_t kConventionPascal = 0x00;
+constexpr uint8_t kConventionC = 0x20;
+constexpr size_t kExportNameMax = 254;
+
+// A binary block starts on a paragraph, the gap filled with NOPs.
+constexpr int32_t kBinaryAlign = 16;
+constexpr uint8_t kBinaryFill = 0x90;
+constexpr size_t kBinaryChunk = 4096;  // bytes read from a binary file at a time
 
 struct ParamSlot {
   Symbol* symbol;
@@ -38,74 +54,93 @@ struct ParamSlot {
   int32_t passing;
 };
 
+// A parameter's type, from its words (`integer`, `var string`, ...; in
+// internal mode also the named code objects); returns the type word and
+// sets the symbol kind the parameter takes. Stops at the name.
+int32_t ReadParameterType(ParseState& c, int32_t& kind) {
+  int32_t typeWord = TY_NONE;
+  kind = SK_DATA;
+  int tk = c.lex.token.kind;
+  if (tk == TK_VAR) {
+    NextToken(c);
+    if (c.lex.token.kind == TK_INTEGER)
+      typeWord = TY_VAR_INTEGER;
+    else if (c.lex.token.kind == TK_KW_STRING)
+      typeWord = TY_VAR_STRING;
+    else
+      ReportAtToken(c, msg::kInvalidParameterType);
+  } else if (tk == TK_INTEGER) {
+    typeWord = TY_INTEGER;
+  } else if (tk == TK_KW_STRING) {
+    typeWord = TY_STRING_PARAM;
+  } else if (c.internalMode && tk == TK_KEYDEF) {
+    typeWord = ARG_KEYDEF_PARAM;
+    kind = SK_KEYDEF;
+  } else if (c.internalMode && tk == TK_CMDMAP) {
+    typeWord = ARG_CMDMAP_PARAM;
+    kind = SK_CMDMAP;
+  } else if (c.internalMode && tk == TK_DATADEF) {
+    typeWord = ARG_DATADEF_PARAM;
+    kind = SK_DATADEF;
+  } else if (c.internalMode && tk == TK_HELPDEF) {
+    typeWord = ARG_HELPDEF_PARAM;
+    kind = SK_HELPDEF;
+  } else {
+    ReportAtToken(c, msg::kInvalidParameterType);
+  }
+  NextToken(c);
+  return typeWord;
+}
+
+// How a parameter is passed unless a modifier says otherwise: external
+// functions take longs (a var string its reference), user procedures the
+// codes of their own calls.
+int32_t DefaultPassing(int32_t typeWord, int32_t kind, bool external) {
+  if (kind != SK_DATA) return PASS_INT;
+  if (typeWord == TY_VAR_STRING) return external ? PASS_STRREF : PASS_STR_REF;
+  if (external) return PASS_LONG;
+  if (typeWord == TY_INTEGER) return PASS_INT;
+  return typeWord == TY_VAR_INTEGER ? PASS_INT_REF : PASS_STR;
+}
+
+// `: modifier` after a parameter name; the references are refused.
+int32_t ReadPassingModifier(ParseState& c) {
+  NextToken(c);
+  int index = FindWord(c, kModifierNames);
+  int32_t code = kModifierCodes[index < 0 ? 0 : index];
+  if (code == PASS_STRREF || code == PASS_STRPTRREF) {
+    ReportAtToken(c, msg::kIncompatibleModifier, {c.lex.token.text});
+    code = PASS_STRPTR;
+  }
+  ExpectWord(c, kModifierNames);
+  return code;
+}
+
+// One parameter: its type, its name (declared in the local table) and its
+// passing code.
+ParamSlot ReadParameter(ParseState& c) {
+  bool external = c.unit.externalMode;
+  int32_t kind = SK_DATA;
+  int32_t typeWord = ReadParameterType(c, kind);
+  int32_t passing = DefaultPassing(typeWord, kind, external);
+  Symbol* p = DeclareFromToken(c, 0);
+  if (c.lex.token.kind != TK_IDENT) ReportExpected(c, "variable identifier");
+  NextToken(c);
+  p->kind = kind;
+  p->type = typeWord;
+  p->flags = SF_SET | (external ? SF_USED : 0);
+  if (c.lex.token.kind == TK_COLON) passing = ReadPassingModifier(c);
+  return {p, typeWord, passing};
+}
+
 // The parameter list `( ... )`; returns the descriptor (null when empty) and
 // the size of the parameter area.
-std::shared_ptr<ParamDescriptor> ParseParameters(Context& c, int32_t& paramBytes) {
-  bool external = c.unit.externalMode;
+std::shared_ptr<ParamDescriptor> ParseParameters(ParseState& c, int32_t& paramBytes) {
   std::vector<ParamSlot> list;
   ExpectToken(c, TK_LPAREN);
   if (c.lex.token.kind != TK_RPAREN) {
     for (;;) {
-      int32_t typeWord = 0;
-      int32_t kind = SK_DATA;
-      int tk = c.lex.token.kind;
-      if (tk == TK_VAR) {
-        NextToken(c);
-        if (c.lex.token.kind == TK_INTEGER)
-          typeWord = 0x0C12;
-        else if (c.lex.token.kind == TK_KW_STRING)
-          typeWord = 0x0C28;
-        else
-          ReportAtToken(c, msg::kInvalidParameterType);
-      } else if (tk == TK_INTEGER) {
-        typeWord = 0x0012;
-      } else if (tk == TK_KW_STRING) {
-        typeWord = 0x0428;
-      } else if (c.internalMode && tk == TK_KEYDEF) {
-        typeWord = 0x3400;
-        kind = SK_KEYDEF;
-      } else if (c.internalMode && tk == TK_CMDMAP) {
-        typeWord = 0x4400;
-        kind = SK_CMDMAP;
-      } else if (c.internalMode && tk == TK_DATADEF) {
-        typeWord = 0x6400;
-        kind = SK_DATADEF;
-      } else if (c.internalMode && tk == TK_HELPDEF) {
-        typeWord = 0x7400;
-        kind = SK_HELPDEF;
-      } else {
-        ReportAtToken(c, msg::kInvalidParameterType);
-      }
-      NextToken(c);
-      int32_t passing;
-      if (kind != SK_DATA)
-        passing = PASS_INT;
-      else if (typeWord == 0x0C28)
-        passing = external ? PASS_STRREF : PASS_STR_REF;
-      else if (external)
-        passing = PASS_LONG;
-      else
-        passing = typeWord == 0x0012 ? PASS_INT : typeWord == 0x0C12 ? PASS_INT_REF : PASS_STR;
-
-      Symbol* p = DeclareFromToken(c, 0);
-      if (c.lex.token.kind != TK_IDENT) ReportExpected(c, "variable identifier");
-      NextToken(c);
-      p->kind = kind;
-      p->type = typeWord;
-      p->flags = SF_INIT | SF_DEFINED | SF_ASSIGNED | (external ? SF_USED : 0);
-
-      if (c.lex.token.kind == TK_COLON) {
-        NextToken(c);
-        int index = FindWord(c, kModifierNames);
-        int32_t code = kModifierCodes[index < 0 ? 0 : index];
-        if (code == PASS_STRREF || code == PASS_STRPTRREF) {
-          ReportAtToken(c, msg::kIncompatibleModifier, {c.lex.token.text});
-          code = PASS_STRPTR;
-        }
-        ExpectWord(c, kModifierNames);
-        passing = code;
-      }
-      list.push_back({p, typeWord, passing});
+      list.push_back(ReadParameter(c));
       if (c.lex.token.kind != TK_COMMA) break;
       NextToken(c);
       if (c.lex.token.kind == TK_RPAREN) ReportAtToken(c, msg::kSyntaxError);
@@ -113,16 +148,16 @@ std::shared_ptr<ParamDescriptor> ParseParameters(Context& c, int32_t& paramBytes
   }
   ExpectToken(c, TK_RPAREN);
 
-  int32_t next = 12;
+  int32_t next = kLastParamOffset;
   for (size_t i = list.size(); i-- > 0;) {
     list[i].symbol->address = next;
-    next += 4;
-    if (list[i].typeWord == 0x0C28) {
+    next += kIntSize;
+    if (list[i].typeWord == TY_VAR_STRING) {
       list[i].symbol->address = next;
-      next += 4;
+      next += kIntSize;
     }
   }
-  paramBytes = next - 12;
+  paramBytes = next - kLastParamOffset;
   if (list.empty()) return nullptr;
   auto desc = std::make_shared<ParamDescriptor>();
   for (const ParamSlot& p : list) desc->params.push_back({p.typeWord, p.passing});
@@ -135,22 +170,22 @@ bool SameDescriptor(const std::shared_ptr<ParamDescriptor>& a,
   return *a == *b;
 }
 
-std::string ReadStringConstant(Context& c) {
+std::string ReadStringConstant(ParseState& c) {
   std::string text;
-  ReadConstantStringInto(c, text);
+  codegen::ReadConstantStringInto(c, text);
   return text;
 }
 
-int32_t ReadEntryOffset(Context& c) { return codegen::ParseConstant(c); }
+int32_t ReadEntryOffset(ParseState& c) { return codegen::ParseConstant(c); }
 
 // `integer`/`string` at the top level: data, or a typed procedure. Returns
 // the procedure's symbol when it was one.
-Symbol* CompileTyped(Context& c) {
+Symbol* CompileTyped(ParseState& c) {
   if (c.lex.token.kind == TK_INTEGER) return codegen::DeclareIntegers(c, true);
   return codegen::DeclareStrings(c, true);
 }
 
-void CompilePublic(Context& c) {
+void CompilePublic(ParseState& c) {
   Position keyword = TokenPosition(c);
   bool isProtected = c.lex.token.kind == TK_PROTECTED;
   // The mode of the file the declaration stands in: by the time the
@@ -166,13 +201,13 @@ void CompilePublic(Context& c) {
   if (isProtected) s->flags |= SF_PROTECTED;
 }
 
-void DeclareMenuName(Context& c) {
+void DeclareMenuName(ParseState& c) {
   DeclareRoutine(c, TY_INTEGER, SK_MENU);
   ExpectToken(c, TK_LPAREN);
   ExpectToken(c, TK_RPAREN);
 }
 
-void CompileForward(Context& c) {
+void CompileForward(ParseState& c) {
   int32_t mark = c.code.length;
   c.unit.forwardMode = true;
   NextToken(c);
@@ -223,15 +258,15 @@ struct ImportEntry {
   std::string exportName;
 };
 
-void CompileDll(Context& c) {
+void CompileDll(ParseState& c) {
   c.unit.externalMode = true;
   NextToken(c);
   std::string library = ReadStringConstant(c);
-  uint8_t flags = 0x80;
+  uint8_t flags = kImportBlock;
   if (!library.empty() && library[0] == '<') {
     library.erase(0, 1);
     if (!library.empty() && library.back() == '>') library.pop_back();
-    flags = 0xC0;
+    flags = kImportBlock | kImportSystemLibrary;
   }
   int32_t block = c.code.length;
   EmitByte(c, flags);
@@ -245,12 +280,12 @@ void CompileDll(Context& c) {
     if (c.lex.token.kind == TK_COLON) {
       NextToken(c);
       exportName = ReadStringConstant(c);
-      if (exportName.size() > 254) exportName.resize(254);
+      if (exportName.size() > kExportNameMax) exportName.resize(kExportNameMax);
     }
-    s->flags |= 0x9A;
+    s->flags |= SF_IMPORTED;
     s->address = c.code.length;
     entries.push_back({s, c.code.length, exportName});
-    EmitByte(c, 0);
+    EmitByte(c, kConventionPascal);
     EmitDword(c, 0);
   }
   ExpectKeyword(c, TK_END);
@@ -259,31 +294,32 @@ void CompileDll(Context& c) {
     codegen::EmitBytes(c, static_cast<int32_t>(library.size()) + 1, library.c_str());
     for (const ImportEntry& e : entries) {
       c.code.PatchDword(e.offset + 1, c.code.length);
-      if (e.symbol->flags & SF_NOT_PASCAL) c.code.At(e.offset) = 0x20;
+      if (e.symbol->flags & SF_NOT_PASCAL) c.code.At(e.offset) = kConventionC;
       codegen::EmitBytes(c, static_cast<int32_t>(e.exportName.size()) + 1, e.exportName.c_str());
     }
   }
   c.unit.externalMode = false;
 }
 
-void CompileBinary(Context& c) {
+void CompileBinary(ParseState& c) {
   ReportAtToken(c, msg::kNotSupportedWin32, {"Binary", ""});
   c.unit.externalMode = true;
   NextToken(c);
-  while (c.code.length % 16 != 0 && c.code.length < c.code.capacity) EmitByte(c, 0x90);
+  while (c.code.length % kBinaryAlign != 0 && c.code.length < c.code.capacity)
+    EmitByte(c, kBinaryFill);
   int32_t base = c.code.length;
   std::string fileName;
   if (ReadFileName(c, false, fileName)) {
     NextToken(c);
-    int slot = driver::OpenFile(c, 'r', fileName);
+    int slot = base::OpenFile(c, 'r', fileName);
     if (slot >= 0) {
-      uint8_t buffer[4096];
+      uint8_t buffer[kBinaryChunk];
       for (;;) {
-        int64_t n = driver::ReadFile(c, sizeof buffer, buffer, slot);
+        int64_t n = base::ReadFile(c, sizeof buffer, buffer, slot);
         if (n <= 0) break;
         codegen::EmitBytes(c, static_cast<int32_t>(n), buffer);
       }
-      driver::CloseFile(c, slot);
+      base::CloseFile(c, slot);
       c.files.top = slot - 1;
     }
     while (c.lex.token.kind != TK_END) {
@@ -294,7 +330,7 @@ void CompileBinary(Context& c) {
       int32_t offset = ReadEntryOffset(c);
       s->aux = base;
       s->address = base + offset;
-      s->flags |= 0x9A;
+      s->flags |= SF_IMPORTED;
     }
     ExpectKeyword(c, TK_END);
   } else {
@@ -302,13 +338,13 @@ void CompileBinary(Context& c) {
       int k = c.lex.token.kind;
       if (k == TK_CARET) {
         NextToken(c);
-        if (c.lex.token.kind != TK_NUMBER) driver::ReportUnexpected(c);
+        if (c.lex.token.kind != TK_NUMBER) frontend::ReportUnexpected(c);
         EmitByte(c, c.lex.token.value);
         NextToken(c);
         continue;
       }
       if (k != TK_PROC && k != TK_INTEGER && k != TK_KW_STRING) {
-        driver::ReportUnexpected(c);
+        frontend::ReportUnexpected(c);
         continue;
       }
       int32_t mark = c.code.length;
@@ -322,16 +358,32 @@ void CompileBinary(Context& c) {
       } else {
         s->address = c.code.length;
       }
-      s->flags |= 0x9A;
+      s->flags |= SF_IMPORTED;
     }
     ExpectKeyword(c, TK_END);
   }
   c.unit.externalMode = false;
 }
 
+// The first description line is kept in a field of 256 bytes.
+constexpr size_t kFirstDescriptionMax = 256;
+
+// At a top-level `$`: the rest of the line is a description line.
+void HandleDollarLine(ParseState& c) {
+  ReadRestOfLine(c);
+  UnitState& u = c.unit;
+  if (!u.descriptionTaken) {
+    u.firstDescription = c.lex.token.text.substr(0, kFirstDescriptionMax);
+    u.descriptionTaken = true;
+  } else {
+    u.descriptionLines.push_back(c.lex.token.text);
+  }
+  NextToken(c);
+}
+
 }  // namespace
 
-void CompileUnit(Context& c) {
+void CompileUnit(ParseState& c) {
   c.diag.linePending = true;
   NextToken(c);
   for (;;) {
@@ -345,19 +397,19 @@ void CompileUnit(Context& c) {
       case TK_KW_STRING: CompileTyped(c); break;
       case TK_CONSTANT: codegen::DeclareConstants(c, false); break;
       case TK_REGISTER: codegen::DeclareRegister(c); break;
-      case TK_HASH: HandleDirective(c); break;
+      case TK_HASH: codegen::CompileDirective(c); break;
       case TK_PUBLIC:
       case TK_PROTECTED: CompilePublic(c); break;
       case TK_FORWARD: CompileForward(c); break;
       case TK_DLL: CompileDll(c); break;
       case TK_BINARY: CompileBinary(c); break;
       case TK_DOLLAR: HandleDollarLine(c); break;
-      default: driver::ReportUnexpected(c); break;
+      default: frontend::ReportUnexpected(c); break;
     }
   }
 }
 
-Symbol* CompileProcedureHeaderStart(Context& c) {
+Symbol* CompileProcedureHeaderStart(ParseState& c) {
   switch (c.lex.token.kind) {
     case TK_PROC:
       return CompileProcedure(c, TY_NONE);
@@ -373,7 +425,7 @@ Symbol* CompileProcedureHeaderStart(Context& c) {
   }
 }
 
-Symbol* CompileProcedure(Context& c, int32_t resultType) {
+Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
   UnitState& u = c.unit;
   ExpectKeyword(c, TK_PROC);
   bool pascal = false;
@@ -401,7 +453,7 @@ Symbol* CompileProcedure(Context& c, int32_t resultType) {
     u.currentProc = s;
     s->flags |= SF_DEFINED | SF_ASSIGNED;
     s->address = u.procStart;
-    driver::ProgressDot(c);
+    base::ProgressDot(c);
     codegen::ResetTemps(c);
     codegen::CompileLocalDeclarations(c);
     codegen::CompileStatements(c);
@@ -412,14 +464,14 @@ Symbol* CompileProcedure(Context& c, int32_t resultType) {
   return s;
 }
 
-void BeginProcedureCode(Context& c, int32_t paramBytes) {
+void BeginProcedureCode(ParseState& c, int32_t paramBytes) {
   UnitState& u = c.unit;
   u.procStart = c.code.length;
   u.paramBytes = paramBytes;
   u.localBytes = 0;
   u.procLength = 0;
   codegen::ForgetLastOpcode(c);
-  c.routineFixups.Reset();
+  c.body = codegen::BodyState{};
   codegen::ResetTemps(c);
   c.code.anyCode = true;
   if (paramBytes > 0) {
@@ -430,39 +482,60 @@ void BeginProcedureCode(Context& c, int32_t paramBytes) {
   EmitWord(c, 0);
 }
 
-void EndProcedure(Context& c, int32_t resultType, const std::string& name) {
-  UnitState& u = c.unit;
-  if (u.declContext == CTX_PROC) {
-    Position endPos = TokenPosition(c);
-    ExpectEnd(c, name);
-    if (resultType != TY_NONE && (codegen::LastOpcode(c) != codegen::OP_RET ||
-                                  codegen::IsJumpTarget(c, c.code.length))) {
-      ReportAt(c, msg::kReturnValueExpected, endPos);
-      if (resultType == TY_STRING) codegen::EmitStringLiteral(c, 0, "");
-    }
-  }
-  if (codegen::LastOpcode(c) == codegen::OP_RET)
+namespace {
+
+using codegen::Landing;
+using codegen::PreviousInstruction;
+
+// PARMS and FRAME at a procedure's entry: an opcode and a word each.
+constexpr int32_t kEntryInstructionSize = 3;
+
+// At `end`: a typed procedure must end in a `return` that no jump passes.
+void CheckReturnValue(ParseState& c, int32_t resultType, const std::string& name) {
+  Position endPos = TokenPosition(c);
+  ExpectEnd(c, name);
+  if (resultType == TY_NONE) return;
+  if (PreviousInstruction(c, Landing::Ignore) == codegen::OP_RET &&
+      !codegen::IsJumpTarget(c, c.code.length))
+    return;
+  ReportAt(c, msg::kReturnValueExpected, endPos);
+  if (resultType == TY_STRING) codegen::EmitStringLiteral(c, 0, "");
+}
+
+// The end-of-body rule: a body whose last instruction is a RET needs no
+// second one. The jumps to the end of the body (dest = the code length)
+// land on that RET instead, which returns as well.
+void EndBody(ParseState& c) {
+  if (PreviousInstruction(c, Landing::Ignore) == codegen::OP_RET)
     codegen::ShiftRoutine(c, -1, c.code.length - 1);
   else
     EmitOpcode(c, codegen::OP_RET);
-  ReleaseScope(c, false);
-  codegen::ResolveFixups(c, false);
-
-  int32_t frame = u.procStart + (u.paramBytes > 0 ? 3 : 0);
-  int32_t size = u.localBytes + c.temps.tempMax;
-  if (size == 0) {
-    uint8_t* code = c.code.bytes.get();
-    std::memmove(code + frame, code + frame + 3, static_cast<size_t>(c.code.length - frame - 3));
-    codegen::SetCodeLength(c, c.code.length - 3);
-    codegen::ShiftGlobal(c, -3, u.procStart);
-    output::ShiftLineRecords(c, -3, u.procStart);
-  } else {
-    c.code.PatchWord(frame + 1, size);
-  }
-  u.procLength = c.code.length - u.procStart;
 }
 
-void ExpectEnd(Context& c, const std::string& name) {
+// FRAME's operand becomes the size of the locals and temporaries; a
+// procedure without any loses the instruction.
+void SizeFrame(ParseState& c) {
+  UnitState& u = c.unit;
+  int32_t frame = u.procStart + (u.paramBytes > 0 ? kEntryInstructionSize : 0);
+  int32_t size = u.localBytes + c.body.temps.tempMax;
+  if (size == 0)
+    codegen::RemoveCode(c, frame, kEntryInstructionSize);
+  else
+    c.code.PatchWord(frame + 1, size);
+}
+
+}  // namespace
+
+void EndProcedure(ParseState& c, int32_t resultType, const std::string& name) {
+  if (c.unit.declContext == CTX_PROC) CheckReturnValue(c, resultType, name);
+  EndBody(c);
+  ReleaseScope(c, false, !c.unit.forwardMode);
+  codegen::ResolveFixups(c, false);
+  SizeFrame(c);
+  c.unit.procLength = c.code.length - c.unit.procStart;
+}
+
+void ExpectEnd(ParseState& c, const std::string& name) {
   int line = c.lex.token.line;
   int file = c.lex.token.file;
   if (!ExpectKeyword(c, TK_END)) return;
@@ -473,26 +546,31 @@ void ExpectEnd(Context& c, const std::string& name) {
   }
 }
 
-bool ReadFileName(Context& c, bool required, std::string& name) {
-  bool bracket = false;
-  if (c.lex.token.kind == TK_LBRACKET) {
-    bracket = true;
-    NextToken(c);
+Symbol* DeclareRoutine(ParseState& c, int32_t type, int32_t kind, bool* found) {
+  const Token& t = c.lex.token;
+  if (t.kind != TK_IDENT) ReportAtToken(c, msg::kReservedKeyword, {t.text});
+  bool existed = false;
+  Symbol* s = InsertSymbol(c, existed, t.column, t.line, t.file, kInsertGlobal | kExpectExisting,
+                           c.sym.global, t.text);
+  if (existed) {
+    if (s->kind != kind || s->type != type) ReportAtToken(c, msg::kRedeclaration, {t.text});
+    if (!c.unit.forwardMode) {
+      if (s->flags & (SF_DEFINED | SF_ASSIGNED))
+        ReportAtToken(c, msg::kDuplicateIdentifier, {t.text});
+      if (c.unit.declContext != CTX_KEYS && c.unit.declContext != CTX_MENU)
+        codegen::ResolvePlaceholder(c.globalFixups, s->address, c.code.length);
+      s->file = t.file;
+      s->line = t.line;
+      s->column = t.column;
+    }
+  } else {
+    s->kind = kind;
+    s->type = type;
+    s->flags = c.unit.publicMode ? SF_PUBLIC : 0;
   }
-  if (c.lex.token.kind != TK_STRING) {
-    if (required) ReportAtToken(c, msg::kFilenameExpected);
-    return false;
-  }
-  name = c.lex.token.text;
-  if (bracket) {
-    name = driver::DirectoryOf(c.names.sourceName) + name;
-    // The `]` is checked but stays the current token, like the string in
-    // the plain form: an #include must not read beyond its operand before
-    // the included file is opened.
-    NextToken(c);
-    if (c.lex.token.kind != TK_RBRACKET) ExpectToken(c, TK_RBRACKET);
-  }
-  return true;
+  if (found) *found = existed;
+  NextToken(c);
+  return s;
 }
 
 }  // namespace zk::decls

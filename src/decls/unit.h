@@ -8,7 +8,6 @@
 
 namespace zk {
 
-struct Context;
 struct Symbol;
 
 enum DeclContext : int {
@@ -37,24 +36,35 @@ struct UnitState {
   std::string firstDescription;
   bool descriptionTaken = false;
   std::vector<std::string> descriptionLines;
+  // Interface mode: a configuration section turns the output into an
+  // interface image (set by the configuration section's compiler).
+  bool interfaceMode = false;
+  // The key tables serialised for the compiled file (empty: none).
+  std::vector<uint8_t> keyArea;
 };
+
+namespace codegen {
+struct ParseState;
+}
 
 namespace decls {
 
+using codegen::ParseState;
+
 // The top level: reads declarations until the end of the main source.
-void CompileUnit(Context& c);
+void CompileUnit(ParseState& c);
 // From the word `proc` to the end of the procedure (only the header in
 // forward and external mode).
-Symbol* CompileProcedure(Context& c, int32_t resultType);
+Symbol* CompileProcedure(ParseState& c, int32_t resultType);
 // `[integer | string] proc ...`
-Symbol* CompileProcedureHeaderStart(Context& c);
-void BeginProcedureCode(Context& c, int32_t paramBytes);
-void EndProcedure(Context& c, int32_t resultType, const std::string& name);
-void ExpectEnd(Context& c, const std::string& name);
-// A file name operand: "name" or ["name"] (relative to the main source's
-// directory); its last token stays current. False when there is none and it
-// is not required.
-bool ReadFileName(Context& c, bool required, std::string& name);
+Symbol* CompileProcedureHeaderStart(ParseState& c);
+void BeginProcedureCode(ParseState& c, int32_t paramBytes);
+void EndProcedure(ParseState& c, int32_t resultType, const std::string& name);
+void ExpectEnd(ParseState& c, const std::string& name);
+// Declares a procedure, menu, keydef, cmdmap, helpdef or datadef (global),
+// completing a forward declaration; advances past the name. `found` tells
+// whether the name existed before.
+Symbol* DeclareRoutine(ParseState& c, int32_t type, int32_t kind, bool* found = nullptr);
 
 }  // namespace decls
 

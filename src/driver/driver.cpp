@@ -3,15 +3,21 @@
 #include <cstdio>
 #include <new>
 
+#include "base/text.h"
+#include "codegen/builtins.h"
+#include "codegen/fixups.h"
+#include "decls/config.h"
 #include "decls/unit.h"
-#include "driver/context.h"
+#include "driver/state.h"
 #include "frontend/lexer.h"
 #include "frontend/predefined.h"
 #include "frontend/symbols.h"
-#include "frontend/text.h"
+#include "output/macro_file.h"
 #include "platform/platform.h"
 
 namespace zk::driver {
+
+using namespace base;
 
 namespace {
 
@@ -39,7 +45,7 @@ std::string WithoutQuotes(const std::string& s) {
 
 enum class MenuResult { Go, Quit };
 
-MenuResult AskUser(Context& c) {
+MenuResult AskUser(DriverState& c) {
   for (;;) {
     PutLine(c, "B - Burnin/Configure editor");
     PutLine(c, "C - Compile stand-alone Macro");
@@ -51,7 +57,7 @@ MenuResult AskUser(Context& c) {
       if (choice.empty()) return MenuResult::Quit;
     }
     NewLine(c);
-    switch (frontend::ToLower(static_cast<unsigned char>(choice[0]))) {
+    switch (base::ToLower(static_cast<unsigned char>(choice[0]))) {
       case '?':
         c.options.showUsage = true;
         ShowUsage(c);
@@ -75,7 +81,7 @@ MenuResult AskUser(Context& c) {
 }
 
 // Starts one child run with the words of `vec`; false when it could not start.
-bool RunChild(Context& c, const std::vector<std::string>& vec) {
+bool RunChild(DriverState& c, const std::vector<std::string>& vec) {
   c.console->Flush();
   std::vector<std::string> args = vec;
   // The quotes only group the path on a command line; the child sees it bare.
@@ -101,7 +107,7 @@ std::vector<std::string> SplitWords(const std::string& text) {
   return words;
 }
 
-void ShowDefines(Context& c) {
+void ShowDefines(DriverState& c) {
   for (const frontend::PredefinedSymbol& p : frontend::kPredefinedSymbols) {
     char line[128];
     int n = std::snprintf(line, sizeof line, "%s %d\n", p.name, p.value);
@@ -111,7 +117,7 @@ void ShowDefines(Context& c) {
 
 }  // namespace
 
-std::string AskLine(Context& c, const std::string& prompt, int n) {
+std::string AskLine(DriverState& c, const std::string& prompt, int n) {
   Show(c, prompt);
   c.console->Flush();
   std::string line;
@@ -122,7 +128,7 @@ std::string AskLine(Context& c, const std::string& prompt, int n) {
   return line;
 }
 
-bool AskFileName(Context& c, std::string& name, const std::string& prompt) {
+bool AskFileName(DriverState& c, std::string& name, const std::string& prompt) {
   std::string text = prompt;
   if (!name.empty()) text += "[" + name + "] ";
   std::string reply = AskLine(c, text, 254);
@@ -131,19 +137,21 @@ bool AskFileName(Context& c, std::string& name, const std::string& prompt) {
   return true;
 }
 
-void StartUp(Context& c) {
+void StartUp(DriverState& c) {
   frontend::EnterPredefinedSymbols(c);
   frontend::EnterSpecialNames(c);
-  frontend::InitBuiltinNames(c);
+  codegen::IndexBuiltins(c);
+  decls::IndexEditorVariables(c);
+  frontend::InitReservedWords(c);
   if (!c.console->IsConsole()) c.options.noPrompt = true;
 }
 
-RunMode ParseCommandLine(Context& c, const std::vector<std::string>& args) {
+RunMode ParseCommandLine(DriverState& c, const std::vector<std::string>& args) {
   CompileOptions& o = c.options;
   size_t i = 1;
   for (; i < args.size() && IsOption(args[i]); ++i) {
     const std::string& arg = args[i];
-    char letter = arg.size() > 1 ? static_cast<char>(frontend::ToLower(
+    char letter = arg.size() > 1 ? static_cast<char>(base::ToLower(
                                        static_cast<unsigned char>(arg[1])))
                                  : '\0';
     std::string value = arg.size() > 2 ? arg.substr(2) : "";
@@ -168,7 +176,7 @@ RunMode ParseCommandLine(Context& c, const std::vector<std::string>& args) {
       case 'q': o.quiet = true; break;
       case 'i': o.forceInternal = true; break;
       case '-':
-        if (frontend::EqualsNoCase(value, "show_defines")) return RunMode::ShowDefines;
+        if (base::EqualsNoCase(value, "show_defines")) return RunMode::ShowDefines;
         break;
       case 'a': o.bindingSource = true; break;
       case 'c': o.configAsMacro = true; break;
@@ -209,14 +217,14 @@ RunMode ParseCommandLine(Context& c, const std::vector<std::string>& args) {
   return RunMode::CompileOne;
 }
 
-void CompileOne(Context& c) {
+void CompileOne(DriverState& c) {
   if (c.options.burnIn || c.options.separateFiles) {
     if (Symbol* ui = frontend::FindSymbol(c, c.sym.global, "_UI_MACRO_")) ui->value = 1;
   }
   c.code.capacity = kCodeCapacity;
   c.code.bytes = AllocateHalving(c, c.code.capacity);
   NameSource(c);
-  c.files.mainSourceSlot = OpenSource(c, false, 0, 0, 0, c.names.sourceName);
+  c.files.mainSourceSlot = frontend::OpenSource(c, false, 0, 0, 0, c.names.sourceName);
   c.sourceOpened = true;
   ShowLine(c, "");
   FileHeader(c, 0);
@@ -226,17 +234,18 @@ void CompileOne(Context& c) {
   decls::CompileUnit(c);
   c.unit.declContext = CTX_TOP;
   if (!c.options.bindingSource) output::RecordPublics(c);
-  frontend::ReleaseScope(c, true);
+  frontend::ReleaseScope(c, true, !c.unit.forwardMode);
+  output::FinishPublicsBlock(c);
   codegen::ResolveFixups(c, true);
   if (!c.options.bindingSource) output::WriteOutputs(c);
 }
 
-std::vector<std::string> ExpandListArgument(Context& c, const std::string& arg) {
+std::vector<std::string> ExpandListArgument(DriverState& c, const std::string& arg) {
   std::vector<std::string> entries;
   if (arg[0] == '@') {
-    int slot = OpenSource(c, false, 0, 0, 0, arg.substr(1));
+    int slot = frontend::OpenSource(c, false, 0, 0, 0, arg.substr(1));
     if (slot < 0) return entries;
-    while (c.files.slots[slot].isOpen && c.files.Current().currentChar != kEndOfFile) {
+    while (c.files.slots[slot].isOpen && c.source.Current().currentChar != frontend::kEndOfFile) {
       std::string line = frontend::ReadLineInto(c, 254);
       if (!line.empty()) entries.push_back(line);
     }
@@ -252,7 +261,7 @@ std::vector<std::string> ExpandListArgument(Context& c, const std::string& arg) 
   return entries;
 }
 
-void CompileMany(Context& c, const std::vector<std::string>& args) {
+void CompileMany(DriverState& c, const std::vector<std::string>& args) {
   PutLine(c, text::kCompilingMultiple);
   std::vector<std::string> vec = {"\"" + c.selfPath + "\"", "-q", "-!"};
   bool burnPending = false;
@@ -285,7 +294,7 @@ void CompileMany(Context& c, const std::vector<std::string>& args) {
   }
 }
 
-int Finish(Context& c) {
+int Finish(DriverState& c) {
   if (c.finished) return c.diag.exitLevel;
   c.finished = true;
   CloseAllFiles(c);
@@ -300,7 +309,7 @@ int Finish(Context& c) {
   return c.diag.exitLevel;
 }
 
-int Run(Context& c, const std::vector<std::string>& args) {
+int Run(DriverState& c, const std::vector<std::string>& args) {
   c.selfPath = args.empty() ? "zk32" : args[0];
   int result = 0;
   try {

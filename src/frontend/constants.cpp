@@ -1,8 +1,8 @@
 #include "frontend/constants.h"
 
-#include "driver/context.h"
+#include "base/text.h"
 #include "frontend/lexer.h"
-#include "frontend/text.h"
+#include "frontend/state.h"
 
 namespace zk::frontend {
 
@@ -36,7 +36,7 @@ bool FindConstant(const std::string& name, int32_t& value) {
   for (char ch : name)
     if (ch != '_') bare += ch;
   for (const ConstantEntry& e : kConstants) {
-    if (std::char_traits<char>::length(e.name) == bare.size() && EqualsNoCase(e.name, bare)) {
+    if (std::char_traits<char>::length(e.name) == bare.size() && base::EqualsNoCase(e.name, bare)) {
       value = e.value;
       return true;
     }
@@ -51,7 +51,7 @@ const char* const kColourNames[] = {"black", "blue",   "green", "cyan",  "red",
 
 }  // namespace
 
-int32_t ReadColorAttribute(Context& c) {
+int32_t ReadColorAttribute(FrontState& c) {
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
   int32_t value = 0;

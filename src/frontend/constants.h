@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace zk {
-struct Context;
-}
-
 namespace zk::frontend {
+
+struct FrontState;
 
 struct ConstantEntry {
   const char* name;  // lower case, letters and digits only
@@ -32,6 +30,6 @@ extern const ReservedWord kReservedWords[kReservedWordCount];
 
 // Reads `color ( [blink] [intense] [bright] colour [on colour] )` with the
 // current token at `color`; returns the attribute value.
-int32_t ReadColorAttribute(Context& c);
+int32_t ReadColorAttribute(FrontState& c);
 
 }  // namespace zk::frontend

@@ -1,39 +1,16 @@
 #include "frontend/directives.h"
 
-#include "codegen/expr.h"
-#include "codegen/statements.h"
-#include "decls/unit.h"
-#include "driver/context.h"
+#include "base/text.h"
 #include "frontend/lexer.h"
+#include "frontend/state.h"
 #include "frontend/symbols.h"
-#include "frontend/text.h"
 #include "platform/platform.h"
 
 namespace zk::frontend {
 
-using driver::ReportAt;
-using driver::ReportAtToken;
+using base::ReportAt;
 
 namespace {
-
-// The first description line is kept in a field of 256 bytes.
-constexpr size_t kFirstDescriptionMax = 256;
-
-enum Directive {
-  D_INCLUDE,
-  D_DEFINE,
-  D_IFDEF,
-  D_IFNDEF,
-  D_IFEXIST,
-  D_IFNEXIST,
-  D_IF,
-  D_ELSE,
-  D_ENDIF,
-  D_ERROR,
-  D_WARNING,
-  D_WARN,
-  D_MESSAGE,
-};
 
 const char* const kDirectives[] = {"include", "define", "ifdef",   "ifndef", "ifexist",
                                    "ifnexist", "if",    "else",    "endif",  "error",
@@ -41,87 +18,49 @@ const char* const kDirectives[] = {"include", "define", "ifdef",   "ifndef", "if
 
 int FindDirective(const std::string& name) {
   for (int i = 0; kDirectives[i]; ++i)
-    if (EqualsNoCase(name, kDirectives[i])) return i;
+    if (base::EqualsNoCase(name, kDirectives[i])) return i;
   return -1;
 }
 
-// Opens the section of a conditional directive whose condition is known.
-void OpenSection(Context& c, bool condition, bool skipName, const Position& hash) {
-  bool reporting = c.lex.lexReporting;
-  c.lex.lexReporting = false;
-  if (condition) {
-    if (skipName) NextToken(c);
-    ++c.lex.conditionalDepth;
-  } else {
-    SkipConditional(c, true, hash.column, hash.line);
-  }
-  c.lex.lexReporting = reporting;
-}
-
-void Include(Context& c) {
+void Include(FrontState& c) {
   NextToken(c);
-  Position at{c.lex.token.file, c.lex.token.line, c.lex.token.column};
+  Position at = TokenPosition(c);
   std::string name;
-  decls::ReadFileName(c, true, name);
-  driver::OpenSource(c, true, at.file, at.line, at.column, name);
+  ReadFileName(c, true, name);
+  OpenSource(c, true, at.file, at.line, at.column, name);
   NextToken(c);
 }
 
-void UserMessage(Context& c, const Msg& m) {
+void UserMessage(FrontState& c, const Msg& m) {
   NextToken(c);
   ReportAtToken(c, m, {c.lex.token.text});
   NextToken(c);
 }
 
-void WarningSwitch(Context& c) {
-  NextToken(c);
-  int index = FindWarningByName(c.lex.token.text);
-  if (index == 0) {
-    ReportAtToken(c, msg::kUnknownWarning, {c.lex.token.text});
-    return;
-  }
-  NextToken(c);
-  int32_t value = codegen::ParseConstant(c);
-  c.diag.warningSwitch[index] = value == 0 ? 1 : 0;
-}
-
 }  // namespace
 
-void HandleDirective(Context& c) {
-  Position hash{c.lex.token.file, c.lex.token.line, c.lex.token.column};
+int ReadDirectiveWord(FrontState& c) {
   CollectWord(c, kIdentifierMax);
-  int d = FindDirective(c.lex.token.text);
-  switch (d) {
+  return FindDirective(c.lex.token.text);
+}
+
+void HandleDirective(FrontState& c, int directive, const Position& hash) {
+  switch (directive) {
     case D_INCLUDE: Include(c); break;
-    case D_DEFINE:
-      NextToken(c);
-      codegen::DeclareConstants(c, true);
-      break;
     case D_IFDEF:
     case D_IFNDEF: {
       NextToken(c);
       bool found = FindTokenSymbol(c, true) != nullptr;
-      OpenSection(c, d == D_IFDEF ? found : !found, true, hash);
+      OpenSection(c, directive == D_IFDEF ? found : !found, true, hash);
       break;
     }
     case D_IFEXIST:
     case D_IFNEXIST: {
       NextToken(c);
       std::string name;
-      decls::ReadFileName(c, true, name);
+      ReadFileName(c, true, name);
       bool exists = !platform::FindEntries(name).empty();
-      OpenSection(c, d == D_IFEXIST ? exists : !exists, true, hash);
-      break;
-    }
-    case D_IF: {
-      bool reporting = c.lex.lexReporting;
-      AddDefinedWord(c);
-      NextToken(c);
-      c.lex.lexReporting = false;
-      int32_t value = codegen::ParseConstant(c);
-      RemoveDefinedWord(c);
-      OpenSection(c, value != 0, false, hash);
-      c.lex.lexReporting = reporting;
+      OpenSection(c, directive == D_IFEXIST ? exists : !exists, true, hash);
       break;
     }
     case D_ELSE:
@@ -142,14 +81,26 @@ void HandleDirective(Context& c) {
     case D_ERROR: UserMessage(c, msg::kErrorDirective); break;
     case D_WARN: UserMessage(c, msg::kWarnDirective); break;
     case D_MESSAGE: UserMessage(c, msg::kMessageDirective); break;
-    case D_WARNING: WarningSwitch(c); break;
     default:
       ReportAt(c, msg::kUnknownDirectiveNote, hash, {c.lex.token.text});
       break;
   }
 }
 
-void SkipConditional(Context& c, bool stopAtElse, int column, int line) {
+// Opens the section of a conditional directive whose condition is known.
+void OpenSection(FrontState& c, bool condition, bool skipName, const Position& hash) {
+  bool reporting = c.lex.lexReporting;
+  c.lex.lexReporting = false;
+  if (condition) {
+    if (skipName) NextToken(c);
+    ++c.lex.conditionalDepth;
+  } else {
+    SkipConditional(c, true, hash.column, hash.line);
+  }
+  c.lex.lexReporting = reporting;
+}
+
+void SkipConditional(FrontState& c, bool stopAtElse, int column, int line) {
   bool skipping = c.lex.skipping;
   c.lex.skipping = true;
   ++c.lex.conditionalDepth;
@@ -195,7 +146,7 @@ void SkipConditional(Context& c, bool stopAtElse, int column, int line) {
       continue;
     }
     if (kind == TK_EOF) {
-      driver::ReportEofIn(c, "'#if'", line, column);
+      ReportEofIn(c, "'#if'", line, column);
       c.lex.skipping = skipping;
       return;
     }
@@ -203,16 +154,26 @@ void SkipConditional(Context& c, bool stopAtElse, int column, int line) {
   }
 }
 
-void HandleDollarLine(Context& c) {
-  ReadRestOfLine(c);
-  UnitState& u = c.unit;
-  if (!u.descriptionTaken) {
-    u.firstDescription = c.lex.token.text.substr(0, kFirstDescriptionMax);
-    u.descriptionTaken = true;
-  } else {
-    u.descriptionLines.push_back(c.lex.token.text);
+bool ReadFileName(FrontState& c, bool required, std::string& name) {
+  bool bracket = false;
+  if (c.lex.token.kind == TK_LBRACKET) {
+    bracket = true;
+    NextToken(c);
   }
-  NextToken(c);
+  if (c.lex.token.kind != TK_STRING) {
+    if (required) ReportAtToken(c, msg::kFilenameExpected);
+    return false;
+  }
+  name = c.lex.token.text;
+  if (bracket) {
+    name = base::DirectoryOf(c.names.sourceName) + name;
+    // The `]` is checked but stays the current token, like the string in
+    // the plain form: an #include must not read beyond its operand before
+    // the included file is opened.
+    NextToken(c);
+    if (c.lex.token.kind != TK_RBRACKET) ExpectToken(c, TK_RBRACKET);
+  }
+  return true;
 }
 
 }  // namespace zk::frontend

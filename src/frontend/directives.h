@@ -1,20 +1,47 @@
-// Compiler directives (#include, #define, conditional compilation, user
-// messages, warning switches) and the description lines written with `$`.
+// Compiler directives: their words, #include, the conditional sections
+// and the user messages. The directives whose operand is a constant
+// expression (#define, #if, #warning) are compiled by the parsers
+// (codegen::CompileDirective), which hand every other directive back here.
 #pragma once
 
-namespace zk {
-struct Context;
-}
+#include <string>
+
+#include "base/messages.h"
 
 namespace zk::frontend {
 
-// At `#` (the current character directly after it); returns with the first
-// token after the directive current.
-void HandleDirective(Context& c);
+struct FrontState;
+
+enum Directive {
+  D_INCLUDE,
+  D_DEFINE,
+  D_IFDEF,
+  D_IFNDEF,
+  D_IFEXIST,
+  D_IFNEXIST,
+  D_IF,
+  D_ELSE,
+  D_ENDIF,
+  D_ERROR,
+  D_WARNING,
+  D_WARN,
+  D_MESSAGE,
+};
+
+// At `#` (the current character directly after it): reads the directive's
+// word; returns its Directive, or -1 for an unknown word.
+int ReadDirectiveWord(FrontState& c);
+// Handles a directive that takes no constant expression; `hash` is where
+// its `#` stands. Returns with the first token after the directive current.
+void HandleDirective(FrontState& c, int directive, const Position& hash);
+// Opens the section of a conditional directive whose condition is known.
+void OpenSection(FrontState& c, bool condition, bool skipName, const Position& hash);
 // Skips the tokens of a false branch up to its #else (when stopAtElse) or
 // its #endif; line and column are those of the opening directive.
-void SkipConditional(Context& c, bool stopAtElse, int column, int line);
-// At a top-level `$`: the rest of the line is a description line.
-void HandleDollarLine(Context& c);
+void SkipConditional(FrontState& c, bool stopAtElse, int column, int line);
+// A file name operand: "name" or ["name"] (relative to the main source's
+// directory); its last token stays current. False when there is none and it
+// is not required.
+bool ReadFileName(FrontState& c, bool required, std::string& name);
 
 }  // namespace zk::frontend

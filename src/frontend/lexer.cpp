@@ -2,16 +2,19 @@
 
 #include <array>
 
-#include "driver/context.h"
+#include "base/text.h"
 #include "frontend/constants.h"
+#include "frontend/state.h"
 #include "frontend/symbols.h"
-#include "frontend/text.h"
 
 namespace zk::frontend {
 
 namespace {
 
-using driver::ReportAtToken;
+using base::EqualsNoCase;
+using base::IsDigit;
+using base::IsLetter;
+using base::StrToInt;
 
 // What a character starts; each class has a token kind and a handler.
 enum Handler : uint8_t {
@@ -79,7 +82,7 @@ constexpr std::array<CharClass, 257> kClasses = MakeClassTable();
 
 const CharClass& ClassOf(int ch) { return kClasses[ch < 0 || ch > 256 ? 0 : ch]; }
 
-int Cur(Context& c) { return c.files.Current().currentChar; }
+int Cur(FrontState& c) { return c.source.Current().currentChar; }
 
 bool IsWordChar(int ch) { return IsLetter(ch) || IsDigit(ch) || ch == '_'; }
 
@@ -90,17 +93,17 @@ void StoreChar(Token& t, int ch) {
   ++t.length;
 }
 
-void ConsumeLineEnd(Context& c) {
-  int fileBefore = c.files.Current().fileNumber;
+void ConsumeLineEnd(FrontState& c) {
+  int fileBefore = c.source.Current().fileNumber;
   if (Cur(c) == 13) ReadNextChar(c);
   if (Cur(c) == 10) ReadNextChar(c);
-  FileSlot& s = c.files.Current();
+  SourceReader& s = c.source.Current();
   if (s.fileNumber == fileBefore) ++s.line;
   s.atLineStart = true;
   s.column = 1;
 }
 
-void HandleIdentifier(Context& c) {
+void HandleIdentifier(FrontState& c) {
   CollectWord(c, kIdentifierMax);
   Token& t = c.lex.token;
   if (t.text.front() == '_' && t.text.back() == '_') {
@@ -124,7 +127,7 @@ void HandleIdentifier(Context& c) {
   if (kind != 0) t.kind = kind;
 }
 
-void HandleNumber(Context& c) {
+void HandleNumber(FrontState& c) {
   CollectWord(c, kNumberMax);
   Token& t = c.lex.token;
   t.value = CheckNumber(c, t.text);
@@ -132,7 +135,7 @@ void HandleNumber(Context& c) {
   t.kind = TK_NUMBER;
 }
 
-void HandleString(Context& c) {
+void HandleString(FrontState& c) {
   Token& t = c.lex.token;
   int quote = Cur(c);
   ReadNextChar(c);
@@ -154,7 +157,7 @@ void HandleString(Context& c) {
 }
 
 // Returns true when a comment was skipped and the tokenizer must go on.
-bool HandleSlash(Context& c) {
+bool HandleSlash(FrontState& c) {
   Token& t = c.lex.token;
   ReadNextChar(c);
   if (Cur(c) == '/') {
@@ -164,12 +167,12 @@ bool HandleSlash(Context& c) {
   }
   if (Cur(c) == '*') {
     int line = t.line;
-    int column = c.files.Current().column;
+    int column = c.source.Current().column;
     ReadNextChar(c);
     for (;;) {
       int ch = Cur(c);
       if (ch == kEndOfFile) {
-        driver::ReportEofIn(c, "comment", line, column);
+        ReportEofIn(c, "comment", line, column);
         return false;
       }
       if (IsLineEnd(ch)) {
@@ -191,7 +194,7 @@ bool HandleSlash(Context& c) {
   return false;
 }
 
-void SingleChar(Context& c, int kind) {
+void SingleChar(FrontState& c, int kind) {
   Token& t = c.lex.token;
   t.text = std::string(1, static_cast<char>(Cur(c)));
   t.length = 1;
@@ -200,7 +203,7 @@ void SingleChar(Context& c, int kind) {
 }
 
 // `=`, `>`, `.`: the token may take a second character.
-void MaybePair(Context& c, int kind, int second, int pairKind) {
+void MaybePair(FrontState& c, int kind, int second, int pairKind) {
   SingleChar(c, kind);
   if (Cur(c) == second) {
     c.lex.token.kind = pairKind;
@@ -208,8 +211,8 @@ void MaybePair(Context& c, int kind, int second, int pairKind) {
   }
 }
 
-void HandleLess(Context& c) {
-  bool lineStart = c.files.Current().atLineStart;
+void HandleLess(FrontState& c) {
+  bool lineStart = c.source.Current().atLineStart;
   SingleChar(c, TK_LT);
   if (lineStart) {
     c.lex.token.kind = TK_KEY;
@@ -224,7 +227,7 @@ void HandleLess(Context& c) {
   }
 }
 
-void HandleOther(Context& c) {
+void HandleOther(FrontState& c) {
   Token& t = c.lex.token;
   int ch = Cur(c);
   t.text = std::string(1, static_cast<char>(ch));
@@ -237,34 +240,7 @@ void HandleOther(Context& c) {
 
 }  // namespace
 
-void ReadNextChar(Context& c) {
-  FileTable& f = c.files;
-  int slotBefore = f.currentSlot;
-  FileSlot& s = f.Current();
-  int ch;
-  if (s.position > s.count || !s.isOpen)
-    ch = driver::RefillSource(c);
-  else
-    ch = s.buffer[static_cast<size_t>(s.position++)];
-  if (ch < 0) {
-    s.currentChar = kEndOfFile;
-    s.atEnd = true;
-    driver::EndSource(c);
-    // Back in an including file, its own reading state goes on unchanged.
-    if (f.currentSlot != slotBefore) return;
-    ++f.Current().column;
-    return;
-  }
-  s.currentChar = ch;
-  ++s.column;
-}
-
-Position ReaderPosition(Context& c) {
-  FileSlot& s = c.files.Current();
-  return Position{s.fileNumber, s.line, s.column};
-}
-
-void CollectWord(Context& c, int max) {
+void CollectWord(FrontState& c, int max) {
   Token& t = c.lex.token;
   t.text.clear();
   t.length = 0;
@@ -276,7 +252,7 @@ void CollectWord(Context& c, int max) {
   }
 }
 
-int32_t CheckNumber(Context& c, const std::string& text) {
+int32_t CheckNumber(FrontState& c, const std::string& text) {
   int consumed = 0;
   int32_t value = StrToInt(0, text, &consumed);
   if (consumed != static_cast<int>(text.size()) && !c.lex.skipping)
@@ -284,7 +260,7 @@ int32_t CheckNumber(Context& c, const std::string& text) {
   return value;
 }
 
-int NextToken(Context& c) {
+int NextToken(FrontState& c) {
   LexerState& lx = c.lex;
   Token& t = lx.token;
   if (lx.replayCount == 2) {
@@ -292,13 +268,13 @@ int NextToken(Context& c) {
     t.value = 1;
     t.length = 0;
     --lx.replayCount;
-    c.files.Current().atLineStart = false;
+    c.source.Current().atLineStart = false;
     return t.kind;
   }
   if (lx.replayCount == 1) {
     t = lx.saved;
     --lx.replayCount;
-    c.files.Current().atLineStart = false;
+    c.source.Current().atLineStart = false;
     return t.kind;
   }
   for (;;) {
@@ -307,11 +283,11 @@ int NextToken(Context& c) {
       ConsumeLineEnd(c);
       continue;
     }
-    FileSlot& s = c.files.Current();
+    SourceReader& s = c.source.Current();
     t.file = s.fileNumber;
     t.line = s.line;
     t.column = s.column;
-    t.sourceIndex = c.files.currentSourceIndex;
+    t.sourceIndex = c.source.currentSourceIndex;
     t.value = 0;
     const CharClass& cls = ClassOf(Cur(c));
     bool again = false;
@@ -338,11 +314,11 @@ int NextToken(Context& c) {
     }
     if (!again) break;
   }
-  c.files.Current().atLineStart = false;
+  c.source.Current().atLineStart = false;
   return t.kind;
 }
 
-void ReadKeyText(Context& c) {
+void ReadKeyText(FrontState& c) {
   Token& t = c.lex.token;
   bool fromLe = t.kind == TK_LE;
   t.text.clear();
@@ -368,7 +344,7 @@ void ReadKeyText(Context& c) {
   }
 }
 
-void ReadRestOfLine(Context& c) {
+void ReadRestOfLine(FrontState& c) {
   Token& t = c.lex.token;
   // The character after the `$` is normally a blank; a line end stays, so
   // that the lines go on being counted.
@@ -381,7 +357,7 @@ void ReadRestOfLine(Context& c) {
   }
 }
 
-std::string ReadLineInto(Context& c, int n) {
+std::string ReadLineInto(FrontState& c, int n) {
   std::string out;
   while (!IsLineEnd(Cur(c)) && Cur(c) != kEndOfFile && static_cast<int>(out.size()) < n - 1) {
     out += static_cast<char>(Cur(c));
@@ -391,7 +367,7 @@ std::string ReadLineInto(Context& c, int n) {
   return out;
 }
 
-void ArmReplay(Context& c, int replacement) {
+void ArmReplay(FrontState& c, int replacement) {
   c.lex.saved = c.lex.token;
   c.lex.replayCount = 2;
   c.lex.token.kind = replacement;
@@ -408,7 +384,38 @@ char KindCharacter(int kind) {
   return 0;
 }
 
-bool ExpectToken(Context& c, int kind) {
+Position TokenPosition(const FrontState& c) {
+  const Token& t = c.lex.token;
+  return {t.file, t.line, t.column};
+}
+
+void ReportAtToken(FrontState& c, const Msg& m, FmtArgs args) {
+  base::ReportAt(c, m, TokenPosition(c), args);
+}
+
+void ReportUnexpected(FrontState& c) {
+  const Token& t = c.lex.token;
+  if (t.kind == TK_BADCHAR) {
+    ReportAtToken(c, msg::kInvalidCharacter,
+                  {t.text.c_str(), static_cast<int32_t>(static_cast<unsigned char>(t.text[0]))});
+  } else if (t.kind == TK_EOF) {
+    ReportAtToken(c, msg::kUnexpectedEof);
+  } else {
+    ReportAtToken(c, msg::kSyntaxError);
+  }
+}
+
+void ReportEofIn(FrontState& c, const char* construct, int line, int column) {
+  // The message stands where the end of the file was met.
+  Token& t = c.lex.token;
+  const Position r = ReaderPosition(c);
+  t.file = r.file;
+  t.line = r.line;
+  t.column = r.column;
+  ReportAtToken(c, msg::kUnexpectedEofIn, {construct, line, column});
+}
+
+bool ExpectToken(FrontState& c, int kind) {
   if (c.lex.token.kind == kind) {
     NextToken(c);
     return true;
@@ -420,7 +427,7 @@ bool ExpectToken(Context& c, int kind) {
   return false;
 }
 
-bool ExpectKeyword(Context& c, int kind) {
+bool ExpectKeyword(FrontState& c, int kind) {
   if (c.lex.token.kind == kind) {
     NextToken(c);
     return true;
@@ -432,11 +439,11 @@ bool ExpectKeyword(Context& c, int kind) {
   return false;
 }
 
-bool ExpectIdentifier(Context& c, const std::string& what) {
+bool ExpectIdentifier(FrontState& c, const std::string& what) {
   return ExpectTokenNamed(c, what + " identifier", TK_IDENT);
 }
 
-bool ExpectTokenNamed(Context& c, const std::string& what, int kind) {
+bool ExpectTokenNamed(FrontState& c, const std::string& what, int kind) {
   if (c.lex.token.kind == kind) {
     NextToken(c);
     return true;
@@ -445,29 +452,29 @@ bool ExpectTokenNamed(Context& c, const std::string& what, int kind) {
   return false;
 }
 
-void ReportExpected(Context& c, const std::string& what) {
+void ReportExpected(FrontState& c, const std::string& what) {
   ReportAtToken(c, msg::kExpected, {what});
 }
 
-Symbol* ExpectSymbolOfKind(Context& c, const std::string& what, int symbolKind) {
+Symbol* ExpectSymbolOfKind(FrontState& c, const std::string& what, int symbolKind) {
   Symbol* s = FindTokenSymbol(c, true);
   if (!s || s->kind != symbolKind) ReportAtToken(c, msg::kTypeExpected, {what});
   return s;
 }
 
-bool MatchWord(Context& c, const char* word) {
+bool MatchWord(FrontState& c, const char* word) {
   if (!EqualsNoCase(c.lex.token.text, word)) return false;
   NextToken(c);
   return true;
 }
 
-int FindWord(Context& c, const char* const* words) {
+int FindWord(FrontState& c, const char* const* words) {
   for (int i = 0; words[i]; ++i)
     if (EqualsNoCase(c.lex.token.text, words[i])) return i;
   return -1;
 }
 
-int ExpectWord(Context& c, const char* const* words) {
+int ExpectWord(FrontState& c, const char* const* words) {
   int index = FindWord(c, words);
   if (index < 0) {
     ReportAtToken(c, msg::kUndefinedSymbol, {c.lex.token.text});

@@ -6,15 +6,16 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "frontend/token.h"
 
 namespace zk {
-struct Context;
 struct Symbol;
 }
 
 namespace zk::frontend {
+
+struct FrontState;
 
 constexpr int kTokenMax = 1024;      // characters a token text can hold
 constexpr int kIdentifierMax = 64;   // identifiers are cut here
@@ -40,40 +41,45 @@ struct LexerState {
   int conditionalDepth = 0;    // open conditional sections being compiled
 };
 
-// Advances the reader of the current source by one character.
-void ReadNextChar(Context& c);
 // Delivers the next token and returns its kind.
-int NextToken(Context& c);
+int NextToken(FrontState& c);
 // Fills the current token with the text of a key literal up to its `>`.
-void ReadKeyText(Context& c);
+void ReadKeyText(FrontState& c);
 // Fills the current token with the rest of the line (after a `$`).
-void ReadRestOfLine(Context& c);
+void ReadRestOfLine(FrontState& c);
 // At most n - 1 characters of the rest of the line; consumes the line end.
-std::string ReadLineInto(Context& c, int n);
+std::string ReadLineInto(FrontState& c, int n);
 // Collects a run of letters, digits and underscores, keeping `max` of them.
-void CollectWord(Context& c, int max);
+void CollectWord(FrontState& c, int max);
 // StrToInt with automatic base over the whole text; "invalid number" when
 // not all of it is used (unless skipping).
-int32_t CheckNumber(Context& c, const std::string& text);
-// Reader position of the current source (file, line, column).
-Position ReaderPosition(Context& c);
+int32_t CheckNumber(FrontState& c, const std::string& text);
 // Arranges for the next two tokens to be the number 1 and then the current
 // token, which takes the kind `replacement` now.
-void ArmReplay(Context& c, int replacement);
+void ArmReplay(FrontState& c, int replacement);
 // The character written for a single-character token kind, or 0.
 char KindCharacter(int kind);
 
+// Messages at the current token.
+Position TokenPosition(const FrontState& c);
+void ReportAtToken(FrontState& c, const Msg& m, FmtArgs args = {});
+// The common report for a token that no rule accepts: an invalid character,
+// the end of the file, or a syntax error.
+void ReportUnexpected(FrontState& c);
+// "Unexpected end of file in %s started at (%d,%d)" where the end was met.
+void ReportEofIn(FrontState& c, const char* construct, int line, int column);
+
 // Expect helpers: on success they advance, on failure they report and stay.
-bool ExpectToken(Context& c, int kind);
-bool ExpectKeyword(Context& c, int kind);
-bool ExpectIdentifier(Context& c, const std::string& what);
-bool ExpectTokenNamed(Context& c, const std::string& what, int kind);
-void ReportExpected(Context& c, const std::string& what);
-Symbol* ExpectSymbolOfKind(Context& c, const std::string& what, int symbolKind);
+bool ExpectToken(FrontState& c, int kind);
+bool ExpectKeyword(FrontState& c, int kind);
+bool ExpectIdentifier(FrontState& c, const std::string& what);
+bool ExpectTokenNamed(FrontState& c, const std::string& what, int kind);
+void ReportExpected(FrontState& c, const std::string& what);
+Symbol* ExpectSymbolOfKind(FrontState& c, const std::string& what, int symbolKind);
 
 // Word helpers on the current token's text, without regard to case.
-bool MatchWord(Context& c, const char* word);
-int FindWord(Context& c, const char* const* words);
-int ExpectWord(Context& c, const char* const* words);
+bool MatchWord(FrontState& c, const char* word);
+int FindWord(FrontState& c, const char* const* words);
+int ExpectWord(FrontState& c, const char* const* words);
 
 }  // namespace zk::frontend

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "driver/context.h"
 #include "frontend/lexer.h"
+#include "frontend/state.h"
 #include "frontend/symbols.h"
 
 namespace zk::frontend {
@@ -16,11 +16,11 @@ const PredefinedSymbol kPredefinedSymbols[kPredefinedCount] = {
     {"MaxInt", TY_INTEGER, 2147483647},
     {"MinInt", TY_INTEGER, -2147483647 - 1},
     {"MaxLineLen", TY_INTEGER, 32000},
-    {"MaxStringLen", TY_INTEGER, 255},
+    {"MaxStringLen", TY_INTEGER, kStringMax},
     {"ZK_INVOKED", TY_INTEGER, 1},
     {"EDITOR_VERSION", TY_INTEGER, 0x4500},
     {"_UI_MACRO_", TY_INTEGER, 0},
-    {"INTERNAL_VERSION", TY_INTEGER, 12425},
+    {"INTERNAL_VERSION", TY_INTEGER, kInternalVersion},
     {"WIN32", TY_INTEGER, 1},
     {"WIN32CONSOLE", TY_INTEGER, 1},
 };
@@ -32,18 +32,18 @@ const SpecialNameEntry kSpecialNames[kSpecialCount] = {
     {"MainMenu", SK_MENU, TY_INTEGER, 3},
 };
 
-void EnterPredefinedSymbols(Context& c) {
+void EnterPredefinedSymbols(FrontState& c) {
   for (const PredefinedSymbol& p : kPredefinedSymbols) {
     bool found = false;
     Symbol* s = InsertSymbol(c, found, 0, 0, 0, kInsertGlobal, c.sym.global, p.name);
     s->kind = SK_DATA;
     s->type = p.type;
-    s->flags = 0x1f;
+    s->flags = SF_CONSTANT;
     s->value = p.value;
   }
 }
 
-void EnterSpecialNames(Context& c) {
+void EnterSpecialNames(FrontState& c) {
   for (int i = 0; i < kSpecialCount; ++i) {
     const SpecialNameEntry& e = kSpecialNames[i];
     bool found = false;
@@ -57,18 +57,22 @@ void EnterSpecialNames(Context& c) {
   }
 }
 
-void DefineFromCommandLine(Context& c, const char* text) {
+// A name defined on the command line keeps this many characters (one
+// more than a name read from a source).
+constexpr size_t kCommandLineNameMax = kIdentifierMax + 1;
+
+void DefineFromCommandLine(FrontState& c, const char* text) {
   std::string all = text;
   size_t eq = all.find('=');
   std::string name = all.substr(0, eq);
-  if (name.size() > 65) name.resize(65);
+  if (name.size() > kCommandLineNameMax) name.resize(kCommandLineNameMax);
   int32_t value = 1;
   if (eq != std::string::npos) value = CheckNumber(c, all.substr(eq + 1));
   bool found = false;
   Symbol* s = InsertSymbol(c, found, -1, -1, -1, 0, c.sym.global, name);
   s->kind = SK_DATA;
   s->type = TY_INTEGER;
-  s->flags = 0x1f;
+  s->flags = SF_CONSTANT;
   s->value = value;
 }
 

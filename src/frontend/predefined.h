@@ -6,11 +6,12 @@
 #include <cstdint>
 
 namespace zk {
-struct Context;
 struct Symbol;
 }
 
 namespace zk::frontend {
+
+struct FrontState;
 
 struct PredefinedSymbol {
   const char* name;
@@ -31,9 +32,9 @@ struct SpecialNameEntry {
 };
 extern const SpecialNameEntry kSpecialNames[kSpecialCount];
 
-void EnterPredefinedSymbols(Context& c);
-void EnterSpecialNames(Context& c);
+void EnterPredefinedSymbols(FrontState& c);
+void EnterSpecialNames(FrontState& c);
 // Defines `Name[=Value]` from the command line as an integer constant.
-void DefineFromCommandLine(Context& c, const char* text);
+void DefineFromCommandLine(FrontState& c, const char* text);
 
 }  // namespace zk::frontend

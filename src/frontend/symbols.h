@@ -1,7 +1,8 @@
 // Symbol tables: the user's names in case-insensitive binary trees threaded
 // in declaration order (a global table, a local table, and one member table
-// per register), the reserved-word hash table, and the name look-ups of the
-// built-in command and editor-variable tables.
+// per register), the reserved-word hash table, and the name indexes of the
+// built-in command and editor-variable tables (the tables themselves belong
+// to the parsers that use them).
 #pragma once
 
 #include <cstdint>
@@ -9,19 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "frontend/codes.h"
+#include "base/codes.h"
+#include "base/text.h"
 #include "frontend/hash/hash.h"
 
 namespace zk {
 
-struct Context;
 struct SymbolTable;
 
-namespace codegen {
-struct BuiltinEntry;
-}
 namespace decls {
-struct EditorVariable;
 struct KeyNode;
 }
 
@@ -91,6 +88,7 @@ struct SymbolTable {
 // the range of entries whose names begin with it.
 struct NameIndex {
   std::vector<std::string> lowered;
+  std::vector<bool> internalOnly;  // the name is known in internal mode only
   int letterStart[27] = {};
 };
 
@@ -105,38 +103,57 @@ struct SymbolState {
 
 namespace frontend {
 
+struct FrontState;
+
 // InsertSymbol flags.
 constexpr int kInsertGlobal = 1;    // isGlobal of the new symbol
 constexpr int kExpectExisting = 2;  // an existing name is returned silently
 
-Symbol* InsertSymbol(Context& c, bool& found, int column, int line, int file, int flags,
+Symbol* InsertSymbol(FrontState& c, bool& found, int column, int line, int file, int flags,
                      SymbolTable& table, const std::string& name);
 // Enters the current token (global table when flags bit 0 is set).
-Symbol* DeclareFromToken(Context& c, int flags);
-// Declares a procedure, menu, keydef, cmdmap, helpdef or datadef (global),
-// completing a forward declaration; advances past the name. `found` tells
-// whether the name existed before.
-Symbol* DeclareRoutine(Context& c, int32_t type, int32_t kind, bool* found = nullptr);
-Symbol* FindSymbol(Context& c, SymbolTable& table, const std::string& name);
-Symbol* FindVisible(Context& c, const std::string& name);
+Symbol* DeclareFromToken(FrontState& c, int flags);
+Symbol* FindSymbol(FrontState& c, SymbolTable& table, const std::string& name);
+Symbol* FindVisible(FrontState& c, const std::string& name);
 // The current token's symbol; with member access, a register's `.member`
 // is read too (the member name stays the current token).
-Symbol* FindTokenSymbol(Context& c, bool memberAccess);
+Symbol* FindTokenSymbol(FrontState& c, bool memberAccess);
 std::string QualifiedName(const Symbol& s);
-// Releases a scope: reports unused and undefined names; frees a local table.
-void ReleaseScope(Context& c, bool global);
+// Releases a scope: reports unused and undefined names (unless `report` is
+// off, as for the parameters of a forward declaration); frees a local table.
+void ReleaseScope(FrontState& c, bool global, bool report = true);
 
 // Reserved words.
-void InitReservedWords(Context& c);
-void AddDefinedWord(Context& c);
-void RemoveDefinedWord(Context& c);
+void InitReservedWords(FrontState& c);
+void AddDefinedWord(FrontState& c);
+void RemoveDefinedWord(FrontState& c);
 // The token kind of a reserved word, or 0.
-int LookupReservedWord(Context& c, const std::string& text);
+int LookupReservedWord(FrontState& c, const std::string& text);
 
-// Built-in names.
-void InitBuiltinNames(Context& c);
-const codegen::BuiltinEntry* FindBuiltin(Context& c, const std::string& name);
-const decls::EditorVariable* FindEditorVariable(Context& c, const std::string& name);
+// Name indexes of tables sorted by name without regard to case (rows with
+// `name` and `internalOnly`); names are compared on their first 31 letters.
+template <typename Row>
+void BuildNameIndex(NameIndex& index, const Row* rows, int count) {
+  index.lowered.clear();
+  index.internalOnly.clear();
+  for (int i = 0; i < count; ++i) {
+    std::string name = base::LowerCase(rows[i].name);
+    if (name.size() > 31) name.resize(31);
+    index.lowered.push_back(name);
+    index.internalOnly.push_back(rows[i].internalOnly != 0);
+  }
+  int entry = 0;
+  for (int letter = 0; letter < 26; ++letter) {
+    while (entry < count && !index.lowered[entry].empty() &&
+           static_cast<unsigned char>(index.lowered[entry][0]) < 'a' + letter)
+      ++entry;
+    index.letterStart[letter] = entry;
+  }
+  index.letterStart[26] = count;
+}
+// The row of `name`, or -1 (also for internal-only names outside internal
+// mode).
+int FindInIndex(const FrontState& c, const NameIndex& index, const std::string& name);
 
 }  // namespace frontend
 }  // namespace zk

@@ -1,5 +1,6 @@
 #include "output/disassembler.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "codegen/builtins.h"
@@ -79,177 +80,445 @@ class Reader {
 
 std::string Signed(int32_t v) { return (v >= 0 ? "+" : "") + std::to_string(v); }
 
-}  // namespace
+// One instruction as it stands in the code.
+struct Instruction {
+  size_t start = 0;
+  size_t end = 0;
+  std::string mnemonic;  // or what the byte is: a command, "db 9a", ...
+  std::string operands;  // as listed, each after a blank; a jump's target apart
+  bool jump = false;     // a relative target: rel, at target
+  int32_t rel = 0;
+  int64_t target = 0;
+  bool call = false;  // CALL: the procedure at callee
+  uint32_t callee = 0;
+  bool endsPath = false;  // the next instruction is not reached from this one
+  bool truncated = false;
+};
 
-std::string ListCode(const uint8_t* code, size_t size, int32_t base) {
-  std::string out;
+// The operands of one of the compiler's own instructions, read from `r`.
+void DecodeOperands(const codegen::OpcodeInfo& info, Reader& r, Instruction& ins) {
+  size_t operand = r.pos();
+  auto relative = [&](int32_t rel) {
+    ins.jump = true;
+    ins.rel = rel;
+    ins.target = static_cast<int64_t>(operand) + rel;
+  };
+  switch (info.layout) {
+    case OperandLayout::None: break;
+    case OperandLayout::U8: ins.operands = " " + std::to_string(r.U8()); break;
+    case OperandLayout::S8: ins.operands = " " + std::to_string(static_cast<int8_t>(r.U8())); break;
+    case OperandLayout::U16: ins.operands = " " + std::to_string(r.U16()); break;
+    case OperandLayout::S16: ins.operands = " " + std::to_string(static_cast<int16_t>(r.U16())); break;
+    case OperandLayout::U32: ins.operands = " " + std::to_string(static_cast<int32_t>(r.U32())); break;
+    case OperandLayout::Addr16:
+      ins.callee = r.U16();
+      ins.call = info.code == codegen::OP_CALL;
+      ins.operands = " " + Hex(ins.callee, 4);
+      break;
+    case OperandLayout::Rel16: relative(static_cast<int16_t>(r.U16())); break;
+    case OperandLayout::Rel8: relative(static_cast<int8_t>(r.U8())); break;
+    case OperandLayout::S16U8: {
+      int32_t frame = static_cast<int16_t>(r.U16());
+      ins.operands = " " + std::to_string(frame) + ", " + std::to_string(r.U8());
+      break;
+    }
+    case OperandLayout::Str:
+    case OperandLayout::Skip: {
+      uint32_t n = r.U16();
+      const uint8_t* p = r.Bytes(n);
+      if (p)
+        ins.operands = " " + (info.layout == OperandLayout::Str ? Printable(p, n)
+                                                                : std::to_string(n) + " bytes");
+      break;
+    }
+  }
+}
+
+// Decodes the instruction at `at` (below `size`).
+Instruction Decode(const uint8_t* code, size_t size, size_t at) {
+  Instruction ins;
+  ins.start = at;
   Reader r(code, size);
-  while (r.pos() < size) {
-    size_t start = r.pos();
-    int op = static_cast<int>(r.U8());
-    int id = op;
+  r.Seek(at);
+  int op = static_cast<int>(r.U8());
+  int id = op;
+  if (op >= codegen::kFirstPrefix) {
+    if (!r.Has(1)) {
+      ins.mnemonic = "truncated extended opcode";
+      ins.end = r.pos();
+      ins.endsPath = true;
+      return ins;
+    }
+    id = (op - codegen::kExtPrefixBase) * 256 + static_cast<int>(r.U8());
+  }
+  const codegen::OpcodeInfo* info = codegen::FindOpcode(id);
+  if (info) {
+    ins.mnemonic = info->mnemonic;
+    DecodeOperands(*info, r, ins);
+    ins.truncated = r.failed();
+    ins.endsPath = ins.truncated || id == codegen::OP_RET || id == codegen::OP_HALT ||
+                   id == codegen::OP_JMP || id == codegen::OP_JMPS;
+  } else if (const char* name = BuiltinName(id)) {
+    ins.mnemonic = name;
+  } else if (op >= codegen::kFirstPrefix) {
+    ins.mnemonic = "ext " + std::to_string(id);
+  } else if (op < codegen::kFirstOwnOpcode) {
+    ins.mnemonic = "cmd " + std::to_string(id);
+  } else {
+    ins.mnemonic = "db " + Hex(static_cast<uint32_t>(op), 2);
+  }
+  ins.end = r.pos();
+  return ins;
+}
+
+// An instruction's line of the listing: offset, bytes and text.
+std::string ListingLine(const uint8_t* code, const Instruction& ins, int32_t base) {
+  std::string text = ins.mnemonic + ins.operands;
+  if (ins.jump)
+    text += " " + Signed(ins.rel) + " -> " +
+            Hex(static_cast<uint32_t>(base + static_cast<int32_t>(ins.target)) & 0xffff, 4);
+  if (ins.truncated) text += "  ; truncated operand";
+  std::string bytes;
+  for (size_t i = ins.start; i < ins.end && i < ins.start + 6; ++i) bytes += Hex(code[i], 2) + " ";
+  if (ins.end > ins.start + 6) bytes += "..";
+  while (bytes.size() < 20) bytes += ' ';
+  return "  " + Hex(static_cast<uint32_t>(base + static_cast<int32_t>(ins.start)), 4) + "  " + bytes +
+         text + "\n";
+}
+
+// Lines of data: up to 16 bytes each, in hex and as text.
+std::string DataLines(const uint8_t* code, size_t from, size_t to) {
+  constexpr size_t kPerLine = 16;
+  std::string out;
+  for (size_t at = from; at < to; at += kPerLine) {
+    size_t end = std::min(to, at + kPerLine);
+    std::string hex;
     std::string text;
-    if (op >= codegen::kFirstPrefix) {
-      if (!r.Has(1)) {
-        text = "truncated extended opcode";
-      } else {
-        id = (op - 247) * 256 + static_cast<int>(r.U8());
-      }
+    for (size_t i = at; i < end; ++i) {
+      hex += " " + Hex(code[i], 2);
+      text += code[i] >= 32 && code[i] < 127 ? static_cast<char>(code[i]) : '.';
     }
-    const codegen::OpcodeInfo* info = codegen::FindOpcode(id);
-    if (!text.empty()) {
-      // already described
-    } else if (info) {
-      text = info->mnemonic;
-      size_t operand = r.pos();
-      auto target = [&](int32_t rel) {
-        return " " + Signed(rel) + " -> " + Hex(static_cast<uint32_t>(base + static_cast<int32_t>(operand) + rel) & 0xffff, 4);
-      };
-      switch (info->layout) {
-        case OperandLayout::None: break;
-        case OperandLayout::U8: text += " " + std::to_string(r.U8()); break;
-        case OperandLayout::S8: text += " " + std::to_string(static_cast<int8_t>(r.U8())); break;
-        case OperandLayout::U16: text += " " + std::to_string(r.U16()); break;
-        case OperandLayout::S16: text += " " + std::to_string(static_cast<int16_t>(r.U16())); break;
-        case OperandLayout::U32: text += " " + std::to_string(static_cast<int32_t>(r.U32())); break;
-        case OperandLayout::Addr16: text += " " + Hex(r.U16(), 4); break;
-        case OperandLayout::Rel16: text += target(static_cast<int16_t>(r.U16())); break;
-        case OperandLayout::Rel8: text += target(static_cast<int8_t>(r.U8())); break;
-        case OperandLayout::S16U8: {
-          int32_t frame = static_cast<int16_t>(r.U16());
-          text += " " + std::to_string(frame) + ", " + std::to_string(r.U8());
-          break;
-        }
-        case OperandLayout::Str:
-        case OperandLayout::Skip: {
-          uint32_t n = r.U16();
-          const uint8_t* p = r.Bytes(n);
-          if (p)
-            text += " " + (info->layout == OperandLayout::Str ? Printable(p, n)
-                                                        : std::to_string(n) + " bytes");
-          break;
-        }
-      }
-      if (r.failed()) text += "  ; truncated operand";
-    } else if (const char* name = BuiltinName(id)) {
-      text = name;
-    } else if (op >= codegen::kFirstPrefix) {
-      text = "ext " + std::to_string(id);
-    } else if (op < 144) {
-      text = "cmd " + std::to_string(id);
-    } else {
-      text = "db " + Hex(static_cast<uint32_t>(op), 2);
-    }
-    std::string bytes;
-    size_t end = r.pos();
-    for (size_t i = start; i < end && i < start + 6; ++i) bytes += Hex(code[i], 2) + " ";
-    if (end > start + 6) bytes += "..";
-    while (bytes.size() < 20) bytes += ' ';
-    out += "  " + Hex(static_cast<uint32_t>(base + static_cast<int32_t>(start)), 4) + "  " + bytes +
-           text + "\n";
-    if (r.failed()) break;
+    hex.resize(3 * kPerLine, ' ');
+    out += "  " + Hex(static_cast<uint32_t>(at), 4) + "  data" + hex + "  " + text + "\n";
   }
   return out;
 }
 
-std::string ListMacroFile(const std::vector<uint8_t>& file, bool& ok) {
-  ok = true;
-  std::string out;
-  auto fail = [&](const std::string& why) {
-    out += "error: " + why + "\n";
-    ok = false;
-    return out;
-  };
-  Reader r(file.data(), file.size());
-  if (!r.Has(50)) return fail("file too short for the 50-byte header (" +
-                              std::to_string(file.size()) + " bytes)");
-  const uint8_t* mark = r.Bytes(2);
-  const uint8_t* magic = r.Bytes(5);
-  uint32_t version = r.U16();
-  uint32_t kind = r.U8();
-  out += "header\n";
-  out += "  mark     " + Hex(mark[0], 2) + Hex(mark[1], 2) + "\n";
-  out += "  magic    " + Printable(magic, 5) + "\n";
-  out += "  version  " + std::to_string(version) + "\n";
-  out += "  kind     " + std::to_string(kind) + "\n";
-  static const char* const kEntries[] = {"Main", "WhenLoaded", "WhenPurged", "MainMenu"};
-  out += "  entries ";
-  for (const char* e : kEntries) {
-    int32_t a = static_cast<int32_t>(r.U32());
-    out += std::string(" ") + e + " " + (a < 0 ? std::to_string(a) : Hex(static_cast<uint32_t>(a), 4));
-  }
-  out += "\n";
-  uint32_t sizes[4];
-  int32_t offsets[4];
-  static const char* const kBlocks[] = {"keys", "publics", "code", "description"};
-  for (int i = 0; i < 4; ++i) {
-    sizes[i] = r.U16();
-    offsets[i] = static_cast<int32_t>(r.U32());
-  }
-  for (int i = 0; i < 3; ++i)
-    out += std::string("  block    ") + kBlocks[i] + " size " + std::to_string(sizes[i]) +
-           " offset " + std::to_string(offsets[i]) + "\n";
-  uint32_t firstLength = static_cast<uint32_t>(offsets[3]) & 0xffff;
-  out += "  block    description size " + std::to_string(sizes[3]) + " first line " +
-         std::to_string(firstLength) + "\n";
-  if (mark[0] != 0xff || mark[1] != 0xff || std::string(reinterpret_cast<const char*>(magic), 5) != "Quorx")
-    return fail("not a compiled macro file (no FF FF \"Quorx\" mark)");
-  if (kind != 0) return fail("image kind " + std::to_string(kind) + " is not a compiled macro file");
+// A procedure of the code block as the file shows it.
+struct Procedure {
+  size_t start = 0;
+  size_t end = 0;    // behind the last instruction reached from the start
+  std::string name;  // from the header or the publics; else "#n" in code order
+};
 
-  if (sizes[3] < firstLength) return fail("description size below its first line's length");
-  const uint8_t* first = r.Bytes(firstLength);
-  if (!first) return fail("truncated in the description");
-  out += "description\n";
-  if (firstLength > 0) out += "  " + Printable(first, firstLength) + "\n";
-  size_t packedSize = sizes[3] - firstLength;
-  const uint8_t* packed = r.Bytes(packedSize);
-  if (!packed) return fail("truncated in the description");
-  if (packedSize > 0) {
+// Where the code is. A procedure starts at an entry point of the header, at
+// a public procedure's address, or at the target of a CALL in another
+// procedure; it extends to the end of the last instruction reached from its
+// start by going on and by following jumps (RET, HALT and JMP end a path).
+// Every other byte is data: global variables and constants, import blocks,
+// menus and tables placed inline, and code that nothing reaches.
+// The end of the code reached from `start`; the targets of its calls are
+// added to `procedures` (unnamed) when they are not there yet.
+size_t ReachFrom(const uint8_t* code, size_t size, size_t start,
+                 std::vector<Procedure>& procedures) {
+  size_t end = start;
+  std::vector<bool> seen(size, false);
+  std::vector<size_t> work{start};
+  while (!work.empty()) {
+    size_t at = work.back();
+    work.pop_back();
+    if (at >= size || seen[at]) continue;
+    seen[at] = true;
+    Instruction ins = Decode(code, size, at);
+    end = std::max(end, ins.end);
+    if (!ins.endsPath) work.push_back(ins.end);
+    if (ins.jump && ins.target >= 0 && ins.target < static_cast<int64_t>(size))
+      work.push_back(static_cast<size_t>(ins.target));
+    if (ins.call && ins.callee < size &&
+        std::none_of(procedures.begin(), procedures.end(),
+                     [&](const Procedure& p) { return p.start == ins.callee; }))
+      procedures.push_back({ins.callee, 0, ""});
+  }
+  return end;
+}
+
+std::vector<Procedure> MapProcedures(const uint8_t* code, size_t size,
+                                     const std::vector<Procedure>& known) {
+  std::vector<Procedure> procedures;
+  for (const Procedure& p : known) {
+    if (p.start >= size) continue;
+    auto same = std::find_if(procedures.begin(), procedures.end(),
+                             [&](const Procedure& q) { return q.start == p.start; });
+    if (same == procedures.end())
+      procedures.push_back(p);
+    else if (same->name.empty())
+      same->name = p.name;
+  }
+  // Reaching a procedure may find new ones behind the last.
+  for (size_t i = 0; i < procedures.size(); ++i) {
+    size_t end = ReachFrom(code, size, procedures[i].start, procedures);
+    procedures[i].end = end;
+  }
+  std::sort(procedures.begin(), procedures.end(),
+            [](const Procedure& a, const Procedure& b) { return a.start < b.start; });
+  for (size_t i = 0; i < procedures.size(); ++i)
+    if (procedures[i].name.empty()) procedures[i].name = "#" + std::to_string(i + 1);
+  return procedures;
+}
+
+// The code block: instructions where procedures are, data elsewhere.
+std::string ListCodeBlock(const uint8_t* code, size_t size, const std::vector<Procedure>& known) {
+  std::vector<bool> inCode(size, false);
+  for (const Procedure& p : MapProcedures(code, size, known))
+    for (size_t i = p.start; i < p.end && i < size; ++i) inCode[i] = true;
+  std::string out;
+  size_t at = 0;
+  while (at < size) {
+    if (inCode[at]) {
+      Instruction ins = Decode(code, size, at);
+      out += ListingLine(code, ins, 0);
+      if (ins.truncated) break;
+      at = ins.end;
+      continue;
+    }
+    size_t end = at;
+    while (end < size && !inCode[end]) ++end;
+    out += DataLines(code, at, end);
+    at = end;
+  }
+  return out;
+}
+
+// One procedure's instructions by mnemonic, jump targets as labels L1, L2,
+// ... in the order of their offsets, calls by the procedure's name.
+std::string ListOps(const uint8_t* code, const Procedure& proc,
+                    const std::vector<Procedure>& procedures) {
+  std::vector<Instruction> list;
+  for (size_t at = proc.start; at < proc.end;) {
+    list.push_back(Decode(code, proc.end, at));
+    if (list.back().truncated) break;
+    at = list.back().end;
+  }
+  // The jump targets inside the procedure, in code order: label n + 1 is
+  // targets[n].
+  std::vector<int64_t> targets;
+  for (const Instruction& ins : list)
+    if (ins.jump && ins.target >= static_cast<int64_t>(proc.start) &&
+        ins.target <= static_cast<int64_t>(proc.end))
+      targets.push_back(ins.target);
+  std::sort(targets.begin(), targets.end());
+  targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+  auto label = [&](int64_t at) {
+    auto found = std::lower_bound(targets.begin(), targets.end(), at);
+    if (found == targets.end() || *found != at) return std::string();
+    return "L" + std::to_string(found - targets.begin() + 1);
+  };
+  std::string out;
+  for (const Instruction& ins : list) {
+    std::string here = label(static_cast<int64_t>(ins.start));
+    if (!here.empty()) out += here + ":\n";
+    std::string text = ins.mnemonic + ins.operands;
+    if (ins.call) {
+      for (const Procedure& p : procedures)
+        if (p.start == ins.callee) text = ins.mnemonic + " " + p.name;
+    }
+    if (ins.jump) {
+      std::string there = label(ins.target);
+      text += there.empty() ? " " + Signed(ins.rel) : " " + there;
+    }
+    if (ins.truncated) text += "  ; truncated operand";
+    out += "  " + text + "\n";
+  }
+  std::string end = label(static_cast<int64_t>(proc.end));
+  if (!end.empty()) out += end + ":\n";
+  return out;
+}
+
+}  // namespace
+
+std::string ListCode(const uint8_t* code, size_t size, int32_t base) {
+  std::string out;
+  size_t at = 0;
+  while (at < size) {
+    Instruction ins = Decode(code, size, at);
+    out += ListingLine(code, ins, base);
+    if (ins.truncated) break;
+    at = ins.end;
+  }
+  return out;
+}
+
+namespace {
+
+// Reads a compiled macro file block by block, listing each; stops at the
+// first damage with a line saying what is wrong.
+class FileLister {
+ public:
+  explicit FileLister(const std::vector<uint8_t>& file) : file_(file), r_(file.data(), file.size()) {}
+
+  // Lists everything before the code; false when the file is damaged.
+  bool ListUpToCode() {
+    return Header() && Description() && Keys() && Publics() && Code();
+  }
+  std::string& out() { return out_; }
+  const uint8_t* code() const { return code_; }
+  size_t codeSize() const { return sizes_[2]; }
+  size_t trailer() const { return file_.size() - r_.pos(); }
+  const std::vector<Procedure>& known() const { return known_; }
+
+ private:
+  bool Fail(const std::string& why) {
+    out_ += "error: " + why + "\n";
+    return false;
+  }
+
+  bool Header() {
+    if (!r_.Has(kHeaderSize))
+      return Fail("file too short for the 50-byte header (" + std::to_string(file_.size()) +
+                  " bytes)");
+    const uint8_t* mark = r_.Bytes(2);
+    const uint8_t* magic = r_.Bytes(5);
+    uint32_t version = r_.U16();
+    uint32_t kind = r_.U8();
+    out_ += "header\n";
+    out_ += "  mark     " + Hex(mark[0], 2) + Hex(mark[1], 2) + "\n";
+    out_ += "  magic    " + Printable(magic, 5) + "\n";
+    out_ += "  version  " + std::to_string(version) + "\n";
+    out_ += "  kind     " + std::to_string(kind) + "\n";
+    Entries();
+    static const char* const kBlocks[] = {"keys", "publics", "code", "description"};
+    int32_t offsets[4];
+    for (int i = 0; i < 4; ++i) {
+      sizes_[i] = r_.U16();
+      offsets[i] = static_cast<int32_t>(r_.U32());
+    }
+    for (int i = 0; i < 3; ++i)
+      out_ += std::string("  block    ") + kBlocks[i] + " size " + std::to_string(sizes_[i]) +
+              " offset " + std::to_string(offsets[i]) + "\n";
+    firstLength_ = static_cast<uint32_t>(offsets[3]) & 0xffff;
+    out_ += "  block    description size " + std::to_string(sizes_[3]) + " first line " +
+            std::to_string(firstLength_) + "\n";
+    if (mark[0] != 0xff || mark[1] != 0xff ||
+        std::string(reinterpret_cast<const char*>(magic), 5) != "Quorx")
+      return Fail("not a compiled macro file (no FF FF \"Quorx\" mark)");
+    if (kind != 0) return Fail("image kind " + std::to_string(kind) + " is not a compiled macro file");
+    return true;
+  }
+
+  // The entry points; all but MainMenu (a menu) start procedures.
+  void Entries() {
+    static const char* const kEntries[] = {"Main", "WhenLoaded", "WhenPurged", "MainMenu"};
+    out_ += "  entries ";
+    for (const char* e : kEntries) {
+      int32_t a = static_cast<int32_t>(r_.U32());
+      out_ += std::string(" ") + e + " " + (a < 0 ? std::to_string(a) : Hex(static_cast<uint32_t>(a), 4));
+      if (a >= 0 && std::string(e) != "MainMenu") known_.push_back({static_cast<size_t>(a), 0, e});
+    }
+    out_ += "\n";
+  }
+
+  bool Description() {
+    if (sizes_[3] < firstLength_) return Fail("description size below its first line's length");
+    const uint8_t* first = r_.Bytes(firstLength_);
+    if (!first) return Fail("truncated in the description");
+    out_ += "description\n";
+    if (firstLength_ > 0) out_ += "  " + Printable(first, firstLength_) + "\n";
+    size_t packedSize = sizes_[3] - firstLength_;
+    const uint8_t* packed = r_.Bytes(packedSize);
+    if (!packed) return Fail("truncated in the description");
+    if (packedSize == 0) return true;
     std::vector<std::string> lines;
     size_t used = 0;
-    if (!decls::UnpackText(packed, packedSize, lines, used)) return fail("damaged packed description");
+    if (!decls::UnpackText(packed, packedSize, lines, used)) return Fail("damaged packed description");
     for (const std::string& line : lines)
-      out += "  " + Printable(reinterpret_cast<const uint8_t*>(line.data()), line.size()) + "\n";
+      out_ += "  " + Printable(reinterpret_cast<const uint8_t*>(line.data()), line.size()) + "\n";
+    return true;
   }
 
-  const uint8_t* keys = r.Bytes(sizes[0]);
-  if (!keys) return fail("truncated in the key area");
-  out += "keys (" + std::to_string(sizes[0]) + " bytes)\n";
-  for (uint32_t i = 0; i < sizes[0]; i += 16) {
-    out += "  " + Hex(i, 4) + " ";
-    for (uint32_t k = i; k < i + 16 && k < sizes[0]; ++k) out += " " + Hex(keys[k], 2);
-    out += "\n";
+  bool Keys() {
+    const uint8_t* keys = r_.Bytes(sizes_[0]);
+    if (!keys) return Fail("truncated in the key area");
+    out_ += "keys (" + std::to_string(sizes_[0]) + " bytes)\n";
+    for (uint32_t i = 0; i < sizes_[0]; i += 16) {
+      out_ += "  " + Hex(i, 4) + " ";
+      for (uint32_t k = i; k < i + 16 && k < sizes_[0]; ++k) out_ += " " + Hex(keys[k], 2);
+      out_ += "\n";
+    }
+    return true;
   }
 
-  size_t publicsStart = r.pos();
-  const uint8_t* pub = r.Bytes(sizes[1]);
-  if (!pub) return fail("truncated in the publics block");
-  Reader pr(pub, sizes[1]);
-  uint32_t blockSize = pr.U16();
-  uint32_t count = pr.U16();
-  out += "publics (" + std::to_string(blockSize) + " bytes, " + std::to_string(count) + " records)\n";
-  if (blockSize != sizes[1]) return fail("publics block size differs from the block table");
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t length = pr.U16();
-    uint32_t address = pr.U16();
-    uint32_t pkind = pr.U8();
-    pr.Bytes(8);
-    uint32_t nameLength = pr.U8();
-    const uint8_t* name = pr.Bytes(nameLength);
-    if (pr.failed() || !name) return fail("publics record " + std::to_string(i) + " runs past the block");
-    if (length != nameLength + 12) return fail("publics record " + std::to_string(i) + " has a bad length");
-    out += "  " + std::string(reinterpret_cast<const char*>(name), nameLength) + "  kind " +
-           std::to_string(pkind) + "  address " + Hex(address, 4) + "\n";
+  // The publics; a public (kind 0) or protected (2) procedure starts code.
+  bool Publics() {
+    const uint8_t* pub = r_.Bytes(sizes_[1]);
+    if (!pub) return Fail("truncated in the publics block");
+    Reader pr(pub, sizes_[1]);
+    uint32_t blockSize = pr.U16();
+    uint32_t count = pr.U16();
+    out_ += "publics (" + std::to_string(blockSize) + " bytes, " + std::to_string(count) + " records)\n";
+    if (blockSize != sizes_[1]) return Fail("publics block size differs from the block table");
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t length = pr.U16();
+      uint32_t address = pr.U16();
+      uint32_t kind = pr.U8();
+      pr.Bytes(8);
+      uint32_t nameLength = pr.U8();
+      const uint8_t* name = pr.Bytes(nameLength);
+      if (pr.failed() || !name)
+        return Fail("publics record " + std::to_string(i) + " runs past the block");
+      if (length != nameLength + 12)
+        return Fail("publics record " + std::to_string(i) + " has a bad length");
+      std::string text(reinterpret_cast<const char*>(name), nameLength);
+      out_ += "  " + text + "  kind " + std::to_string(kind) + "  address " + Hex(address, 4) + "\n";
+      if (kind == kPublicProcedure || kind == kProtectedProcedure) known_.push_back({address, 0, text});
+    }
+    return true;
   }
-  (void)publicsStart;
 
-  const uint8_t* code = r.Bytes(sizes[2]);
-  if (!code) return fail("truncated in the bytecode");
-  out += "code (" + std::to_string(sizes[2]) + " bytes)\n";
-  out += ListCode(code, sizes[2]);
-  if (r.pos() < file.size())
-    out += "trailer (" + std::to_string(file.size() - r.pos()) + " bytes after the code)\n";
+  bool Code() {
+    code_ = r_.Bytes(sizes_[2]);
+    if (!code_) return Fail("truncated in the bytecode");
+    return true;
+  }
+
+  static constexpr size_t kHeaderSize = 50;
+  static constexpr uint32_t kPublicProcedure = 0;
+  static constexpr uint32_t kProtectedProcedure = 2;
+
+  const std::vector<uint8_t>& file_;
+  Reader r_;
+  std::string out_;
+  uint32_t sizes_[4] = {};
+  uint32_t firstLength_ = 0;
+  const uint8_t* code_ = nullptr;
+  std::vector<Procedure> known_;
+};
+
+}  // namespace
+
+std::string ListMacroFile(const std::vector<uint8_t>& file, bool& ok) {
+  FileLister lister(file);
+  ok = lister.ListUpToCode();
+  std::string& out = lister.out();
+  if (!ok) return out;
+  out += "code (" + std::to_string(lister.codeSize()) + " bytes)\n";
+  out += ListCodeBlock(lister.code(), lister.codeSize(), lister.known());
+  if (lister.trailer() > 0)
+    out += "trailer (" + std::to_string(lister.trailer()) + " bytes after the code)\n";
   return out;
+}
+
+std::string ListProcedureOps(const std::vector<uint8_t>& file, const std::string& name, bool& ok) {
+  FileLister lister(file);
+  ok = lister.ListUpToCode();
+  if (!ok) return lister.out();
+  std::vector<Procedure> procedures = MapProcedures(lister.code(), lister.codeSize(), lister.known());
+  for (size_t i = 0; i < procedures.size(); ++i)
+    if (procedures[i].name == name || name == "#" + std::to_string(i + 1))
+      return ListOps(lister.code(), procedures[i], procedures);
+  ok = false;
+  std::string out = "error: no procedure '" + name + "'; the file shows";
+  for (const Procedure& p : procedures) out += " " + p.name;
+  return out + "\n";
 }
 
 }  // namespace zk::output

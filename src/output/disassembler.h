@@ -9,10 +9,22 @@
 
 namespace zk::output {
 
-// The listing of a whole file; `ok` is false when the file is damaged.
+// The listing of a whole file; `ok` is false when the file is damaged. In
+// the code block only the procedures are decoded as instructions: those
+// starting at the header's entry points, at public procedures and at the
+// targets of their calls, each as far as its jumps reach. All other bytes
+// are data (global variables, constants, inline tables, code nothing
+// reaches) and are shown in hex and as text.
 std::string ListMacroFile(const std::vector<uint8_t>& file, bool& ok);
 
-// The listing of bytecode; `base` is the code offset of its first byte.
+// One procedure's instructions by mnemonic, without offsets or bytes: jump
+// targets are labels (L1, L2, ... in code order), called procedures are
+// named. `name` is an entry point or public procedure's name, or "#n" for
+// the n-th procedure of the code block; `ok` is false when there is none.
+std::string ListProcedureOps(const std::vector<uint8_t>& file, const std::string& name, bool& ok);
+
+// The listing of bytecode decoded from its first byte on; `base` is the
+// code offset of its first byte.
 std::string ListCode(const uint8_t* code, size_t size, int32_t base = 0);
 
 }  // namespace zk::output

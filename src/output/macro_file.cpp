@@ -1,8 +1,8 @@
 #include "output/macro_file.h"
 
 #include "decls/text_pack.h"
-#include "driver/context.h"
 #include "frontend/predefined.h"
+#include "output/state.h"
 
 namespace zk::output {
 
@@ -18,8 +18,8 @@ void PutDword(std::vector<uint8_t>& out, size_t at, int32_t v) {
   PutWord(out, at + 2, (v >> 16) & 0xffff);
 }
 
-void AppendRecord(Context& c, const std::string& name, int32_t address, uint8_t kind) {
-  std::vector<uint8_t>& area = c.out.publics;
+void AppendRecord(OutputState& c, const std::string& name, int32_t address, uint8_t kind) {
+  std::vector<uint8_t>& area = c.publics.bytes;
   size_t at = area.size();
   area.resize(at + 14 + name.size(), 0);
   PutWord(area, at, static_cast<int32_t>(name.size()) + 12);
@@ -27,11 +27,11 @@ void AppendRecord(Context& c, const std::string& name, int32_t address, uint8_t 
   area[at + 4] = kind;
   area[at + 13] = static_cast<uint8_t>(name.size());
   std::copy(name.begin(), name.end(), area.begin() + static_cast<long>(at) + 14);
-  ++c.out.publicCount;
-  if (area.size() >= kPublicsArea) driver::ReportNoPos(c, msg::kTooManyPublics);
+  ++c.publics.count;
+  if (area.size() >= kPublicsArea) base::ReportNoPos(c, msg::kTooManyPublics);
 }
 
-void WalkPublics(Context& c, Symbol* s) {
+void WalkPublics(OutputState& c, Symbol* s) {
   if (!s) return;
   WalkPublics(c, s->left);
   if ((s->flags & SF_PUBLIC) && s != c.specials[frontend::kMain])
@@ -39,7 +39,7 @@ void WalkPublics(Context& c, Symbol* s) {
   WalkPublics(c, s->right);
 }
 
-int32_t SpecialAddress(Context& c, int which) {
+int32_t SpecialAddress(OutputState& c, int which) {
   Symbol* s = c.specials[which];
   if (!s || !(s->flags & SF_DEFINED)) return -1;
   return s->address;
@@ -50,20 +50,20 @@ int32_t SignExtend16(int32_t v) { return static_cast<int16_t>(v & 0xffff); }
 
 }  // namespace
 
-void RecordPublics(Context& c) {
+void RecordPublics(OutputState& c) {
   if (c.unit.mainCodePresent || c.code.anyCode)
     AppendRecord(c, "++main++", SpecialAddress(c, frontend::kMain), 1);
   WalkPublics(c, c.sym.global.root);
 }
 
-void FinishPublicsBlock(Context& c) {
-  OutputState& o = c.out;
-  o.publicsSize = static_cast<int32_t>(o.publics.size());
-  PutWord(o.publics, 0, o.publicsSize);
-  PutWord(o.publics, 2, o.publicCount);
+void FinishPublicsBlock(OutputState& c) {
+  PublicsBlock& p = c.publics;
+  p.size = static_cast<int32_t>(p.bytes.size());
+  PutWord(p.bytes, 0, p.size);
+  PutWord(p.bytes, 2, p.count);
 }
 
-std::vector<uint8_t> MacroHeader(Context& c, int32_t descriptionSize, int32_t firstLineSize) {
+std::vector<uint8_t> MacroHeader(OutputState& c, int32_t descriptionSize, int32_t firstLineSize) {
   std::vector<uint8_t> h(kMacroHeaderSize, 0);
   h[0] = 0xff;
   h[1] = 0xff;
@@ -72,7 +72,7 @@ std::vector<uint8_t> MacroHeader(Context& c, int32_t descriptionSize, int32_t fi
   PutWord(h, 7, kInternalVersion);
   h[9] = 0;
   for (int i = 0; i < frontend::kSpecialCount; ++i) PutDword(h, 10 + 4 * i, SpecialAddress(c, i));
-  int32_t sizes[3] = {static_cast<int32_t>(c.out.keyArea.size()), c.out.publicsSize,
+  int32_t sizes[3] = {static_cast<int32_t>(c.unit.keyArea.size()), c.publics.size,
                       c.code.length};
   int32_t offset = 0;
   for (int i = 0; i < 3; ++i) {
@@ -85,25 +85,25 @@ std::vector<uint8_t> MacroHeader(Context& c, int32_t descriptionSize, int32_t fi
   return h;
 }
 
-int OpenOutput(Context& c) {
-  driver::NameOutputs(c);
-  int slot = driver::OpenFile(c, 'w', c.names.outputName);
+int OpenOutput(OutputState& c) {
+  base::NameOutputs(c);
+  int slot = base::OpenFile(c, 'w', c.names.outputName);
   if (slot < 0) return slot;
   c.files.outputSlot = slot;
   c.macroFileOpened = true;
   c.files.slots[slot].deleteOnClose = true;
-  driver::ShowLine(c, Format(text::kWritingOutput, {c.names.outputName}));
+  base::ShowLine(c, Format(text::kWritingOutput, {c.names.outputName}));
   return slot;
 }
 
-void WriteOutputs(Context& c) {
+void WriteOutputs(OutputState& c) {
   if (c.diag.errorCount != 0) return;
   // An interface goes into the editor or its settings files, never into a
   // compiled macro file.
   if (c.options.burnIn) return;
   for (int slot = 1; slot < kFileSlots; ++slot) {
-    if (c.files.slots[slot].isOpen && !c.files.slots[slot].buffer.empty()) {
-      driver::InternalError(c, msg::kTooManyFiles);
+    if (c.files.slots[slot].isOpen && !c.source.readers[slot].buffer.empty()) {
+      base::InternalError(c, msg::kTooManyFiles);
       break;
     }
   }
@@ -114,12 +114,12 @@ void WriteOutputs(Context& c) {
   int32_t firstSize = static_cast<int32_t>(first.size());
   int32_t descriptionSize = firstSize + static_cast<int32_t>(packed.bytes.size());
   std::vector<uint8_t> header = MacroHeader(c, descriptionSize, firstSize);
-  driver::WriteFile(c, static_cast<int64_t>(header.size()), header.data(), slot);
-  driver::WriteFile(c, firstSize, first.data(), slot);
-  driver::WriteFile(c, static_cast<int64_t>(packed.bytes.size()), packed.bytes.data(), slot);
-  driver::WriteFile(c, static_cast<int64_t>(c.out.keyArea.size()), c.out.keyArea.data(), slot);
-  driver::WriteFile(c, c.out.publicsSize, c.out.publics.data(), slot);
-  driver::WriteFile(c, c.code.length, c.code.bytes.get(), slot);
+  base::WriteFile(c, static_cast<int64_t>(header.size()), header.data(), slot);
+  base::WriteFile(c, firstSize, first.data(), slot);
+  base::WriteFile(c, static_cast<int64_t>(packed.bytes.size()), packed.bytes.data(), slot);
+  base::WriteFile(c, static_cast<int64_t>(c.unit.keyArea.size()), c.unit.keyArea.data(), slot);
+  base::WriteFile(c, c.publics.size, c.publics.bytes.data(), slot);
+  base::WriteFile(c, c.code.length, c.code.bytes.get(), slot);
   c.files.slots[slot].deleteOnClose = false;
 }
 

@@ -11,11 +11,19 @@
 //   ...                         directory reads as $DIR
 //   === dis hello.mac           expected `zkdis` listing of an output file
 //   === code hello.mac          the same listing from its bytecode on
+//   === ops hello.mac Main      one procedure's instructions by mnemonic, jump
+//                               targets as labels, no offsets or bytes
+//                               (`zkdis --ops`): an entry point or public
+//                               procedure by name, any other as #n, the n-th
+//                               procedure of the code
 //   === hex hello.mac           expected bytes of an output file, in hex
 //   === text hello.map          expected text of an output file
 //   === absent hello.mac        the file must not exist after the run
 //
-// Set ZK_E2E_UPDATE=1 to rewrite the expected sections from the actual run.
+// Cases whose point is the code a construct compiles to use `ops`, which
+// does not shift when unrelated code changes; file-format cases use the
+// byte sections. Set ZK_E2E_UPDATE=1 to rewrite the expected sections from
+// the actual run.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,8 +41,9 @@
 namespace {
 
 struct Section {
-  std::string kind;  // file, stdout, dis, hex, text, absent
+  std::string kind;  // file, stdout, dis, code, ops, hex, text, absent
   std::string name;
+  std::string procedure;  // ops: which procedure
   std::string body;
 };
 
@@ -69,7 +78,7 @@ Case ParseCase(const std::string& path) {
     if (line.rfind("=== ", 0) == 0) {
       Section s;
       std::istringstream words(line.substr(4));
-      words >> s.kind >> s.name;
+      words >> s.kind >> s.name >> s.procedure;
       c.sections.push_back(s);
       cur = &c.sections.back();
       continue;
@@ -198,6 +207,10 @@ TEST_P(E2E, Case) {
         actual = HexDump(bytes);
       } else if (s.kind == "text") {
         actual = Replace(bytes, dir, "$DIR");
+      } else if (s.kind == "ops") {
+        RunShell(Quote(ZKDIS_BINARY) + " --ops " + Quote(s.procedure) + " " + Quote(path) + " >" +
+                 Quote(dir + "/.dis") + " 2>&1");
+        actual = ReadAll(dir + "/.dis");
       } else if (s.kind == "dis" || s.kind == "code") {
         RunShell(Quote(ZKDIS_BINARY) + " " + Quote(path) + " >" + Quote(dir + "/.dis") +
                  " 2>&1");
@@ -214,7 +227,8 @@ TEST_P(E2E, Case) {
   if (update) {
     std::string text = tc.header;
     for (const Section& s : tc.sections)
-      text += "=== " + s.kind + (s.name.empty() ? "" : " " + s.name) + "\n" + s.body;
+      text += "=== " + s.kind + (s.name.empty() ? "" : " " + s.name) +
+              (s.procedure.empty() ? "" : " " + s.procedure) + "\n" + s.body;
     text = Replace(text, "status: " + std::to_string(tc.status), "status: " + std::to_string(status));
     WriteAll(tc.path, text);
   }
@@ -250,12 +264,16 @@ TEST(Examples, CompileWithoutMessages) {
   RunShell("rm -rf " + Quote(dir));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, E2E, testing::ValuesIn(ListCases()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           std::string n = info.param.substr(0, info.param.size() - 5);
-                           for (char& ch : n)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+// A test's name is its case's file name without ".test", other characters
+// than letters and digits turned into '_'. (The macro names its own
+// parameter `info`; the function takes another name so as not to shadow it.)
+std::string CaseName(const testing::TestParamInfo<std::string>& testCase) {
+  std::string n = testCase.param.substr(0, testCase.param.size() - 5);
+  for (char& ch : n)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, E2E, testing::ValuesIn(ListCases()), CaseName);
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "codegen/builtins.h"
-#include "frontend/codes.h"
+#include "base/codes.h"
 
 namespace zk::codegen {
 namespace {

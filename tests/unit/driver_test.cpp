@@ -28,7 +28,7 @@ TEST(Driver, CommandLineDefinitions) {
   Context c(out);
   driver::StartUp(c);
   EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "-ddebug", "-DLevel=0x10", "/dBits=101b", "x.s"}),
-            RunMode::CompileOne);
+            driver::RunMode::CompileOne);
   struct Case {
     const char* name;
     int value;
@@ -52,19 +52,19 @@ TEST(Driver, OptionsAfterTheSourceAreNeverRead) {
   StringConsole out;
   Context c(out);
   driver::StartUp(c);
-  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "a.s", "-m"}), RunMode::CompileOne);
+  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "a.s", "-m"}), driver::RunMode::CompileOne);
   EXPECT_FALSE(c.options.writeMap);
   EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "-x", "-A", "-c", "-~", "--other", "a.s"}),
-            RunMode::CompileOne);
+            driver::RunMode::CompileOne);
   EXPECT_TRUE(c.options.bindingSource);
   EXPECT_TRUE(c.options.configAsMacro);
   EXPECT_TRUE(c.options.altImageKind);
-  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "a.s", "-q", "b.s"}), RunMode::CompileMany);
-  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "/Q", "/tmp/a.s"}), RunMode::CompileOne);
+  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "a.s", "-q", "b.s"}), driver::RunMode::CompileMany);
+  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "/Q", "/tmp/a.s"}), driver::RunMode::CompileOne);
   EXPECT_EQ(c.names.sourceName, "/tmp/a.s");
-  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "@l"}), RunMode::CompileMany);
-  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "*.s"}), RunMode::CompileMany);
-  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "-b\"q.exe\"", "\"my.ui\""}), RunMode::CompileOne);
+  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "@l"}), driver::RunMode::CompileMany);
+  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "*.s"}), driver::RunMode::CompileMany);
+  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "-b\"q.exe\"", "\"my.ui\""}), driver::RunMode::CompileOne);
   EXPECT_EQ(c.names.sourceName, "my.ui");
   EXPECT_EQ(c.names.editorName, "q.exe");
 }
@@ -105,7 +105,7 @@ TEST(Driver, FinishRemovesAStaleCompiledFile) {
   EXPECT_NE(r.out.find("Error   2202  (1,1)      Parameters not allowed for 'PUBLIC' procedures"),
             std::string::npos)
       << r.out;
-  EXPECT_FALSE(driver::FileExists(mac));
+  EXPECT_FALSE(base::FileExists(mac));
 }
 
 TEST(Driver, FinishRunsOnce) {

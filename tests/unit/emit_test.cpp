@@ -104,7 +104,7 @@ TEST(Emit, ExtendedOpcodes) {
   }
   CodeHarness h;
   EmitExtOpcode(*h.c, 345);
-  EXPECT_EQ(LastOpcode(*h.c), 248);  // the prefix stands for the instruction
+  EXPECT_EQ(PreviousInstruction(*h.c, Landing::Ignore), 248);  // the prefix stands for the instruction
   EXPECT_EQ(h.Bytes(), (std::vector<int>{248, 89}));
 }
 
@@ -148,20 +148,20 @@ TEST(Emit, StringTemporaries) {
   ResetTemps(*h.c);
   EXPECT_EQ(AllocTemp(*h.c, 255), -(10 + 257));
   LoadTempAddress(*h.c, 32);
-  EXPECT_EQ(h.c->temps.lastTemp, -(10 + 257 + 34));
-  EXPECT_TRUE(h.c->temps.tempInA);
+  EXPECT_EQ(h.c->body.temps.lastTemp, -(10 + 257 + 34));
+  EXPECT_TRUE(h.c->body.temps.tempInA);
   EXPECT_EQ(h.Bytes(), (std::vector<int>{OP_LDLOCADDR, 0xd3, 0xfe}));
   UndoTemp(*h.c);
-  EXPECT_EQ(h.c->temps.tempTop, 257);
-  EXPECT_EQ(h.c->temps.tempMax, 257);
+  EXPECT_EQ(h.c->body.temps.tempTop, 257);
+  EXPECT_EQ(h.c->body.temps.tempMax, 257);
   LoopSlot slot = AllocLoopSlot(*h.c);
   EXPECT_EQ(slot.offset, -(10 + 257 + 4));
   EXPECT_EQ(slot.previousMark, 0);
-  EXPECT_EQ(h.c->temps.tempMark, 261);
+  EXPECT_EQ(h.c->body.temps.tempMark, 261);
   EXPECT_EQ(h.c->code.length, 3);  // the address load is not kept
   StatementStart(*h.c);
-  EXPECT_EQ(h.c->temps.tempTop, 261);  // the loop slot stays reserved
-  EXPECT_FALSE(h.c->temps.tempInA);
+  EXPECT_EQ(h.c->body.temps.tempTop, 261);  // the loop slot stays reserved
+  EXPECT_FALSE(h.c->body.temps.tempInA);
 }
 
 // ---- jumps and fixups ---------------------------------------------------------
@@ -177,10 +177,10 @@ TEST(Fixups, NotBeforeAConditionalJumpIsFoldedIntoIt) {
   int32_t p = EmitJump(*h.c, true, -1, OP_JF);
   EXPECT_EQ(p, -4);
   EXPECT_EQ(h.Bytes(), (std::vector<int>{OP_LDLOC, 0xfc, OP_JT, 2, 0}));
-  EXPECT_EQ(h.c->routineFixups.entries.back().kind, OP_JF);
+  EXPECT_EQ(h.c->body.fixups.entries.back().kind, OP_JF);
   // With the optimisation off (assignments), the NOT stays.
   CodeHarness a;
-  a.c->jumpOptOff = true;
+  a.c->body.jumpOptOff = true;
   EmitOpcode(*a.c, OP_NOT);
   EmitJump(*a.c, true, -1, OP_JF);
   EXPECT_EQ(a.Bytes(), (std::vector<int>{OP_NOT, OP_JF, 2, 0}));
@@ -190,19 +190,19 @@ TEST(Fixups, JumpsToJumpsAreThreaded) {
   CodeHarness h;
   int32_t a = EmitJump(*h.c, false, -1, OP_JF);  // JF at 0, operand 1
   int32_t b = EmitJump(*h.c, false, -1, OP_JT);  // JT at 3
-  ResolvePlaceholder(h.c->routineFixups, a, 6);
-  ResolvePlaceholder(h.c->routineFixups, b, 6);
+  ResolvePlaceholder(h.c->body.fixups, a, 6);
+  ResolvePlaceholder(h.c->body.fixups, b, 6);
   // A JF landing on a JF testing the same value goes on to its destination;
   // a JT landing on a JF goes past it.
   int32_t target = 40;
   EmitJump(*h.c, false, target, OP_JF);  // at 6
-  EXPECT_EQ(h.c->routineFixups.entries[0].dest, 40);
-  EXPECT_EQ(h.c->routineFixups.entries[1].dest, 9);
+  EXPECT_EQ(h.c->body.fixups.entries[0].dest, 40);
+  EXPECT_EQ(h.c->body.fixups.entries[1].dest, 9);
   // Anything landing on an unconditional JMP goes where it goes.
   EmitJump(*h.c, false, -1, OP_JT);       // at 9, lands on 12
-  ResolvePlaceholder(h.c->routineFixups, h.c->routineFixups.entries[3].dest, 12);
+  ResolvePlaceholder(h.c->body.fixups, h.c->body.fixups.entries[3].dest, 12);
   EmitJump(*h.c, false, 50, OP_JMP);      // at 12
-  EXPECT_EQ(h.c->routineFixups.entries[3].dest, 50);
+  EXPECT_EQ(h.c->body.fixups.entries[3].dest, 50);
 }
 
 TEST(Fixups, ShorteningIsJudgedOncePerEntryInTableOrder) {
@@ -211,10 +211,10 @@ TEST(Fixups, ShorteningIsJudgedOncePerEntryInTableOrder) {
     int32_t far = EmitJump(*h.c, false, -1, OP_JMP);  // operand at 1
     int32_t near = EmitJump(*h.c, false, -1, OP_JMP);  // operand at 4, jumps 10 ahead
     Filler(h, 8);
-    ResolvePlaceholder(h.c->routineFixups, near, 14);
+    ResolvePlaceholder(h.c->body.fixups, near, 14);
     Filler(h, distance + 1 - h.c->code.length);
-    ResolvePlaceholder(h.c->routineFixups, far, h.c->code.length);
-    EXPECT_EQ(h.c->routineFixups.entries[0].dest - 1, distance);
+    ResolvePlaceholder(h.c->body.fixups, far, h.c->code.length);
+    EXPECT_EQ(h.c->body.fixups.entries[0].dest - 1, distance);
     int32_t before = h.c->code.length;
     ResolveFixups(*h.c, false);
     std::vector<int> code = h.Bytes();
@@ -238,7 +238,7 @@ TEST(Fixups, ShorteningIsJudgedOncePerEntryInTableOrder) {
 
 TEST(Fixups, BackwardJumpsAndMarkers) {
   CodeHarness h;
-  int32_t head = MarkTarget(*h.c, kAbsoluteFixup);
+  int32_t head = MarkTarget(*h.c, FIX_MARK);
   Filler(h, 3);
   EmitJump(*h.c, false, head, OP_JMP);
   EXPECT_TRUE(IsJumpTarget(*h.c, 0));
@@ -260,7 +260,7 @@ TEST(Fixups, NothingIsResolvedAfterAnError) {
   CodeHarness h;
   h.c->diag.errorCount = 1;
   int32_t p = EmitJump(*h.c, false, -1, OP_JMP);
-  ResolvePlaceholder(h.c->routineFixups, p, 3);
+  ResolvePlaceholder(h.c->body.fixups, p, 3);
   ResolveFixups(*h.c, false);
   EXPECT_EQ(h.Bytes(), (std::vector<int>{OP_JMP, 2, 0}));
 }
@@ -268,7 +268,7 @@ TEST(Fixups, NothingIsResolvedAfterAnError) {
 TEST(Fixups, GlobalReferencesArePatchedWithAbsoluteAddresses) {
   CodeHarness h;
   EmitOpcode(*h.c, OP_CALL);
-  int32_t p = AddFixup(*h.c, h.c->globalFixups, -1, h.c->code.length, kAbsoluteFixup);
+  int32_t p = AddFixup(*h.c, h.c->globalFixups, -1, h.c->code.length, FIX_ABSOLUTE);
   EmitWord(*h.c, p);
   ResolvePlaceholder(h.c->globalFixups, p, 0x1234);
   ResolveFixups(*h.c, true);
@@ -285,7 +285,7 @@ TEST(Fixups, RemoveLastFixupOnAnEmptyTable) {
 TEST(Fixups, ShortKindOfANonJump) {
   CodeHarness h;
   EXPECT_EQ(ShortKind(*h.c, OP_JT), OP_JTS);
-  h.Guard([&] { ShortKind(*h.c, kAbsoluteFixup); });
+  h.Guard([&] { ShortKind(*h.c, FIX_ABSOLUTE); });
   EXPECT_NE(h.out().find("Error   2348  (0,0)      Invalid jump"), std::string::npos);
 }
 
@@ -299,7 +299,7 @@ TEST(Labels, PlacedTwiceAndForwardGotos) {
   Symbol* s = frontend::FindSymbol(*h.c, h.c->sym.local, "L");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->address, 4);
-  EXPECT_EQ(h.c->routineFixups.entries[0].dest, 4);
+  EXPECT_EQ(h.c->body.fixups.entries[0].dest, 4);
   h.Guard([&] { DefineLabel(*h.c, "L", 0, 9, 3); });
   EXPECT_NE(h.out().find("Error   2214  (9,3)      duplicate label 'L'"), std::string::npos)
       << h.out();

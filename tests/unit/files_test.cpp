@@ -1,4 +1,4 @@
-#include "driver/files.h"
+#include "base/files.h"
 
 #include <unistd.h>
 
@@ -47,7 +47,7 @@ TEST(Naming, SourceNames) {
       c.options.burnIn = tc.burnIn;
       c.options.forceInternal = tc.internal;
       c.names.sourceName = tc.given;
-      driver::NameSource(c);
+      base::NameSource(c);
       EXPECT_EQ(c.names.sourceName, d.path() + "/" + tc.expected) << tc.given;
     }
   });
@@ -61,10 +61,10 @@ TEST(Naming, OutputsMapAndEditor) {
     StringConsole console;
     Context c(console);
     c.names.sourceName = d.path() + "/src.s";
-    driver::NameOutputs(c);
+    base::NameOutputs(c);
     EXPECT_EQ(c.names.outputName, d.path() + "/src.mac");
     c.options.bindingSource = true;
-    driver::NameOutputs(c);
+    base::NameOutputs(c);
     EXPECT_EQ(c.names.outputName, d.path() + "/src.c");
     EXPECT_EQ(c.names.headerName, d.path() + "/src.h");
 
@@ -79,33 +79,33 @@ TEST(Naming, OutputsMapAndEditor) {
                             {"maps\\", d.path() + "/maps/src.map"}};
     for (const MapCase& m : maps) {
       c.names.mapName = m.value;
-      driver::NameMap(c);
+      base::NameMap(c);
       EXPECT_EQ(c.names.mapName, m.expected) << m.value;
     }
 
     c.names.editorName = "";
-    driver::NameEditor(c);
+    base::NameEditor(c);
     EXPECT_EQ(c.names.editorName, d.path() + "/z32.exe");
     c.names.editorName = "tools\\ed.bin";
-    driver::NameEditor(c);
+    base::NameEditor(c);
     EXPECT_EQ(c.names.editorName, d.path() + "/tools/ed.exe");
   });
 }
 
 TEST(Naming, DirectoryOfAPath) {
-  EXPECT_EQ(driver::DirectoryOf("/a/b/c.exe"), "/a/b/");
-  EXPECT_EQ(driver::DirectoryOf("/a/b"), "/a/");
-  EXPECT_EQ(driver::DirectoryOf("/a/b/"), "/a/b/");
-  EXPECT_EQ(driver::DirectoryOf("c:\\ed\\z32.exe"), "c:\\ed\\");
-  EXPECT_EQ(driver::DirectoryOf("z32.exe"), "");
+  EXPECT_EQ(base::DirectoryOf("/a/b/c.exe"), "/a/b/");
+  EXPECT_EQ(base::DirectoryOf("/a/b"), "/a/");
+  EXPECT_EQ(base::DirectoryOf("/a/b/"), "/a/b/");
+  EXPECT_EQ(base::DirectoryOf("c:\\ed\\z32.exe"), "c:\\ed\\");
+  EXPECT_EQ(base::DirectoryOf("z32.exe"), "");
 }
 
 TEST(Files, SlotsStackAndTooManyFilesOpen) {
   Harness h;
   for (int i = 0; i < 9; ++i) h.dir.Write("f" + std::to_string(i), "");
   for (int i = 0; i < 9; ++i)
-    EXPECT_EQ(driver::OpenFile(*h.c, 'r', h.dir.path() + "/f" + std::to_string(i)), i + 1);
-  h.Guard([&] { driver::OpenFile(*h.c, 'r', h.dir.path() + "/f0"); });
+    EXPECT_EQ(base::OpenFile(*h.c, 'r', h.dir.path() + "/f" + std::to_string(i)), i + 1);
+  h.Guard([&] { base::OpenFile(*h.c, 'r', h.dir.path() + "/f0"); });
   EXPECT_TRUE(h.fatal);
   EXPECT_NE(h.out().find("Error   2317  (0,0)      Too many files open"), std::string::npos);
 }
@@ -113,19 +113,19 @@ TEST(Files, SlotsStackAndTooManyFilesOpen) {
 TEST(Files, DeleteOnCloseRemovesIncompleteOutputs) {
   Harness h;
   std::string path = h.dir.path() + "/out.mac";
-  int slot = driver::CreateFile(*h.c, 'w', path);
+  int slot = base::CreateFile(*h.c, 'w', path);
   ASSERT_GT(slot, 0);
   h.c->files.slots[slot].deleteOnClose = true;
-  EXPECT_TRUE(driver::WriteFile(*h.c, 3, "abc", slot));
-  EXPECT_TRUE(driver::CloseFile(*h.c, slot));
-  EXPECT_FALSE(driver::FileExists(path));
+  EXPECT_TRUE(base::WriteFile(*h.c, 3, "abc", slot));
+  EXPECT_TRUE(base::CloseFile(*h.c, slot));
+  EXPECT_FALSE(base::FileExists(path));
 }
 
 TEST(Files, PartialWriteIsDiskFull) {
   Harness h;
-  int slot = driver::CreateFile(*h.c, 'w', h.dir.path() + "/out.mac");
+  int slot = base::CreateFile(*h.c, 'w', h.dir.path() + "/out.mac");
   h.c->test.diskSpace = 2;
-  h.Guard([&] { driver::WriteFile(*h.c, 3, "abc", slot); });
+  h.Guard([&] { base::WriteFile(*h.c, 3, "abc", slot); });
   EXPECT_TRUE(h.fatal);
   EXPECT_NE(h.out().find("Error   2314  (0,0)      Disk full"), std::string::npos);
 }
@@ -133,7 +133,7 @@ TEST(Files, PartialWriteIsDiskFull) {
 TEST(Files, InvalidHandleIsAnInternalError) {
   Harness h;
   h.Open("");
-  h.Guard([&] { driver::CloseFile(*h.c, -1); });
+  h.Guard([&] { base::CloseFile(*h.c, -1); });
   EXPECT_NE(h.out().find("2347  (1,0)      Invalid file handle"), std::string::npos)
       << h.out();
 }
@@ -153,24 +153,24 @@ TEST(Files, SourceOf4095BytesTakesTwoRefills) {
 TEST(Files, SourceInfoRecordsNamesTimesAndParents) {
   Harness h;
   h.Open("x");
-  ASSERT_EQ(h.c->files.sourceInfo.size(), 1u);
-  const SourceFileInfo& info = h.c->files.sourceInfo[0];
+  ASSERT_EQ(h.c->source.sourceInfo.size(), 1u);
+  const frontend::SourceFileInfo& info = h.c->source.sourceInfo[0];
   EXPECT_EQ(info.fullName, h.dir.path() + "/main.s");
   EXPECT_NE(info.date, 0);
   EXPECT_EQ(info.parentSource, 0);
-  EXPECT_EQ(h.c->files.currentSourceIndex, 1);
+  EXPECT_EQ(h.c->source.currentSourceIndex, 1);
 }
 
 TEST(Allocation, HalvingStopsAtSixteenBytes) {
   Harness h;
   h.c->test.allocationLimit = 20000;
   int32_t capacity = 0xffe0;
-  auto block = driver::AllocateHalving(*h.c, capacity);
+  auto block = base::AllocateHalving(*h.c, capacity);
   EXPECT_NE(block, nullptr);
   EXPECT_EQ(capacity, 16376);
   h.c->test.allocationLimit = 10;
   capacity = 0xffe0;
-  h.Guard([&] { driver::AllocateHalving(*h.c, capacity); });
+  h.Guard([&] { base::AllocateHalving(*h.c, capacity); });
   EXPECT_TRUE(h.fatal);
   EXPECT_NE(h.out().find("Error   2304  (0,0)      Out of Memory"), std::string::npos);
 }

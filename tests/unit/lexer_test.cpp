@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/text.h"
+#include "base/text.h"
 #include "test_util.h"
 
 namespace zk {
 namespace {
 
+using namespace base;
 using namespace frontend;
 using test::Harness;
 

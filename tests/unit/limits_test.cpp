@@ -37,7 +37,7 @@ TEST(Limits, JumpOverMoreThan32KIsReportedAtTheJump) {
   EXPECT_NE(r.out.find("Error   2347  (4,5)      Range of loop or goto > 32k, please reduce size"),
             std::string::npos)
       << r.out.substr(0, 400);
-  EXPECT_FALSE(driver::FileExists(d.path() + "/big.mac"));
+  EXPECT_FALSE(base::FileExists(d.path() + "/big.mac"));
 }
 
 TEST(Limits, BackwardJumpBeyond32KIsReportedWhenEmitted) {

@@ -1,4 +1,4 @@
-#include "driver/messages.h"
+#include "base/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ using test::Harness;
 std::string ReportOne(int number, int line, int column, int mode = 2) {
   Harness h;
   h.c->diag.messageMode = mode;
-  h.Guard([&] { driver::Report(*h.c, "text", column, line, 0, number); });
+  h.Guard([&] { base::Report(*h.c, "text", column, line, 0, number); });
   return h.out();
 }
 
@@ -44,7 +44,7 @@ TEST(Messages, ClassesRaiseTheExitLevel) {
   for (const Case& tc : cases) {
     Harness h;
     h.c->diag.messageMode = tc.mode;
-    h.Guard([&] { driver::Report(*h.c, "x", 0, 0, 0, tc.number); });
+    h.Guard([&] { base::Report(*h.c, "x", 0, 0, 0, tc.number); });
     EXPECT_EQ(h.c->diag.exitLevel, tc.level) << tc.number;
     EXPECT_EQ(h.fatal, tc.fatal) << tc.number;
     EXPECT_EQ(h.c->diag.errorCount, tc.number >= 200 && !tc.fatal ? 1 : 0) << tc.number;
@@ -55,10 +55,10 @@ TEST(Messages, FileHeadersWhenTheFileChanges) {
   Harness h;
   h.Open("x", "a.s");
   h.c->files.sourceList.push_back("inc.h");
-  driver::Report(*h.c, "one", 1, 1, 0, 2);
-  driver::Report(*h.c, "two", 1, 2, 0, 2);
-  driver::Report(*h.c, "three", 1, 1, 1, 2);
-  driver::Report(*h.c, "four", 1, 3, 0, 2);
+  base::Report(*h.c, "one", 1, 1, 0, 2);
+  base::Report(*h.c, "two", 1, 2, 0, 2);
+  base::Report(*h.c, "three", 1, 1, 1, 2);
+  base::Report(*h.c, "four", 1, 3, 0, 2);
   std::string a = h.dir.path() + "/a.s";
   // The driver shows the main source's header itself when it opens it.
   EXPECT_EQ(h.out(), "Note    0002  (1,1)      one\n"
@@ -70,17 +70,17 @@ TEST(Messages, FileHeadersWhenTheFileChanges) {
 TEST(Messages, ProgressDotsStayOnTheHeaderLine) {
   Harness h;
   h.Open("x", "a.s");
-  driver::FileHeader(*h.c, 0);
-  driver::ProgressDot(*h.c);
-  driver::ProgressDot(*h.c);
-  driver::Report(*h.c, "msg", 2, 3, 0, 1);
+  base::FileHeader(*h.c, 0);
+  base::ProgressDot(*h.c);
+  base::ProgressDot(*h.c);
+  base::Report(*h.c, "msg", 2, 3, 0, 1);
   EXPECT_EQ(h.out(), "File: " + h.dir.path() + "/a.s..\nNote    0001  (3,2)      msg\n");
 }
 
 TEST(Messages, SwitchedOffWarningsAreNeitherShownNorCounted) {
   Harness h;
   h.c->diag.warningSwitch[FindWarningByName("stringtruncated")] = 1;
-  driver::Report(*h.c, "String truncated", 1, 1, 0, 105);
+  base::Report(*h.c, "String truncated", 1, 1, 0, 105);
   EXPECT_EQ(h.out(), "");
   EXPECT_EQ(h.c->diag.exitLevel, 0);
   EXPECT_EQ(h.c->diag.messageCount, 0);
@@ -91,7 +91,7 @@ TEST(Messages, SwitchedOffWarningsAreNeitherShownNorCounted) {
 
 TEST(Messages, UnknownWarningNumberIsAnInternalError) {
   Harness h;
-  h.Guard([&] { driver::Report(*h.c, "odd", 1, 1, 0, 150); });
+  h.Guard([&] { base::Report(*h.c, "odd", 1, 1, 0, 150); });
   EXPECT_TRUE(h.fatal);
   EXPECT_NE(h.out().find("Error   2347  (0,0)      Warning index out of range\n"),
             std::string::npos)
@@ -100,9 +100,9 @@ TEST(Messages, UnknownWarningNumberIsAnInternalError) {
 
 TEST(Messages, The257thMessageEndsTheRun) {
   Harness h;
-  for (int i = 0; i < 256; ++i) driver::Report(*h.c, "w", 1, 1, 0, 2);
+  for (int i = 0; i < 256; ++i) base::Report(*h.c, "w", 1, 1, 0, 2);
   EXPECT_FALSE(h.fatal);
-  h.Guard([&] { driver::Report(*h.c, "last", 1, 1, 0, 2); });
+  h.Guard([&] { base::Report(*h.c, "last", 1, 1, 0, 2); });
   EXPECT_TRUE(h.fatal);
   std::string out = h.out();
   EXPECT_EQ(out.substr(out.size() - 55),
@@ -113,13 +113,13 @@ TEST(Messages, The257thMessageEndsTheRun) {
 TEST(Messages, BannerAndQuiet) {
   StringConsole console;
   Context c(console);
-  driver::PutLine(c, "x");
+  base::PutLine(c, "x");
   EXPECT_EQ(console.output,
             "ZOK Compiler V4.50.16 - Windows 32-bit (bcc) 2025 Dec 08 (12425)\nx\n");
   StringConsole quietConsole;
   Context q(quietConsole);
   q.options.quiet = true;
-  driver::PutLine(q, "x");
+  base::PutLine(q, "x");
   EXPECT_EQ(quietConsole.output, "x\n");
 }
 

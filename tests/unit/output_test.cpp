@@ -87,10 +87,21 @@ TEST(Disassembler, NeverCrashesOnDamagedFiles) {
     std::vector<uint8_t> bad = file;
     for (int k = 0; k < 3; ++k) bad[rng() % bad.size()] = static_cast<uint8_t>(rng());
     output::ListMacroFile(bad, ok);
+    output::ListProcedureOps(bad, "P", ok);
   }
   std::vector<uint8_t> noise(300);
   for (uint8_t& b : noise) b = static_cast<uint8_t>(rng());
   output::ListCode(noise.data(), noise.size());
+}
+
+TEST(Disassembler, OpsOfAProcedureThatIsNotThere) {
+  TempDir d;
+  std::vector<uint8_t> file = Compile(d, "public proc P() end\nproc Main() P() end\n");
+  bool ok = true;
+  EXPECT_EQ(output::ListProcedureOps(file, "Q", ok), "error: no procedure 'Q'; the file shows P Main\n");
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(output::ListProcedureOps(file, "#2", ok), "  CALL P\n  RET\n");
+  EXPECT_TRUE(ok);
 }
 
 TEST(Disassembler, ListsOperandsAndTargets) {

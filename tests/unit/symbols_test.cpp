@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "codegen/builtins.h"
+#include "decls/config.h"
 #include "decls/editor_vars.h"
 #include "frontend/constants.h"
-#include "frontend/text.h"
+#include "base/text.h"
 #include "test_util.h"
 
 namespace zk {
 namespace {
 
+using namespace base;
 using namespace frontend;
 using test::Harness;
 
@@ -172,15 +174,15 @@ TEST(BuiltinNames, EditorVariables) {
   Harness h;
   h.Open("");
   h.c->internalMode = false;
-  const decls::EditorVariable* v = FindEditorVariable(*h.c, "TABWIDTH");
+  const decls::EditorVariable* v = decls::FindEditorVariable(*h.c, "TABWIDTH");
   ASSERT_NE(v, nullptr);
   EXPECT_STREQ(v->name, "TabWidth");
   EXPECT_EQ((v->where - decls::kIntSlotBase) / 2, 158);
-  EXPECT_EQ(FindEditorVariable(*h.c, "HiFind"), nullptr);
+  EXPECT_EQ(decls::FindEditorVariable(*h.c, "HiFind"), nullptr);
   h.c->internalMode = true;
-  ASSERT_NE(FindEditorVariable(*h.c, "HiFind"), nullptr);
+  ASSERT_NE(decls::FindEditorVariable(*h.c, "HiFind"), nullptr);
   for (const decls::EditorVariable& e : decls::kEditorVariables)
-    EXPECT_EQ(FindEditorVariable(*h.c, e.name), &e) << e.name;
+    EXPECT_EQ(decls::FindEditorVariable(*h.c, e.name), &e) << e.name;
 }
 
 TEST(ReservedWords, DefinedComesAndGoesLeavingTheTableAsBefore) {

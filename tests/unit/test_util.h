@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/context.h"
+#include "context.h"
 #include "driver/driver.h"
 #include "frontend/lexer.h"
 
@@ -45,7 +45,7 @@ struct Harness {
   void Open(const std::string& text, const std::string& name = "main.s") {
     std::string path = dir.Write(name, text);
     c->names.sourceName = path;
-    Guard([&] { driver::OpenSource(*c, false, 0, 0, 0, path); });
+    Guard([&] { frontend::OpenSource(*c, false, 0, 0, 0, path); });
   }
   // Runs `f`, noting a fatal stop instead of letting it escape.
   template <typename F>

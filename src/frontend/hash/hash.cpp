@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "frontend/text.h"
+#include "base/text.h"
 
 namespace zk::hash {
 
@@ -21,7 +21,7 @@ bool KeysMatch(const Entry& e, const Datum& key, uint32_t hash, bool noCase) {
   if (e.key.type != key.type) return false;
   if (IsText(key.type)) {
     if (e.hash != hash) return false;
-    return noCase ? frontend::EqualsNoCase(e.key.Text(), key.Text())
+    return noCase ? base::EqualsNoCase(e.key.Text(), key.Text())
                   : std::string(e.key.Text()) == key.Text();
   }
   return e.key.number == key.number;
@@ -96,7 +96,7 @@ Table::~Table() {
 uint32_t HashText(const char* text, bool noCase) {
   uint32_t h = 5381;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    uint32_t ch = noCase ? static_cast<uint32_t>(frontend::ToUpper(*p)) : *p;
+    uint32_t ch = noCase ? static_cast<uint32_t>(base::ToUpper(*p)) : *p;
     h = h * 33 + ch;
   }
   return h;
@@ -137,7 +137,7 @@ int32_t HashFindNumber(const char* key, const Table& table, int keyType) {
   for (Entry* e = table.buckets[hash & (table.bucketCount - 1)]; e; e = e->next) {
     if (KeysMatch(*e, k, hash, table.flags & kNoCase)) {
       if (e->value.type == kInteger) return e->value.number;
-      return frontend::StrToInt(10, e->value.Text() ? e->value.Text() : "");
+      return base::StrToInt(10, e->value.Text() ? e->value.Text() : "");
     }
   }
   return 0;

@@ -1,6 +1,6 @@
-#include "frontend/text.h"
+#include "base/text.h"
 
-namespace zk::frontend {
+namespace zk::base {
 
 std::string UpperCase(std::string_view s) {
   std::string out(s);
@@ -145,4 +145,4 @@ std::string IntToStr(int32_t value, int base) {
   return digits;
 }
 
-}  // namespace zk::frontend
+}  // namespace zk::base

@@ -1,18 +1,22 @@
-#include "frontend/charsets.h"
+#include "codegen/charsets.h"
 
+#include "base/text.h"
+#include "codegen/builtins.h"
 #include "codegen/emit.h"
 #include "codegen/expr.h"
-#include "driver/context.h"
-#include "frontend/text.h"
+#include "codegen/state.h"
 
-namespace zk::frontend {
+namespace zk::codegen {
 
-using codegen::Operand;
-using driver::ReportAt;
+using namespace base;
+using namespace frontend;
+using base::ReportAt;
+using base::StrToInt;
+using base::ToLower;
 
 namespace {
 
-constexpr int kSetBytes = 32;
+constexpr int kSetBytes = 32;  // a set of 256 character codes, a bit each
 
 void Put(uint8_t* set, int lo, int hi, bool remove) {
   for (int v = lo; v <= hi; ++v) {
@@ -23,7 +27,7 @@ void Put(uint8_t* set, int lo, int hi, bool remove) {
   }
 }
 
-void BuildTabSet(Context& c, const std::string& text, uint8_t* set, const Position& at) {
+void BuildTabSet(base::BaseState& c, const std::string& text, uint8_t* set, const Position& at) {
   size_t i = 0;
   while (i < text.size()) {
     if (text[i] == ' ') {
@@ -32,7 +36,7 @@ void BuildTabSet(Context& c, const std::string& text, uint8_t* set, const Positi
     }
     int used = 0;
     int32_t value = StrToInt(10, std::string_view(text).substr(i), &used);
-    if (value < 1 || value > 255) {
+    if (value < 1 || value > kCharMax) {
       ReportAt(c, msg::kInvalidTabSet, at);
       return;
     }
@@ -41,11 +45,11 @@ void BuildTabSet(Context& c, const std::string& text, uint8_t* set, const Positi
   }
 }
 
-void BuildCharSet(Context& c, const std::string& text, uint8_t* set, const Position& at) {
+void BuildCharSet(base::BaseState& c, const std::string& text, uint8_t* set, const Position& at) {
   size_t i = 0;
   bool remove = false;
   if (!text.empty() && text[0] == '~') {
-    Put(set, 0, 255, false);
+    Put(set, 0, kCharMax, false);
     remove = true;
     i = 1;
   }
@@ -56,7 +60,7 @@ void BuildCharSet(Context& c, const std::string& text, uint8_t* set, const Posit
       ++i;
       hi = ReadSetChar(text, i);
     }
-    if (lo < 0 || hi < 0 || lo > 255 || hi > 255 || hi < lo) {
+    if (lo < 0 || hi < 0 || lo > kCharMax || hi > kCharMax || hi < lo) {
       ReportAt(c, msg::kInvalidCharSet, at);
       return;
     }
@@ -72,20 +76,21 @@ int ReadSetChar(const std::string& text, size_t& cursor) {
   if (cursor >= text.size()) return -1;
   ch = static_cast<unsigned char>(text[cursor++]);
   switch (ToLower(ch)) {
-    case 'a': return 7;
-    case 'b': return 8;
-    case 't': return 9;
-    case 'n': return 10;
-    case 'v': return 11;
-    case 'f': return 12;
-    case 'r': return 13;
+    case 'a': return '\a';
+    case 'b': return '\b';
+    case 't': return '\t';
+    case 'n': return '\n';
+    case 'v': return '\v';
+    case 'f': return '\f';
+    case 'r': return '\r';
     case 'd':
     case 'x':
     case 'o': {
-      int base = ToLower(ch) == 'd' ? 10 : ToLower(ch) == 'x' ? 16 : 8;
-      int width = base == 16 ? 2 : 3;
+      // \dNNN decimal, \xNN hexadecimal, \oNNN octal: exactly that many digits.
+      int radix = ToLower(ch) == 'd' ? 10 : ToLower(ch) == 'x' ? 16 : 8;
+      int width = radix == 16 ? 2 : 3;
       int used = 0;
-      int32_t value = StrToInt(base, std::string_view(text).substr(cursor), &used, width);
+      int32_t value = StrToInt(radix, std::string_view(text).substr(cursor), &used, width);
       cursor += static_cast<size_t>(used);
       if (used != width) return -1;
       return value;
@@ -95,27 +100,27 @@ int ReadSetChar(const std::string& text, size_t& cursor) {
   }
 }
 
-void CompileCharSet(Context& c, bool isTabSet, Operand& op) {
+void CompileCharSet(ParseState& c, bool isTabSet, Operand& op) {
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
-  Position at{c.lex.token.file, c.lex.token.line, c.lex.token.column};
+  Position at = TokenPosition(c);
   int32_t mark = c.code.length;
-  codegen::ParseStringExpr(c, op);
+  ParseStringExpr(c, op);
   if (!op.constant) {
     if (isTabSet) ReportAt(c, msg::kConstantStringRequired, at);
-    codegen::PushAccumulator(c);
-    codegen::LoadTempAddress(c, kSetBytes);
-    codegen::EmitOpcode(c, codegen::OP_SWAP);
-    codegen::EmitOpcode(c, codegen::OP_PUSHSTR);
-    codegen::EmitExtOpcode(c, 854);
+    PushAccumulator(c);
+    LoadTempAddress(c, kSetBytes);
+    EmitOpcode(c, OP_SWAP);
+    EmitOpcode(c, OP_PUSHSTR);
+    EmitExtOpcode(c, BI_CHRSET);
     ExpectToken(c, TK_RPAREN);
     op.type = TY_STRING;
     op.length = kSetBytes;
     return;
   }
-  std::string text = op.text.substr(0, 255);
-  codegen::ReleaseOperand(op);
-  codegen::SetCodeLength(c, mark);
+  std::string text = op.text.substr(0, kStringMax);
+  ReleaseOperand(op);
+  SetCodeLength(c, mark);
   uint8_t set[kSetBytes] = {};
   if (!text.empty()) {
     if (isTabSet)
@@ -130,31 +135,31 @@ void CompileCharSet(Context& c, bool isTabSet, Operand& op) {
   op.length = kSetBytes;
   op.text.assign(reinterpret_cast<const char*>(set), kSetBytes);
   op.owned = 1;
-  codegen::EmitStringLiteral(c, kSetBytes, op.text);
+  EmitStringLiteral(c, kSetBytes, op.text);
 }
 
-int32_t ReadStringLength(Context& c) {
-  Position at{c.lex.token.file, c.lex.token.line, c.lex.token.column};
-  int32_t value = codegen::ParseConstant(c);
-  if (value < 0 || value > 255) ReportAt(c, msg::kInvalidStringLength, at);
+int32_t ReadStringLength(ParseState& c) {
+  Position at = TokenPosition(c);
+  int32_t value = ParseConstant(c);
+  if (value < 0 || value > kStringMax) ReportAt(c, msg::kInvalidStringLength, at);
   return value;
 }
 
-int32_t ConstantStringLength(Context& c) {
+int32_t ConstantStringLength(ParseState& c) {
   Operand op;
-  int32_t length = codegen::ParseConstString(c, op);
-  codegen::ReleaseOperand(op);
+  int32_t length = ParseConstString(c, op);
+  ReleaseOperand(op);
   return length;
 }
 
-int32_t ReadConstantStringInto(Context& c, std::string& out) {
+int32_t ReadConstantStringInto(ParseState& c, std::string& out) {
   int32_t mark = c.code.length;
   Operand op;
-  int32_t length = codegen::ParseConstString(c, op);
+  int32_t length = ParseConstString(c, op);
   out = op.text;
-  codegen::ReleaseOperand(op);
-  codegen::SetCodeLength(c, mark);
+  ReleaseOperand(op);
+  SetCodeLength(c, mark);
   return length;
 }
 
-}  // namespace zk::frontend
+}  // namespace zk::codegen

@@ -1,13 +1,10 @@
-// The map file (option -m): a line per compiled definition with its code and
-// stack sizes, and a summary of the code size per kind.
+// What the map file (option -m) needs from the compile: the code size of
+// each kind of definition.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace zk {
-
-struct Context;
 
 enum MapKind : int {
   MAP_UNKNOWN = 0,
@@ -23,14 +20,16 @@ enum MapKind : int {
   MAP_VARIABLE = 10,
 };
 
-struct MapState {
-  int16_t totals[11] = {};
+struct MapRecords {
+  int16_t totals[11] = {};  // code bytes per MapKind
 };
 
-namespace output {
+namespace codegen {
+
+struct ParseState;
 
 // Adds the code size of a top-level variable declaration (with -m).
-void AddVariableSize(Context& c, int32_t size);
+void AddVariableSize(ParseState& c, int32_t size);
 
-}  // namespace output
+}  // namespace codegen
 }  // namespace zk

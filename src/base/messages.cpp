@@ -1,9 +1,9 @@
-#include "driver/messages.h"
+#include "base/messages.h"
 
 #include <cctype>
 
-#include "driver/context.h"
-#include "frontend/lexer.h"
+#include "base/codes.h"
+#include "base/state.h"
 
 namespace zk {
 
@@ -31,7 +31,7 @@ int FindWarningByName(const std::string& name) {
   return 0;
 }
 
-namespace driver {
+namespace base {
 
 namespace {
 
@@ -61,7 +61,7 @@ const char kUsage[] =
     "-!          - No prompting\n"
     "-? or /?    - Show Syntax\n";
 
-void Raw(Context& c, const std::string& text) {
+void Raw(BaseState& c, const std::string& text) {
   if (!c.diag.bannerShown) ShowBanner(c);
   c.console->Write(text.data(), text.size());
 }
@@ -74,29 +74,29 @@ int WarningIndexOf(int number) {
 
 }  // namespace
 
-void ShowBanner(Context& c) {
+void ShowBanner(BaseState& c) {
   c.diag.bannerShown = true;
   if (c.options.quiet) return;
   std::string banner = kBannerTemplate;
   size_t open = banner.rfind('(');
-  banner.replace(open + 1, 5, "12425");
+  banner.replace(open + 1, 5, std::to_string(kInternalVersion));
   c.console->Write(banner.data(), banner.size());
 }
 
-void ShowUsage(Context& c) { PutText(c, kUsage); }
+void ShowUsage(BaseState& c) { PutText(c, kUsage); }
 
-void PutChar(Context& c, char ch) { Raw(c, std::string(1, ch)); }
+void PutChar(BaseState& c, char ch) { Raw(c, std::string(1, ch)); }
 
-void NewLine(Context& c) { Raw(c, "\n"); }
+void NewLine(BaseState& c) { Raw(c, "\n"); }
 
-void PutText(Context& c, const std::string& text) { Raw(c, text); }
+void PutText(BaseState& c, const std::string& text) { Raw(c, text); }
 
-void PutLine(Context& c, const std::string& text) {
+void PutLine(BaseState& c, const std::string& text) {
   PutText(c, text);
   NewLine(c);
 }
 
-void Show(Context& c, const std::string& text) {
+void Show(BaseState& c, const std::string& text) {
   if (c.diag.linePending) {
     NewLine(c);
     c.diag.linePending = false;
@@ -104,28 +104,28 @@ void Show(Context& c, const std::string& text) {
   PutText(c, text);
 }
 
-void ShowLine(Context& c, const std::string& text) {
+void ShowLine(BaseState& c, const std::string& text) {
   Show(c, text);
   NewLine(c);
 }
 
-void FileHeader(Context& c, int file) {
+void FileHeader(BaseState& c, int file) {
   Show(c, "File: ");
   PutText(c, c.files.SourceListName(file));
   c.diag.linePending = true;
   c.diag.headerFile = file;
 }
 
-void ProgressDot(Context& c) {
+void ProgressDot(BaseState& c) {
   PutChar(c, '.');
   c.diag.linePending = true;
 }
 
-void RaiseExitLevel(Context& c, int level) {
+void RaiseExitLevel(BaseState& c, int level) {
   if (c.diag.exitLevel < level) c.diag.exitLevel = level;
 }
 
-void Report(Context& c, const std::string& text, int column, int line, int file, int number) {
+void Report(BaseState& c, const std::string& text, int column, int line, int file, int number) {
   Diagnostics& d = c.diag;
   if (number < 200) {
     int index = WarningIndexOf(number);
@@ -177,42 +177,17 @@ void Report(Context& c, const std::string& text, int column, int line, int file,
   ++d.messageCount;
 }
 
-void ReportAt(Context& c, const Msg& m, const Position& pos, FmtArgs args) {
+void ReportAt(BaseState& c, const Msg& m, const Position& pos, FmtArgs args) {
   Report(c, Format(m.text, args), pos.column, pos.line, pos.file, m.number);
 }
 
-void ReportAtToken(Context& c, const Msg& m, FmtArgs args) {
-  const frontend::Token& t = c.lex.token;
-  Report(c, Format(m.text, args), t.column, t.line, t.file, m.number);
-}
-
-void ReportNoPos(Context& c, const Msg& m, FmtArgs args) {
+void ReportNoPos(BaseState& c, const Msg& m, FmtArgs args) {
   Report(c, Format(m.text, args), 0, 0, c.diag.headerFile, m.number);
 }
 
-void InternalError(Context& c, const Msg& m, FmtArgs args) { ReportAtToken(c, m, args); }
-
-void ReportUnexpected(Context& c) {
-  const frontend::Token& t = c.lex.token;
-  if (t.kind == frontend::TK_BADCHAR) {
-    ReportAtToken(c, msg::kInvalidCharacter,
-                  {t.text.c_str(), static_cast<int32_t>(static_cast<unsigned char>(t.text[0]))});
-  } else if (t.kind == frontend::TK_EOF) {
-    ReportAtToken(c, msg::kUnexpectedEof);
-  } else {
-    ReportAtToken(c, msg::kSyntaxError);
-  }
+void InternalError(BaseState& c, const Msg& m, FmtArgs args) {
+  ReportAt(c, m, c.CurrentPosition(), args);
 }
 
-void ReportEofIn(Context& c, const char* construct, int line, int column) {
-  // The message stands where the end of the file was met.
-  frontend::Token& t = c.lex.token;
-  const Position r = frontend::ReaderPosition(c);
-  t.file = r.file;
-  t.line = r.line;
-  t.column = r.column;
-  ReportAtToken(c, msg::kUnexpectedEofIn, {construct, line, column});
-}
-
-}  // namespace driver
+}  // namespace base
 }  // namespace zk

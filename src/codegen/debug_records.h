@@ -1,15 +1,13 @@
-// Macro-debugger information: the source files, procedures, variables and
-// line records collected during the compile and appended to the compiled
-// macro file with option -v.
+// What the macro-debugger information (option -v) needs from the compile:
+// the line records, which move along with the code when it is compacted,
+// and the counts and scopes of the declared variables.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace zk {
 
-struct Context;
 struct Symbol;
 
 struct LineRecord {
@@ -18,21 +16,23 @@ struct LineRecord {
   int32_t codeOffset = 0;
 };
 
-struct DebugState {
+struct DebugRecords {
   std::vector<LineRecord> lines;
   int32_t localDeclarations = 0;
   int32_t globalDeclarations = 0;
   int32_t procedureNumber = 1;  // the next procedure's number
 };
 
-namespace output {
+namespace codegen {
+
+struct ParseState;
 
 // Moves the line records behind `after` by `distance` along with the code.
-void ShiftLineRecords(Context& c, int32_t distance, int32_t after);
+void ShiftLineRecords(ParseState& c, int32_t distance, int32_t after);
 // With -v: a line record for the current token at the current code offset.
-void AddLineRecord(Context& c);
+void AddLineRecord(ParseState& c);
 // With -v: counts a variable declaration and fills its debug fields.
-void CountVariableDeclaration(Context& c, Symbol& s);
+void CountVariableDeclaration(ParseState& c, Symbol& s);
 
-}  // namespace output
+}  // namespace codegen
 }  // namespace zk

@@ -1,25 +1,21 @@
-#include "output/debug_info.h"
+#include "codegen/debug_records.h"
 
-#include "driver/context.h"
+#include "codegen/state.h"
 
-namespace zk::output {
+namespace zk::codegen {
 
-void ShiftLineRecords(Context& c, int32_t distance, int32_t after) {
+void ShiftLineRecords(ParseState& c, int32_t distance, int32_t after) {
   for (LineRecord& r : c.debug.lines)
     if (r.codeOffset > after) r.codeOffset += distance;
 }
 
-}  // namespace zk::output
-
-namespace zk::output {
-
-void AddLineRecord(Context& c) {
+void AddLineRecord(ParseState& c) {
   if (!c.options.debugInfo) return;
   const frontend::Token& t = c.lex.token;
   c.debug.lines.push_back({t.sourceIndex, t.line, c.code.length});
 }
 
-void CountVariableDeclaration(Context& c, Symbol& s) {
+void CountVariableDeclaration(ParseState& c, Symbol& s) {
   if (!c.options.debugInfo) return;
   if (c.unit.declContext == CTX_PROC)
     ++c.debug.localDeclarations;
@@ -29,4 +25,4 @@ void CountVariableDeclaration(Context& c, Symbol& s) {
   s.debugScope = c.unit.declContext == CTX_TOP ? 0 : c.debug.procedureNumber;
 }
 
-}  // namespace zk::output
+}  // namespace zk::codegen

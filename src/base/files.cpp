@@ -1,10 +1,8 @@
-#include "driver/files.h"
+#include "base/files.h"
 
 #include <new>
 
-#include "driver/context.h"
-#include "frontend/lexer.h"
-#include "frontend/text.h"
+#include "base/state.h"
 #include "platform/platform.h"
 
 namespace zk {
@@ -15,17 +13,11 @@ const std::string& FileTable::SourceListName(int file) const {
   return sourceList[file];
 }
 
-namespace driver {
+namespace base {
 
 namespace {
 
 bool SlotValid(int slot) { return slot >= 0 && slot < kFileSlots; }
-
-bool HasExtension(const std::string& path) {
-  size_t start = FileNamePart(path);
-  size_t dot = path.rfind('.');
-  return dot != std::string::npos && dot >= start;
-}
 
 std::string ReplaceExtension(const std::string& path, const std::string& ext) {
   size_t start = FileNamePart(path);
@@ -54,7 +46,13 @@ size_t FileNamePart(const std::string& path) {
   return i;
 }
 
-int OpenSlot(Context& c, char mode, const std::string& path) {
+bool HasExtension(const std::string& path) {
+  size_t start = FileNamePart(path);
+  size_t dot = path.rfind('.');
+  return dot != std::string::npos && dot >= start;
+}
+
+int OpenSlot(BaseState& c, char mode, const std::string& path) {
   FileTable& f = c.files;
   int slot = f.top + 1;
   if (slot >= kFileSlots) {
@@ -75,25 +73,25 @@ int OpenSlot(Context& c, char mode, const std::string& path) {
   return slot;
 }
 
-int OpenFile(Context& c, char mode, const std::string& path) {
+int OpenFile(BaseState& c, char mode, const std::string& path) {
   int slot = OpenSlot(c, mode, path);
   if (slot < 0) ReportNoPos(c, msg::kErrorOpening, {path});
   return slot;
 }
 
-int OpenFileAt(Context& c, int file, int line, int column, char mode, const std::string& path) {
+int OpenFileAt(BaseState& c, int file, int line, int column, char mode, const std::string& path) {
   int slot = OpenSlot(c, mode, path);
   if (slot < 0) ReportAt(c, msg::kErrorOpening, {file, line, column}, {path});
   return slot;
 }
 
-int CreateFile(Context& c, char mode, const std::string& path) {
+int CreateFile(BaseState& c, char mode, const std::string& path) {
   int slot = OpenSlot(c, mode, path);
   if (slot < 0) ReportNoPos(c, msg::kErrorCreating, {path});
   return slot;
 }
 
-bool CloseFile(Context& c, int slot) {
+bool CloseFile(BaseState& c, int slot) {
   if (slot == -1 || !SlotValid(slot)) {
     InternalError(c, msg::kInvalidFileHandle);
     return false;
@@ -115,7 +113,7 @@ bool CloseFile(Context& c, int slot) {
   return ok;
 }
 
-int64_t ReadFile(Context& c, int64_t length, void* buffer, int slot) {
+int64_t ReadFile(BaseState& c, int64_t length, void* buffer, int slot) {
   if (slot == -1 || !SlotValid(slot)) {
     InternalError(c, msg::kInvalidFileHandle);
     return -1;
@@ -126,7 +124,7 @@ int64_t ReadFile(Context& c, int64_t length, void* buffer, int slot) {
   return n;
 }
 
-bool WriteFile(Context& c, int64_t length, const void* buffer, int slot) {
+bool WriteFile(BaseState& c, int64_t length, const void* buffer, int slot) {
   if (slot == -1 || !SlotValid(slot)) {
     InternalError(c, msg::kInvalidFileHandle);
     return false;
@@ -151,20 +149,20 @@ bool WriteFile(Context& c, int64_t length, const void* buffer, int slot) {
   return true;
 }
 
-int64_t SeekFile(Context& c, int slot, int64_t offset, int origin) {
+int64_t SeekFile(BaseState& c, int slot, int64_t offset, int origin) {
   FileSlot& s = c.files.slots[SlotValid(slot) ? slot : 0];
   int64_t pos = SlotValid(slot) ? platform::SeekFile(s.handle, offset, origin) : -1;
   if (pos < 0) ReportNoPos(c, msg::kSeekError, {s.name});
   return pos;
 }
 
-bool RenameFile(Context& c, const std::string& newName, const std::string& oldName) {
+bool RenameFile(BaseState& c, const std::string& newName, const std::string& oldName) {
   if (platform::RenameFile(oldName, newName)) return true;
   ReportNoPos(c, msg::kErrorRenaming, {oldName, newName});
   return false;
 }
 
-bool EraseFile(Context& c, const std::string& path) {
+bool EraseFile(BaseState& c, const std::string& path) {
   if (platform::RemoveFile(path) == 0) return true;
   ReportNoPos(c, msg::kErrorErasing, {path});
   return false;
@@ -172,96 +170,20 @@ bool EraseFile(Context& c, const std::string& path) {
 
 bool FileExists(const std::string& path) { return !platform::FindEntries(path).empty(); }
 
-void CloseAllFiles(Context& c) {
+void CloseAllFiles(BaseState& c) {
   for (int slot = kFileSlots - 1; slot >= 0; --slot) {
     if (c.files.slots[slot].isOpen) CloseFile(c, slot);
   }
 }
 
-// ---- source files ----------------------------------------------------------
-
-int OpenSource(Context& c, bool withPosition, int file, int line, int column,
-               const std::string& path) {
-  FileTable& f = c.files;
-  f.Current().savedInternalMode = c.internalMode;
-  int slot = withPosition ? OpenFileAt(c, file, line, column, 'r', path) : OpenFile(c, 'r', path);
-  if (slot < 0) return slot;
-
-  SourceFileInfo info;
-  info.fullName = CompleteName(false, ".s", path, path);
-  std::vector<platform::FoundEntry> found = platform::FindEntries(info.fullName);
-  if (!found.empty()) {
-    info.date = found[0].dosDate;
-    info.time = found[0].dosTime;
-  }
-  info.parentSource = f.currentSourceIndex;
-  f.sourceInfo.push_back(info);
-  f.currentSourceIndex = static_cast<int>(f.sourceInfo.size());
-  f.sourceList.push_back(path);
-
-  f.currentSlot = slot;
-  FileSlot& s = f.slots[slot];
-  s.buffer.assign(kSourceBlock + 1, 0);
-  s.position = kSourceBlock + 2;
-  s.count = 0;
-  s.currentChar = 0;
-  s.atEnd = false;
-  s.fileNumber = static_cast<int>(f.sourceList.size()) - 1;
-  s.line = 1;
-  s.column = 0;
-  s.atLineStart = true;
-  frontend::Token& t = c.lex.token;
-  t.file = s.fileNumber;
-  t.line = 1;
-  t.column = 0;
-
-  c.internalMode = c.options.forceInternal || frontend::EqualsNoCase(
-      path.substr(HasExtension(path) ? path.rfind('.') : path.size()), ".si");
-  frontend::ReadNextChar(c);
-  return slot;
-}
-
-void EndSource(Context& c) {
-  FileTable& f = c.files;
-  int slot = f.currentSlot;
-  if (slot < 1 || !f.slots[slot].isOpen) {
-    InternalError(c, msg::kIncludeError);
-    return;
-  }
-  CloseFile(c, slot);
-  f.slots[slot].buffer.clear();
-  f.slots[slot].buffer.shrink_to_fit();
-  f.top = slot - 1;
-  if (f.top >= 1 && f.slots[f.top].isOpen) f.currentSlot = f.top;
-  int ending = f.currentSourceIndex;
-  int parent = (ending >= 1 && ending <= static_cast<int>(f.sourceInfo.size()))
-                   ? f.sourceInfo[ending - 1].parentSource
-                   : 0;
-  f.currentSourceIndex = parent == 0 ? 1 : parent;
-  c.internalMode = f.Current().savedInternalMode;
-}
-
-int RefillSource(Context& c) {
-  FileSlot& s = c.files.Current();
-  if (s.lastChunk || !s.isOpen) return kNoChar;
-  int64_t n = ReadFile(c, kSourceBlock, s.buffer.data() + 1, c.files.currentSlot);
-  if (n < 0) return kNoChar;
-  if (n < kSourceBlock) s.lastChunk = true;
-  s.count = static_cast<int>(n);
-  if (n == 0) return kNoChar;
-  s.buffer[0] = s.buffer[n];
-  s.position = 2;
-  return s.buffer[1];
-}
-
 // ---- naming ------------------------------------------------------------------
 
-std::string CompleteName(bool force, const std::string& defaultExt, const std::string& base,
+std::string CompleteName(bool force, const std::string& defaultExt, const std::string& fallback,
                          const std::string& name) {
   std::string n = name;
   bool endsWithDot = false;
   if (n.empty()) {
-    n = base;
+    n = fallback;
     force = true;
   } else {
     endsWithDot = n.back() == '.';
@@ -275,7 +197,7 @@ std::string CompleteName(bool force, const std::string& defaultExt, const std::s
   if (path.size() > 255) path.resize(255);
 
   if (platform::IsDirectory(path)) {
-    std::string baseName = base.substr(FileNamePart(base));
+    std::string baseName = fallback.substr(FileNamePart(fallback));
     size_t dot = baseName.rfind('.');
     if (dot != std::string::npos) baseName.resize(dot);
     std::string joined = path;
@@ -293,24 +215,24 @@ std::string CompleteName(bool force, const std::string& defaultExt, const std::s
   return Bounded(StripQuotes(path));
 }
 
-void NameSource(Context& c) {
+void NameSource(BaseState& c) {
   std::string& src = c.names.sourceName;
   const char* ext = c.options.burnIn ? ".ui" : c.options.forceInternal ? ".si" : ".s";
   if (!HasExtension(src)) src = Bounded(src + ext);
   src = CompleteName(false, ext, src, src);
 }
 
-void NameOutputs(Context& c) {
+void NameOutputs(BaseState& c) {
   FileNames& n = c.names;
   n.outputName = CompleteName(true, c.options.bindingSource ? ".c" : ".mac", n.sourceName, "");
   if (c.options.bindingSource) n.headerName = CompleteName(true, ".h", n.sourceName, "");
 }
 
-void NameMap(Context& c) {
+void NameMap(BaseState& c) {
   c.names.mapName = CompleteName(false, ".map", c.names.sourceName, c.names.mapName);
 }
 
-void NameEditor(Context& c) {
+void NameEditor(BaseState& c) {
   c.names.editorName =
       CompleteName(true, ".exe", c.names.editorBase + ".exe", c.names.editorName);
 }
@@ -322,7 +244,7 @@ std::string DirectoryOf(const std::string& path) {
   return dir;
 }
 
-std::unique_ptr<uint8_t[]> AllocateHalving(Context& c, int32_t& capacity) {
+std::unique_ptr<uint8_t[]> AllocateHalving(BaseState& c, int32_t& capacity) {
   for (;;) {
     if (c.test.allocationLimit < 0 || capacity <= c.test.allocationLimit) {
       std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[capacity]());
@@ -336,5 +258,5 @@ std::unique_ptr<uint8_t[]> AllocateHalving(Context& c, int32_t& capacity) {
   }
 }
 
-}  // namespace driver
+}  // namespace base
 }  // namespace zk

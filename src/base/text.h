@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace zk::frontend {
+namespace zk::base {
 
 inline bool IsLetter(int ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
 inline bool IsDigit(int ch) { return ch >= '0' && ch <= '9'; }
@@ -34,4 +34,4 @@ int FindText(std::string_view text, std::string_view pattern);
 int32_t StrToInt(int base, std::string_view text, int* consumed = nullptr, int widthLimit = 0);
 std::string IntToStr(int32_t value, int base = 10);
 
-}  // namespace zk::frontend
+}  // namespace zk::base

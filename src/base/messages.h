@@ -5,12 +5,10 @@
 
 #include <string>
 
-#include "driver/catalogue.h"
-#include "driver/format.h"
+#include "base/catalogue.h"
+#include "base/format.h"
 
 namespace zk {
-
-struct Context;
 
 constexpr int kWarningCount = 17;  // index 0 is the end marker
 
@@ -44,35 +42,31 @@ extern const WarningName kWarningNames[kWarningCount - 1];
 // Index (1..16) of a warning name compared without regard to case, or 0.
 int FindWarningByName(const std::string& name);
 
-namespace driver {
+namespace base {
+
+struct BaseState;
 
 // Output primitives.
-void PutChar(Context& c, char ch);
-void NewLine(Context& c);
-void PutText(Context& c, const std::string& text);
-void PutLine(Context& c, const std::string& text);
-void Show(Context& c, const std::string& text);
-void ShowLine(Context& c, const std::string& text);
-void FileHeader(Context& c, int file);
-void ProgressDot(Context& c);
-void ShowBanner(Context& c);
-void ShowUsage(Context& c);
+void PutChar(BaseState& c, char ch);
+void NewLine(BaseState& c);
+void PutText(BaseState& c, const std::string& text);
+void PutLine(BaseState& c, const std::string& text);
+void Show(BaseState& c, const std::string& text);
+void ShowLine(BaseState& c, const std::string& text);
+void FileHeader(BaseState& c, int file);
+void ProgressDot(BaseState& c);
+void ShowBanner(BaseState& c);
+void ShowUsage(BaseState& c);
 
 // Numbered messages.
-void Report(Context& c, const std::string& text, int column, int line, int file, int number);
-void ReportAt(Context& c, const Msg& m, const Position& pos, FmtArgs args = {});
-void ReportAtToken(Context& c, const Msg& m, FmtArgs args = {});
-void ReportNoPos(Context& c, const Msg& m, FmtArgs args = {});
-void InternalError(Context& c, const Msg& m, FmtArgs args = {});
-
-// The common report for a token that no rule accepts: an invalid character,
-// the end of the file, or a syntax error.
-void ReportUnexpected(Context& c);
-// "Unexpected end of file in %s started at (%d,%d)" at the current position.
-void ReportEofIn(Context& c, const char* construct, int line, int column);
+void Report(BaseState& c, const std::string& text, int column, int line, int file, int number);
+void ReportAt(BaseState& c, const Msg& m, const Position& pos, FmtArgs args = {});
+void ReportNoPos(BaseState& c, const Msg& m, FmtArgs args = {});
+// A fault of the compiler itself, shown where the parsers stand.
+void InternalError(BaseState& c, const Msg& m, FmtArgs args = {});
 
 // Sets the exit level to at least `level`.
-void RaiseExitLevel(Context& c, int level);
+void RaiseExitLevel(BaseState& c, int level);
 
-}  // namespace driver
+}  // namespace base
 }  // namespace zk

@@ -19,14 +19,6 @@ struct CompileOptions {
   bool altImageKind = false;   // -~
 };
 
-enum class RunMode {
-  Interactive = 0,
-  CompileOne = 1,
-  CompileMany = 2,
-  ShowDefines = 3,
-  Stop = 201,
-};
-
 // File name buffers hold 254 characters; longer names are cut there.
 constexpr size_t kNameMax = 254;
 

@@ -1,0 +1,77 @@
+// The table of open files and the raw file services on it, the names of
+// the run's files, and the allocation helper. Every failure is a numbered
+// message. Reading a source file character by character is the frontend's
+// (frontend/source.h); the table only keeps the slots.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zk {
+
+constexpr int kFileSlots = 10;
+
+struct FileSlot {
+  std::string name;  // path as passed to the open routine
+  bool isOpen = false;
+  int handle = -1;
+  bool deleteOnClose = false;
+};
+
+struct FileTable {
+  FileSlot slots[kFileSlots];
+  int top = 0;
+  // Names of the source files as passed, in opening order; messages name
+  // their file by its index here.
+  std::vector<std::string> sourceList;
+  // Well-known slots, -1 until set.
+  int mainSourceSlot = -1;
+  int outputSlot = -1;
+  int headerSlot = -1;  // the binding source's declarations file
+  int mapSlot = -1;     // the map file
+
+  const std::string& SourceListName(int file) const;
+};
+
+namespace base {
+
+struct BaseState;
+
+// Raw open in the next slot; -1 on failure (no message but "Too many files open").
+int OpenSlot(BaseState& c, char mode, const std::string& path);
+// Open with message 305 on failure; the position form is used for #include.
+int OpenFile(BaseState& c, char mode, const std::string& path);
+int OpenFileAt(BaseState& c, int file, int line, int column, char mode, const std::string& path);
+// Open with message 306 on failure.
+int CreateFile(BaseState& c, char mode, const std::string& path);
+bool CloseFile(BaseState& c, int slot);
+int64_t ReadFile(BaseState& c, int64_t length, void* buffer, int slot);
+bool WriteFile(BaseState& c, int64_t length, const void* buffer, int slot);
+int64_t SeekFile(BaseState& c, int slot, int64_t offset, int origin);
+bool RenameFile(BaseState& c, const std::string& newName, const std::string& oldName);
+bool EraseFile(BaseState& c, const std::string& path);
+bool FileExists(const std::string& path);
+void CloseAllFiles(BaseState& c);
+
+// Naming.
+// A full path for `name` (or `fallback` when it is empty) with `defaultExt`
+// when forced or when it has none, spelled as found on disk.
+std::string CompleteName(bool force, const std::string& defaultExt, const std::string& fallback,
+                         const std::string& name);
+void NameSource(BaseState& c);
+void NameOutputs(BaseState& c);
+void NameMap(BaseState& c);
+void NameEditor(BaseState& c);
+std::string DirectoryOf(const std::string& path);
+// The position just behind the last path separator (or a drive colon).
+size_t FileNamePart(const std::string& path);
+bool HasExtension(const std::string& path);
+
+// Allocation: a block of `capacity` bytes, halving the request until it
+// succeeds; "Out of Memory" when the request falls to 16 bytes.
+std::unique_ptr<uint8_t[]> AllocateHalving(BaseState& c, int32_t& capacity);
+
+}  // namespace base
+}  // namespace zk

@@ -1,0 +1,46 @@
+// The ground of a run: what every layer uses. Each layer above keeps its
+// own state in a struct derived from the one below (frontend::FrontState,
+// codegen::ParseState, output::OutputState, driver::DriverState), and
+// zk::Context in src/context.h is the whole run. A function takes the
+// lowest of these that holds what it touches.
+#pragma once
+
+#include <cstdint>
+
+#include "base/console.h"
+#include "base/files.h"
+#include "base/messages.h"
+#include "base/options.h"
+
+namespace zk {
+
+// Seams for tests that need failures the machine does not produce.
+struct TestHooks {
+  int64_t allocationLimit = -1;  // largest block an allocation obtains
+  int64_t diskSpace = -1;        // bytes the disk still takes
+  bool failOpens = false;        // every open fails
+};
+
+namespace base {
+
+struct BaseState {
+  explicit BaseState(Console& out) : console(&out) {}
+  BaseState(const BaseState&) = delete;
+  BaseState& operator=(const BaseState&) = delete;
+  virtual ~BaseState() = default;
+
+  // Where a message without a position of its own stands. The ground knows
+  // no tokens: the frontend answers with the current token's position.
+  virtual Position CurrentPosition() const { return {diag.headerFile, 0, 0}; }
+
+  Console* console;
+  CompileOptions options;
+  FileNames names;
+  Diagnostics diag;
+  FileTable files;
+  TestHooks test;
+  bool finished = false;  // the finish step has begun
+};
+
+}  // namespace base
+}  // namespace zk

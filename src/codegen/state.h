@@ -1,0 +1,46 @@
+// The parsers' share of a run (codegen and decls): the code buffer with
+// the global fixups, the compilation unit, the record of the code body
+// being compiled, and what the listings need recorded along the way.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "codegen/debug_records.h"
+#include "codegen/emit.h"
+#include "codegen/fixups.h"
+#include "codegen/map_records.h"
+#include "decls/unit.h"
+#include "frontend/state.h"
+
+namespace zk::codegen {
+
+// What belongs to the code body being compiled (a procedure), apart from
+// the whole run: made afresh when a body begins (decls::BeginProcedureCode).
+struct BodyState {
+  FixupTable fixups;  // the body's jumps and jump-target markers
+  TempAllocator temps;
+  TempAllocator tempBackup;  // the allocator before the latest temporary
+  // The value of a condition is the result here (assignments, iif values,
+  // return values): no jump may rewrite the code that computes it.
+  bool jumpOptOff = false;
+  int conditionFlag = 0;       // the expression ended in a comparison, not an assignment
+  int32_t breakTarget = 0;     // where `break` jumps (a placeholder); 0 outside loops
+  int32_t continueTarget = 0;  // where `continue` jumps; 0 outside loops
+  bool exitMarked = false;     // a break, goto, halt or return was compiled
+};
+
+struct ParseState : frontend::FrontState {
+  using FrontState::FrontState;
+
+  CodeBuffer code;
+  FixupTable globalFixups;  // absolute references, patched at the end of the run
+  UnitState unit;
+  BodyState body;
+  bool inArgumentList = false;
+  std::map<std::string, ParamDescriptor> signatures;  // built-in signatures in use
+  DebugRecords debug;
+  MapRecords map;
+};
+
+}  // namespace zk::codegen

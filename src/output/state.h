@@ -1,0 +1,17 @@
+// The output layer's share of a run: the publics block built at the end
+// of the unit and whether the compiled macro file was begun.
+#pragma once
+
+#include "codegen/state.h"
+#include "output/macro_file.h"
+
+namespace zk::output {
+
+struct OutputState : codegen::ParseState {
+  using ParseState::ParseState;
+
+  PublicsBlock publics;
+  bool macroFileOpened = false;  // the compiled macro file was created
+};
+
+}  // namespace zk::output
