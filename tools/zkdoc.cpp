@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "codegen/builtins.h"
-#include "frontend/codes.h"
+#include "base/codes.h"
 #include "frontend/constants.h"
 #include "frontend/predefined.h"
 

@@ -7,7 +7,7 @@
 
 #include "codegen/builtins.h"
 #include "codegen/opcodes.h"
-#include "frontend/codes.h"
+#include "base/codes.h"
 #include "stubs.h"
 
 namespace zk::interp {
@@ -436,9 +436,9 @@ void Machine::Step() {
       if (at != frames_.back().entry) Fail(Outcome::UnknownInstruction, "PARMS inside a procedure");
       break;
     case cg::OP_FRAME: {
-      int size = u16();
-      if (fp() - size < kStackLimit) Fail(Outcome::BadAccess, "frame stack overflow");
-      sp_ = fp() - size;
+      int frameSize = u16();
+      if (fp() - frameSize < kStackLimit) Fail(Outcome::BadAccess, "frame stack overflow");
+      sp_ = fp() - frameSize;
       std::fill(mem_.begin() + sp_, mem_.begin() + fp(), kFreshFrameByte);
       break;
     }

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "frontend/codes.h"
+#include "base/codes.h"
 
 namespace zk {
 namespace {
