@@ -114,7 +114,12 @@ int Sandbox::Compile(std::string_view data, std::string* output) {
   args.push_back(source);
   StringConsole console;
   auto c = std::make_unique<Context>(console);
+  // A quoted #include is looked up from the working directory: work in the
+  // sandbox, so the include file is found and nothing else is.
+  std::filesystem::path home = std::filesystem::current_path(ec);
+  std::filesystem::current_path(path_, ec);
   int status = driver::Run(*c, args);
+  if (!home.empty()) std::filesystem::current_path(home, ec);
   if (status < 0 || status > 2) Broken("exit status outside 0..2");
   if (!c->finished) Broken("the run did not reach its finish step");
   if (output) *output = console.output;

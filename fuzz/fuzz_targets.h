@@ -39,9 +39,9 @@ class Sandbox {
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
   const std::string& path() const { return path_; }
-  // Compiles one input in this process and returns the exit status. The
-  // directory is emptied first, so earlier runs leave nothing behind that an
-  // `#ifexist` could see.
+  // Compiles one input in this process, in this directory as the working
+  // directory, and returns the exit status. The directory is emptied first,
+  // so earlier runs leave nothing behind that an `#ifexist` could see.
   int Compile(std::string_view data, std::string* output = nullptr);
 
  private:
