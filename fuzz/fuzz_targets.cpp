@@ -232,11 +232,8 @@ void RunDisassembler(const uint8_t* data, size_t size) {
   bool ok = true;
   std::string listing = output::ListMacroFile(file, ok);
   if (listing.empty()) Broken("no listing at all");
-  if (size >= 4) {
-    int32_t base = static_cast<int32_t>(static_cast<uint32_t>(data[0]) | data[1] << 8 |
-                                        data[2] << 16 | static_cast<uint32_t>(data[3]) << 24);
-    output::ListCode(data + 4, size - 4, base);
-  }
+  // Bytecode alone, at a code offset such as a compiled file can hold.
+  if (size >= 2) output::ListCode(data + 2, size - 2, data[0] | data[1] << 8);
 }
 
 }  // namespace zk::fuzz
