@@ -8,7 +8,10 @@
 //
 // Until the compiler bounds nesting, inputs nested deeper than
 // kNestingSkip are not compiled (they exhaust the stack, a known fault);
-// set ZK_FUZZ_DEEP=1 to compile them anyway.
+// set ZK_FUZZ_DEEP=1 to compile them anyway. Inputs with more than
+// kIncludeSkip `#include` lines are not compiled either: a guarded file that
+// includes itself N times is read N times over, which takes seconds for a
+// few thousand and only slows the search (fuzz/known/compile/slow-self-include.s).
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -23,6 +26,20 @@ namespace {
 // Well below the depth at which the sanitized fuzz build runs out of its
 // 8 MB stack (about 9,000 nested `iif(` there, 12,000 `abs(`, 22,000 `(`).
 constexpr int kNestingSkip = 3000;
+
+constexpr int kIncludeSkip = 256;
+
+// Occurrences of "include" in any letter case, as directive names are.
+int CountIncludes(std::string_view text) {
+  static constexpr std::string_view kWord = "include";
+  int count = 0;
+  for (size_t i = 0; i + kWord.size() <= text.size(); ++i) {
+    size_t k = 0;
+    while (k < kWord.size() && (text[i + k] | 0x20) == kWord[k]) ++k;
+    if (k == kWord.size()) ++count;
+  }
+  return count;
+}
 
 zk::fuzz::Sandbox* sandbox = nullptr;
 bool compileDeep = false;
@@ -127,6 +144,7 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   if (!compileDeep && zk::fuzz::EstimateNesting(text) > kNestingSkip) return -1;
+  if (CountIncludes(text) > kIncludeSkip) return -1;
   sandbox->Compile(text);
   return 0;
 }
