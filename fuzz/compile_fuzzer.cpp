@@ -12,10 +12,12 @@
 // kIncludeSkip `#include` lines are not compiled either: a guarded file that
 // includes itself N times is read N times over, which takes seconds for a
 // few thousand and only slows the search (fuzz/known/compile/slow-self-include.s).
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "fuzz_targets.h"
 

@@ -22,7 +22,8 @@ constexpr uint32_t kExtremes[] = {0,          1,          2,          0x7f,     
                                   0xffffffff, kHeaderSize};
 
 void Put(uint8_t* data, size_t size, size_t at, uint32_t value, int width) {
-  for (int i = 0; i < width && at + i < size; ++i) data[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  for (int i = 0; i < width && at + i < size; ++i)
+    data[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 }  // namespace
