@@ -66,9 +66,9 @@ for t in $targets; do
   [ $status -eq 0 ] && continue
   crash=$(ls -t "$artifacts"/* 2>/dev/null | head -n 1)
   if grep -q 'ERROR: AddressSanitizer: stack-overflow' "$log"; then
-    mkdir -p "$root/fuzz/known"
-    [ -n "$crash" ] && cp "$crash" "$root/fuzz/known/stack-overflow-$t-$(basename "$crash")"
-    echo "fuzz: $t: known fault: stack overflow on deep nesting (input kept in fuzz/known/)"
+    mkdir -p "$root/fuzz/known/$t"
+    [ -n "$crash" ] && cp "$crash" "$root/fuzz/known/$t/stack-overflow-$(basename "$crash")"
+    echo "fuzz: $t: known fault: stack overflow on deep nesting (input kept in fuzz/known/$t/)"
     continue
   fi
   failed=1
