@@ -44,6 +44,8 @@ cat "$root/fuzz/base.dict" > "$work/zk.dict"
 "$root/fuzz/seeds.sh" "$work/seeds" "$build/zk32" "$work/zk.dict" || exit 1
 
 failed=0
+passed=0
+known=0
 for t in $targets; do
   corpus="$work/corpus/$t"
   artifacts="$work/artifacts/$t"
@@ -63,15 +65,19 @@ for t in $targets; do
     ${ZK_FUZZ_FLAGS:-} "$corpus" "$work/seeds/$t" $regressions >"$log" 2>&1
   status=$?
   grep -E '^stat::number_of_executed_units|^#[0-9]+ *DONE' "$log" | tail -n 2 | sed "s/^/fuzz: $t: /"
-  [ $status -eq 0 ] && continue
+  if [ $status -eq 0 ]; then
+    passed=$((passed + 1))
+    continue
+  fi
   crash=$(ls -t "$artifacts"/* 2>/dev/null | head -n 1)
   if grep -q 'ERROR: AddressSanitizer: stack-overflow' "$log"; then
     mkdir -p "$root/fuzz/known/$t"
     [ -n "$crash" ] && cp "$crash" "$root/fuzz/known/$t/stack-overflow-$(basename "$crash")"
     echo "fuzz: $t: known fault: stack overflow on deep nesting (input kept in fuzz/known/$t/)"
+    known=$((known + 1))
     continue
   fi
-  failed=1
+  failed=$((failed + 1))
   echo "fuzz: $t: FAILED (exit $status); the end of its log:"
   tail -n 60 "$log"
   if [ -n "$crash" ]; then
@@ -82,4 +88,5 @@ for t in $targets; do
     echo
   fi
 done
-exit $failed
+echo "fuzz: $passed passed, $failed failed, $known skipped"
+[ $failed -eq 0 ]
