@@ -10,6 +10,8 @@
 #include "codegen/emit.h"
 #include "codegen/fixups.h"
 #include "codegen/map_records.h"
+#include "decls/keydefs.h"
+#include "decls/menus.h"
 #include "decls/unit.h"
 #include "frontend/state.h"
 
@@ -36,6 +38,8 @@ struct ParseState : frontend::FrontState {
   CodeBuffer code;
   FixupTable globalFixups;  // absolute references, patched at the end of the run
   UnitState unit;
+  decls::KeyState keys;
+  decls::MenuState menus;
   BodyState body;
   bool inArgumentList = false;
   std::map<std::string, ParamDescriptor> signatures;  // built-in signatures in use
