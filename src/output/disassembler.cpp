@@ -391,8 +391,12 @@ std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& la
   std::vector<Item> items;
   for (const DecodedRecord& r : layout.records) {
     items.push_back({r.start, r.end, r.text});
-    for (const DecodedRecord::Text& t : r.texts)
-      if (t.end <= size && !inCode[t.start]) items.push_back({t.start, t.end, t.text + "\n"});
+    for (const DecodedRecord::Text& t : r.texts) {
+      bool data = t.end <= size && std::none_of(inCode.begin() + static_cast<long>(t.start),
+                                                 inCode.begin() + static_cast<long>(t.end),
+                                                 [](bool b) { return b; });
+      if (data) items.push_back({t.start, t.end, t.text + "\n"});
+    }
   }
   std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.start < b.start; });
   items.erase(std::unique(items.begin(), items.end(),

@@ -216,7 +216,7 @@ void DecodeMenu(DecodedRecord& r, const uint8_t* code, size_t size, const Action
   std::string title = b.Counted();
   const bool bar = (h.flags & MF_MENUBAR) != 0;
   std::string hotkeys = b.Text(h.count);
-  if (bar) b.Text(h.count);
+  std::string upper = bar ? b.Text(h.count) : "";
   if (b.failed()) return void(Bad(r, "the menu runs past the code"));
   r.text = std::string(bar ? "menubar " : "menu ") + Printable(r.name) + HeaderFields(h, "items") +
            "  history " + std::to_string(h.history);
@@ -236,8 +236,9 @@ void DecodeMenu(DecodedRecord& r, const uint8_t* code, size_t size, const Action
     std::string line = "          " + std::to_string(i) + "  " + Printable(text) + "  flags " +
                        Hex(flags, 8);
     if (position) {
-      char hot = hotkeys.size() >= i ? hotkeys[i - 1] : '?';
-      line += "  hotkey " + Printable(std::string(1, hot)) + " at " + std::to_string(position);
+      line += "  hotkey " + Printable(hotkeys.substr(i - 1, 1));
+      if (bar) line += "/" + Printable(upper.substr(i - 1, 1));
+      line += " at " + std::to_string(position);
     }
     std::string closeName = CloseName(flags);
     if (!closeName.empty()) line += "  " + closeName;

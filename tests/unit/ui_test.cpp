@@ -106,6 +106,26 @@ TEST(KeyBindings, FindKeyForCodeMatchesCodeOrAction) {
   EXPECT_EQ(k.first, KEY_NONE);
 }
 
+// What the interface header will need: the table offset of the keydef
+// PromptKeys and the offset of the text (after the title) of the helpdef
+// KeyAssignments; both count as used.
+TEST(KeyBindings, InterfaceOffsetsOfPromptKeysAndKeyAssignments) {
+  TempDir d;
+  std::string src = d.Write("ui.s",
+                            "keydef Other\n<F1> Exit()\nend\n"
+                            "keydef promptkeys\n<Enter> Exit()\nend\n"
+                            "helpdef keyassignments title = \"T\" \"line\" end\n"
+                            "proc Main() Enable(Other, 1) end\n");
+  StringConsole out;
+  auto c = std::make_unique<Context>(out);
+  EXPECT_EQ(driver::Run(*c, {"zk32", "-q", src}), 0) << out.output;
+  EXPECT_EQ(c->unit.promptKeysOffset, 2 + 8 + 13);  // behind the empty top-level table and Other
+  EXPECT_EQ(c->unit.keyAssignmentsOffset, kMenuHeaderSize + 2);
+  Context fresh(out);
+  EXPECT_EQ(fresh.unit.promptKeysOffset, -1);
+  EXPECT_EQ(fresh.unit.keyAssignmentsOffset, -1);
+}
+
 // More than 8192 bytes of key tables: "Out of Memory", and nothing is
 // written past the area (the sanitizer build watches).
 TEST(UiLimits, KeyTablesBeyondTheirAreaAreOutOfMemory) {
