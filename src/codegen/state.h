@@ -1,6 +1,7 @@
 // The parsers' share of a run (codegen and decls): the code buffer with
-// the global fixups, the compilation unit, the record of the code body
-// being compiled, and what the listings need recorded along the way.
+// the global fixups, the compilation unit, the key bindings and the menus
+// waiting for their key texts, the record of the code body being compiled,
+// and what the listings need recorded along the way.
 #pragma once
 
 #include <map>

@@ -52,7 +52,7 @@ struct MenuOptionEntry {
   OptionKind kind;
   OptionField field;
   uint16_t flag;
-  int32_t limit;
+  int32_t limit;  // Number, History: the mask of the field's bits
 };
 
 constexpr uint8_t kMenuOrHelp = MASK_MENU | MASK_HELPDEF;
@@ -91,15 +91,21 @@ int32_t& FieldOf(MenuOptions& o, OptionField f) {
   return o.width;
 }
 
-// A constant that must fit a field of the record.
-int32_t FieldConstant(ParseState& c, int32_t low, int32_t high) {
-  Position at = TokenPosition(c);
-  int32_t v = codegen::ParseConstant(c);
-  if (v < low || v > high) {
+// A value for a field of `mask` bits (0xFF, 0xFFFF) of the record, which
+// may be written as a signed or an unsigned number; it is kept as the
+// field holds it. One that no such field can hold is refused.
+int32_t FieldValue(ParseState& c, const Position& at, int32_t v, int32_t mask) {
+  int32_t low = -(mask + 1) / 2;
+  if (v < low || v > mask) {
     ReportAt(c, msg::kValueOutOfRange, at);
-    v = std::clamp(v, low, high);
+    v = std::clamp(v, low, mask);
   }
-  return v;
+  return v & mask;
+}
+
+int32_t FieldConstant(ParseState& c, int32_t mask) {
+  Position at = TokenPosition(c);
+  return FieldValue(c, at, codegen::ParseConstant(c), mask);
 }
 
 // An integer known now, or else the routine that computes it.
@@ -203,7 +209,13 @@ void ParseValueField(ParseState& c, MenuItem& item) {
   item.flags |= MI_VALUE;
   if (!(type & TY_STR_FAMILY)) item.flags |= MI_VALUE_INTEGER;
   ExpectToken(c, TK_COLON);
-  item.valueWidth = FieldConstant(c, INT8_MIN, INT8_MAX);
+  // The width is kept in a signed byte.
+  Position at = TokenPosition(c);
+  item.valueWidth = codegen::ParseConstant(c);
+  if (item.valueWidth < INT8_MIN || item.valueWidth > INT8_MAX) {
+    ReportAt(c, msg::kValueOutOfRange, at);
+    item.valueWidth = std::clamp(item.valueWidth, INT8_MIN, INT8_MAX);
+  }
   ExpectToken(c, TK_RBRACKET);
 }
 
@@ -411,7 +423,7 @@ void ParseMenuOptions(ParseState& c, int mask, MenuOptions& o) {
       case OptionKind::Title: o.title = ReadRecordText(c); break;
       case OptionKind::ClearFlag: o.flags = static_cast<uint16_t>(o.flags & ~e->flag); break;
       case OptionKind::SetFlag: o.flags |= e->flag; break;
-      case OptionKind::Number: FieldOf(o, e->field) = FieldConstant(c, 0, e->limit); break;
+      case OptionKind::Number: FieldOf(o, e->field) = FieldConstant(c, e->limit); break;
       case OptionKind::History: {
         o.flags |= MF_HISTORY;
         o.history = 1;
@@ -419,11 +431,7 @@ void ParseMenuOptions(ParseState& c, int mask, MenuOptions& o) {
         Position at = TokenPosition(c);
         ComputedValue v = NumericOrRoutine(c);
         if (v.constant) {
-          o.history = v.value;
-          if (v.value < 0 || v.value > e->limit) {
-            ReportAt(c, msg::kValueOutOfRange, at);
-            o.history = std::clamp(v.value, 0, e->limit);
-          }
+          o.history = FieldValue(c, at, v.value, e->limit);
         } else {
           o.history = 0;
           o.flags |= MF_HISTORY_ROUTINE;
