@@ -22,13 +22,10 @@ using base::ReportAt;
 using codegen::EmitByte;
 using codegen::EmitWord;
 
-namespace {
+const char* const kCmdMapOptionNames[kCmdMapOptionCount + 1] = {
+    "default", "prologue", "epilogue", "startup", "cleanup", "flags", "keydef", nullptr};
 
-// The options of a command map, in the order of its table.
-const char* const kCmdMapOptionNames[] = {"default", "prologue", "epilogue", "startup",
-                                          "cleanup", "flags",    "keydef",   nullptr};
-constexpr int kCmdMapFlagsOption = 5;
-constexpr int kCmdMapKeydefOption = 6;
+namespace {
 
 // The key list of a binding: one or two key literals on the line where the
 // first one stands. Every key on the line is read, so that the statements
@@ -117,7 +114,7 @@ class KeyAreaWriter {
   // once.
   void Body(const KeyList& list, int32_t tableBody, const uint16_t* prefix) {
     if (list.nodes.empty()) {
-      PutDword(Reserve(4), 0);
+      PutDword(Reserve(kEmptyKeyListSize), 0);
       return;
     }
     std::string name;

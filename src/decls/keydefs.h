@@ -32,8 +32,10 @@ constexpr int32_t kKeyAreaCapacity = 8192;
 constexpr uint8_t kKeyAreaFill = 0xFF;
 constexpr int32_t kKeyAreaCountSize = 2;   // the table count in front
 constexpr int32_t kKeyTableHeaderSize = 4;  // size and kind, then a reserved word
+// A list without keys: four zero bytes (no name, no count, a zero byte).
+constexpr int32_t kEmptyKeyListSize = 4;
 // An area holding only the empty top-level table is not written.
-constexpr int32_t kEmptyKeyAreaSize = kKeyAreaCountSize + kKeyTableHeaderSize + 4;
+constexpr int32_t kEmptyKeyAreaSize = kKeyAreaCountSize + kKeyTableHeaderSize + kEmptyKeyListSize;
 // The offset of the top-level table in the area.
 constexpr int32_t kTopTableOffset = kKeyAreaCountSize;
 // Bits of a table's size word.
@@ -48,6 +50,10 @@ constexpr int32_t kKeyEntrySize = 6;
 // A command map in the code: the entry count, the options, then one
 // command byte and one action word per entry.
 constexpr int kCmdMapOptionCount = 7;
+// The options' names in the order of the table (null-terminated).
+extern const char* const kCmdMapOptionNames[kCmdMapOptionCount + 1];
+constexpr int kCmdMapFlagsOption = 5;   // a constant, not a code offset
+constexpr int kCmdMapKeydefOption = 6;  // the offset of a word holding a key table's offset
 constexpr int kCmdMapMaxEntries = 64;
 constexpr uint16_t kCmdMapNoOption = 0xFFFF;
 constexpr int32_t kCmdMapCommandLimit = 256;  // entry commands are one byte

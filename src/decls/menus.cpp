@@ -239,16 +239,17 @@ uint32_t ParseCloseField(ParseState& c, MenuItem& item) {
 // left empty.
 void ParseMenuItem(ParseState& c, MenuItem& item, MenuOptions& o) {
   if (c.lex.token.kind == TK_LBRACKET) ParseValueField(c, item);
+  enum Field { kCommand, kClose, kHelp, kFieldCount };
   uint32_t close = MI_CLOSE_ALL_BEFORE;
-  for (int field = 0; field < 3 && c.lex.token.kind == TK_COMMA; ++field) {
+  for (int field = kCommand; field < kFieldCount && c.lex.token.kind == TK_COMMA; ++field) {
     NextToken(c);
     if (c.lex.token.kind == TK_COMMA || c.lex.token.kind == TK_END) continue;
-    if (field == 0) {
+    if (field == kCommand) {
       RoutineAction a = CommandRoutine(c, false);
       item.action = a.action;
       item.codeLength = a.codeLength;
       item.flags |= MI_ACTION;
-    } else if (field == 1) {
+    } else if (field == kClose) {
       close = ParseCloseField(c, item);
     } else {
       ReadItemHelp(c, item, o);

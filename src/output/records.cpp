@@ -74,7 +74,7 @@ class KeyAreaReader {
       uint32_t word = h.U16();
       h.U16();
       size_t tableSize = word & kTableSizeMask;
-      if (h.failed() || tableSize < kKeyTableHeaderSize + 4 || at + tableSize > size_)
+      if (h.failed() || tableSize < kKeyTableHeaderSize + kEmptyKeyListSize || at + tableSize > size_)
         return Damaged(r, "key table " + std::to_string(t) + " runs past the key area");
       bool keydef = (word & kKeydefTableBit) != 0;
       table_ = keydef ? "keydef " + Hex(static_cast<uint32_t>(at), 4) + " " : "";
@@ -158,14 +158,20 @@ class KeyAreaReader {
 
 // ---- records in the code ------------------------------------------------------
 
-const char* const kMenuFlagNames[] = {"history",     "history-routine", "", "item-help",
-                                      "escape",      "menubar",         "no-x", "no-y",
-                                      "keys",        "checkboxes"};
+struct FlagName {
+  uint16_t flag;
+  const char* name;
+};
+const FlagName kMenuFlagNames[] = {
+    {MF_HISTORY, "history"}, {MF_HISTORY_ROUTINE, "history-routine"}, {MF_ITEM_HELP, "item-help"},
+    {MF_ESCAPE, "escape"},   {MF_MENUBAR, "menubar"},                 {MF_NO_X, "no-x"},
+    {MF_NO_Y, "no-y"},       {MF_SHOW_KEYS, "keys"},                  {MF_CHECKBOXES, "checkboxes"},
+};
 
 std::string FlagNames(uint32_t flags) {
   std::string out;
-  for (int bit = 0; bit < 10; ++bit)
-    if ((flags & (1u << bit)) && kMenuFlagNames[bit][0]) out += std::string(" ") + kMenuFlagNames[bit];
+  for (const FlagName& f : kMenuFlagNames)
+    if (flags & f.flag) out += std::string(" ") + f.name;
   return out.empty() ? "" : " (" + out.substr(1) + ")";
 }
 
@@ -309,10 +315,6 @@ void DecodeData(DecodedRecord& r, const uint8_t* code, size_t size) {
 }
 
 void DecodeCmdMap(DecodedRecord& r, const uint8_t* code, size_t size, const ActionNamer& namer) {
-  static const char* const kOptions[] = {"default", "prologue", "epilogue", "startup",
-                                         "cleanup", "flags",    "keydef"};
-  constexpr int kFlags = 5;
-  constexpr int kKeydef = 6;
   Bounded b(code, size, r.start);
   uint32_t count = b.U16();
   if (b.failed() || count > static_cast<uint32_t>(kCmdMapMaxEntries))
@@ -320,11 +322,12 @@ void DecodeCmdMap(DecodedRecord& r, const uint8_t* code, size_t size, const Acti
   r.text = "cmdmap  " + std::to_string(count) + " entries";
   for (int i = 0; i < kCmdMapOptionCount; ++i) {
     uint32_t v = b.U16();
-    if (i == kFlags) {
+    const std::string option = kCmdMapOptionNames[i];
+    if (i == kCmdMapFlagsOption) {
       r.text += "  flags " + Hex(v, 4);
     } else if (v != kCmdMapNoOption) {
-      r.text += std::string("  ") + kOptions[i] + " " + Hex(v, 4);
-      if (i != kKeydef) r.routines.push_back({v, std::string("cmdmap ") + kOptions[i]});
+      r.text += "  " + option + " " + Hex(v, 4);
+      if (i != kCmdMapKeydefOption) r.routines.push_back({v, "cmdmap " + option});
     }
   }
   r.text += "\n";
