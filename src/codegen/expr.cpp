@@ -1061,8 +1061,11 @@ void CharToString(ParseState& c, bool emit, Operand& op) {
 void StringToChar(ParseState& c, bool emit, Operand& op) {
   if (BaseType(op.type) != TY_STRING) return;
   if (op.constant) {
-    op.value = op.text.empty() ? 0 : static_cast<unsigned char>(op.text[0]);
+    // Releasing the text clears the value too: the character is taken first
+    // and set after.
+    int32_t first = op.text.empty() ? 0 : static_cast<unsigned char>(op.text[0]);
     ReleaseOperand(op);
+    op.value = first;
     op.length = 1;
     if (emit) {
       SetCodeLength(c, op.start);

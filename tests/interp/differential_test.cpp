@@ -170,7 +170,6 @@ TEST(differential, GeneratorFindsEachKnownFault) {
     const char* name;
     bool GenOptions::*flag;
   } patterns[] = {
-      {"asc() of a constant string", &GenOptions::ascOfConstant},
       {"a constant character selector", &GenOptions::charSelector},
       {"a character selector of a variable", &GenOptions::charSelectorVar},
       {"unary - or ~ on a truth value", &GenOptions::unaryOnTruth},
