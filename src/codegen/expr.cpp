@@ -84,6 +84,22 @@ void SetConstantInt(Operand& op, int32_t value, int32_t type) {
   op.length = kIntSize;
 }
 
+// A character in A made a string in A, whatever code stands behind it: a
+// constant as a literal (A is simply loaded anew), any other through a
+// one-character temporary, which is no place to append to.
+void CharInAToString(ParseState& c, const Operand& ch) {
+  if (ch.constant) {
+    EmitStringLiteral(c, 1, std::string(1, static_cast<char>(ch.value)));
+    return;
+  }
+  bool inA = c.body.temps.tempInA;
+  PushAccumulator(c);
+  LoadTempAddress(c, 1);
+  EmitOpcode(c, OP_SWAP);
+  StoreString(c, 1, TY_CHAR);
+  c.body.temps.tempInA = inA;
+}
+
 // ---- operands ---------------------------------------------------------------------
 
 void StringLiteralOperand(ParseState& c, Operand& op) {
@@ -685,8 +701,10 @@ void StringBinary(ParseState& c, int opKind, Operand& left) {
     if (!characters) {
       if (BaseType(right.type) == TY_CHAR) CharToString(c, true, right);
       if (BaseType(left.type) == TY_CHAR) {
+        // The left character lies under the right string: it is made a
+        // string in A between two SWAPs.
         EmitOpcode(c, OP_SWAP);
-        EmitStringLiteral(c, 1, std::string(1, static_cast<char>(left.value)));
+        CharInAToString(c, left);
         EmitOpcode(c, OP_SWAP);
       }
     }
@@ -704,6 +722,42 @@ void StringBinary(ParseState& c, int opKind, Operand& left) {
   left.boolPending = 0;
 }
 
+// How a value of a `case` or `in` list compares with the selector.
+struct ListComparison {
+  bool known = true;              // the selector's type can be compared
+  bool strings = false;           // with the string opcodes
+  bool selectorToString = false;  // a character selector compared as a string
+};
+
+// Converts the value in A, whose code is the last emitted, for its
+// comparison with the selector. Only a constant one-character string is
+// taken as a character: any other string value, even of capacity 1, may be
+// shorter than one character, so the selector is made a string then.
+ListComparison ConvertListValue(ParseState& c, Operand& value, const Operand& selector) {
+  ListComparison how;
+  switch (BaseType(selector.type)) {
+    case TY_FLAG:
+    case TY_INTEGER: break;
+    case TY_CHAR:
+      if (BaseType(value.type) == TY_STRING && value.constant && value.length == 1)
+        StringToChar(c, true, value);
+      else if (BaseType(value.type) == TY_STRING)
+        how.strings = how.selectorToString = true;
+      break;
+    case TY_STRING:
+      if (BaseType(value.type) == TY_CHAR) CharToString(c, true, value);
+      how.strings = true;
+      break;
+    default: how.known = false; break;
+  }
+  return how;
+}
+
+int ListCompareOpcode(const ListComparison& how, bool equality) {
+  if (equality) return how.strings ? OP_SEQ : OP_EQ;
+  return how.strings ? OP_SLT : OP_LT;
+}
+
 void InOperator(ParseState& c, Operand& x) {
   LoopSlot slot = AllocLoopSlot(c);
   StoreSlot(c, slot.offset, false);
@@ -719,13 +773,15 @@ void InOperator(ParseState& c, Operand& x) {
       int32_t failChain = EmitJump(c, false, kNewPlaceholder, OP_JF);
       Operand high;
       ParseListValue(c, high, x.type);
-      EmitCaseCompare(c, false, false, high, x);
-      // The upper bound's comparison moves behind the reload of the value.
-      int compare = PreviousInstruction(c, Landing::Ignore);
-      DropLastOpcode(c);
+      // The upper bound is compared behind a reload of the value (high <
+      // x), which is made a string there when it must be; no rewrite
+      // reaches back into the bound.
+      ListComparison how = ConvertListValue(c, high, x);
+      ForgetLastOpcode(c);
       PushAccumulator(c);
       LoadSlot(c, slot.offset, false);
-      EmitOpcode(c, compare);
+      if (how.selectorToString) CharInAToString(c, x);
+      if (how.known) EmitOpcode(c, ListCompareOpcode(how, false));
       EmitOpcode(c, OP_NOT);
       ForgetLastOpcode(c);
       ResolvePlaceholder(c.body.fixups, failChain, c.code.length);
@@ -1048,13 +1104,7 @@ void CharToString(ParseState& c, bool emit, Operand& op) {
       EmitStringLiteral(c, 1, op.text);
     }
   } else if (emit) {
-    // A one-character temporary is no place to append to.
-    bool inA = c.body.temps.tempInA;
-    PushAccumulator(c);
-    LoadTempAddress(c, 1);
-    EmitOpcode(c, OP_SWAP);
-    StoreString(c, 1, TY_CHAR);
-    c.body.temps.tempInA = inA;
+    CharInAToString(c, op);
   }
 }
 
@@ -1105,34 +1155,20 @@ void ReEmitConstant(ParseState& c, Operand& op) {
 }
 
 void EmitCaseCompare(ParseState& c, bool swap, bool equality, Operand& value,
-                     Operand& selector) {
-  bool strings;
-  switch (BaseType(selector.type)) {
-    case TY_FLAG:
-    case TY_INTEGER: strings = false; break;
-    case TY_CHAR:
-      if (BaseType(value.type) == TY_STRING && value.length == 1) {
-        StringToChar(c, true, value);
-        strings = false;
-      } else if (BaseType(value.type) == TY_STRING) {
-        EmitOpcode(c, OP_SWAP);
-        CharToString(c, true, selector);
-        strings = true;
-      } else {
-        strings = false;
-      }
-      break;
-    case TY_STRING:
-      if (BaseType(value.type) == TY_CHAR) CharToString(c, true, value);
-      strings = true;
-      break;
-    default: return;
+                     const Operand& selector) {
+  ListComparison how = ConvertListValue(c, value, selector);
+  if (!how.known) return;
+  // A character selector compared with a string is made a string on top
+  // (SWAP): the selector's own code lies far back and stays as it is. The
+  // operands are then exchanged, which only an ordering must undo.
+  bool exchanged = false;
+  if (how.selectorToString) {
+    EmitOpcode(c, OP_SWAP);
+    CharInAToString(c, selector);
+    exchanged = true;
   }
-  if (swap) EmitOpcode(c, OP_SWAP);
-  if (equality)
-    EmitOpcode(c, strings ? OP_SEQ : OP_EQ);
-  else
-    EmitOpcode(c, strings ? OP_SLT : OP_LT);
+  if (equality ? swap : swap != exchanged) EmitOpcode(c, OP_SWAP);
+  EmitOpcode(c, ListCompareOpcode(how, equality));
 }
 
 }  // namespace zk::codegen

@@ -170,8 +170,6 @@ TEST(differential, GeneratorFindsEachKnownFault) {
     const char* name;
     bool GenOptions::*flag;
   } patterns[] = {
-      {"a constant character selector", &GenOptions::charSelector},
-      {"a character selector of a variable", &GenOptions::charSelectorVar},
       {"unary - or ~ on a truth value", &GenOptions::unaryOnTruth},
       {"and/or compared <> 0", &GenOptions::truthNeZero},
       {"a truth value used unnormalised", &GenOptions::truthPassed},
