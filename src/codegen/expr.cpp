@@ -260,14 +260,17 @@ Position ParseArgument(ParseState& c, Operand& op, int32_t refusedFamily) {
   return at;
 }
 
+// abs() of a truth value takes its 0 or 1; the result is a plain number.
 void Abs(ParseState& c, Operand& op) {
   ParseArgument(c, op, TY_STR_FAMILY);
   if (op.constant && op.value < 0) {
     op.value = static_cast<int32_t>(0u - static_cast<uint32_t>(op.value));
     LoadLiteral(c, op.value);
   } else {
+    NormalizeBool(c, op);
     EmitExtOpcode(c, OP_ABS);
   }
+  op.boolPending = 0;
 }
 
 void Defined(ParseState& c, Operand& op) {
@@ -477,6 +480,9 @@ void Unary(ParseState& c, Operand& op) {
     return;
   }
   NormalizeBool(c, op);
+  // The operand's 0 or 1 is taken as a number: what comes out is no truth
+  // value still to be normalised (and after `not` it is 0 or 1 anyway).
+  op.boolPending = 0;
   switch (opKind) {
     case TK_PLUS: break;
     case TK_TILDE:
@@ -902,6 +908,7 @@ void ParseBinary(ParseState& c, Operand& left) {
   if (opKind == TK_IN) {
     InOperator(c, left);
     left.type = TY_FLAG;
+    left.boolPending = 0;  // 0 or 1 already, whatever the tested value was
     left.constant = 0;
     left.length = kIntSize;
     return;

@@ -170,7 +170,6 @@ TEST(differential, GeneratorFindsEachKnownFault) {
     const char* name;
     bool GenOptions::*flag;
   } patterns[] = {
-      {"unary - or ~ on a truth value", &GenOptions::unaryOnTruth},
       {"and/or compared <> 0", &GenOptions::truthNeZero},
       {"a truth value used unnormalised", &GenOptions::truthPassed},
       {"a truth value of var parameters", &GenOptions::varTruth},
