@@ -809,16 +809,37 @@ void InOperator(ParseState& c, Operand& x) {
 
 // ---- integer binary operators, in two halves ---------------------------------
 
+// What the infix half leaves for the postfix half.
+struct InfixCode {
+  int32_t shortJump = kNewPlaceholder;  // the jump of an `and` or `or`
+  int32_t cut = 0;  // where the infix half began, before the left's normalisation
+  int32_t leftType = 0;  // the left operand's type before its normalisation
+  int32_t pushAt = -1;   // where the push of the left value begins
+  // The literal that ended the left operand and went into its push (a
+  // PUSH0 or PUSH1 took in an LDLIT0 or LDLIT1), or -1.
+  int pushedLiteral = -1;
+};
+
 // The infix half, emitted between the operands: `and` and `or` jump over
 // the right operand when the left one decides the result (JF, JT); every
-// other operator pushes the left value. Returns the jump's placeholder, or
-// kNewPlaceholder.
-int32_t Infix(ParseState& c, int opKind, Operand& left) {
-  if (opKind == TK_AND) return EmitJump(c, false, kNewPlaceholder, OP_JF);
-  if (opKind == TK_OR) return EmitJump(c, false, kNewPlaceholder, OP_JT);
-  NormalizeBool(c, left);
-  PushAccumulator(c);
-  return kNewPlaceholder;
+// other operator pushes the left value, made 0 or 1 first when it is a
+// truth value still to be normalised.
+InfixCode Infix(ParseState& c, int opKind, Operand& left) {
+  InfixCode in;
+  in.cut = c.code.length;
+  in.leftType = left.type;
+  if (opKind == TK_AND) {
+    in.shortJump = EmitJump(c, false, kNewPlaceholder, OP_JF);
+  } else if (opKind == TK_OR) {
+    in.shortJump = EmitJump(c, false, kNewPlaceholder, OP_JT);
+  } else {
+    NormalizeBool(c, left);
+    int32_t end = c.code.length;
+    PushAccumulator(c);
+    in.pushAt = c.code.lastOpcodePos;
+    if (in.pushAt < end) in.pushedLiteral = c.code.At(in.pushAt) == OP_PUSH0 ? OP_LDLIT0 : OP_LDLIT1;
+  }
+  return in;
 }
 
 void ParseBinary(ParseState& c, Operand& left);
@@ -836,34 +857,48 @@ void ParseRightOperand(ParseState& c, int precedence, Operand& right) {
 }
 
 // x + 0 is x and x + 1 is INC (x - 1 DEC): the literal and the PUSH of x
-// before it go.
-void EmitAddOrSubtract(ParseState& c, int opKind, int opcode) {
+// before it go. Only a right operand that is that literal alone, behind a
+// plain PUSH, goes: a longer one that ends in a literal (length(chr(g)))
+// keeps its code, whose last operand byte may look like a PUSH.
+void EmitAddOrSubtract(ParseState& c, int opKind, int opcode, const InfixCode& in,
+                       const Operand& right) {
   int last = PreviousInstruction(c, Landing::Respect);
-  bool pushBefore = last >= 0 && c.code.lastOpcodePos > 0 &&
-                    c.code.At(c.code.lastOpcodePos - 1) == OP_PUSH;
-  if ((last == OP_LDLIT0 || last == OP_LDLIT1) && pushBefore) {
-    DropLastOpcode(c);
-    SetCodeLength(c, c.code.length - 1);
+  bool literalAlone = c.code.lastOpcodePos == right.start && in.pushedLiteral < 0 &&
+                      in.pushAt + 1 == right.start;
+  if ((last == OP_LDLIT0 || last == OP_LDLIT1) && literalAlone) {
+    SetCodeLength(c, in.pushAt);
     if (last == OP_LDLIT1) EmitOpcode(c, opKind == TK_PLUS ? OP_INC : OP_DEC);
   } else {
     EmitOpcode(c, opcode);
   }
 }
 
-// x == 0 is NOT x, and x <> 0 is x itself: the code from `cut` (the push
-// of x and the 0) goes. Returns false when the right operand is no 0.
-bool CompareWithZero(ParseState& c, int opKind, const Operand& right, int32_t cut) {
+// x == 0 is NOT x, and x <> 0 is x itself: the push of x and the 0 go.
+// Returns false when the right operand is no 0. The cut goes back to before
+// x was normalised; a literal that ended x and went into the push comes
+// back. x <> 0 then is x as it was, with its own type: a truth value whose
+// TOBOOL went with the cut stays one to normalise.
+bool CompareWithZero(ParseState& c, int opKind, const Operand& right, const InfixCode& in,
+                     Operand& left, int32_t normalisedType) {
   if (!right.constant || right.value != 0) return false;
-  SetCodeLength(c, cut);
-  if (opKind == TK_EQEQ) EmitOpcode(c, OP_NOT);
+  if (in.pushedLiteral >= 0) {
+    SetCodeLength(c, in.pushAt);
+    EmitOpcode(c, in.pushedLiteral);
+  } else {
+    SetCodeLength(c, in.cut);
+  }
+  if (opKind == TK_EQEQ) {
+    EmitOpcode(c, OP_NOT);
+    left.type = normalisedType;
+  } else {
+    left.type = in.leftType;
+  }
   return true;
 }
 
 // The postfix half, once both operands are in place: the operator's code,
-// and what is known of the result. `cut` is where the infix half began,
-// `shortJump` the placeholder of an `and` or `or`.
-void Postfix(ParseState& c, int opKind, Operand& left, Operand& right, int32_t cut,
-             int32_t shortJump) {
+// and what is known of the result.
+void Postfix(ParseState& c, int opKind, Operand& left, Operand& right, const InfixCode& in) {
   const OperatorInfo& info = *OperatorOf(opKind);
   int32_t leftType = left.type;
   bool logical = (info.flags & F_LOGICAL) != 0;
@@ -874,18 +909,15 @@ void Postfix(ParseState& c, int opKind, Operand& left, Operand& right, int32_t c
   if (opKind != TK_AND && opKind != TK_OR) NormalizeBool(c, right);
   switch (opKind) {
     case TK_PLUS:
-    case TK_MINUS: EmitAddOrSubtract(c, opKind, info.opcode); break;
+    case TK_MINUS: EmitAddOrSubtract(c, opKind, info.opcode, in, right); break;
     case TK_EQEQ:
     case TK_NE:
-      if (CompareWithZero(c, opKind, right, cut))
-        left.type = leftType;
-      else
-        EmitOpcode(c, info.opcode);
+      if (!CompareWithZero(c, opKind, right, in, left, leftType)) EmitOpcode(c, info.opcode);
       break;
     case TK_AND:
     case TK_OR:
       left.type = (leftType == TY_INTEGER || right.type == TY_INTEGER) ? TY_INTEGER : TY_FLAG;
-      ResolvePlaceholder(c.body.fixups, shortJump, c.code.length);
+      ResolvePlaceholder(c.body.fixups, in.shortJump, c.code.length);
       MarkLanding(c);
       break;
     case TK_EQUALS: ReportAtToken(c, msg::kInvalidOperation); break;
@@ -918,14 +950,13 @@ void ParseBinary(ParseState& c, Operand& left) {
     StringBinary(c, opKind, left);
     return;
   }
-  int32_t cut = c.code.length;
-  int32_t shortJump = Infix(c, opKind, left);
+  InfixCode in = Infix(c, opKind, left);
   Operand right;
   ParseRightOperand(c, OperatorOf(opKind)->precedence, right);
   if (left.constant && right.constant)
     Fold(c, opKind, left, right);
   else
-    Postfix(c, opKind, left, right, cut, shortJump);
+    Postfix(c, opKind, left, right, in);
 }
 
 }  // namespace

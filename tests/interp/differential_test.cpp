@@ -170,10 +170,8 @@ TEST(differential, GeneratorFindsEachKnownFault) {
     const char* name;
     bool GenOptions::*flag;
   } patterns[] = {
-      {"and/or compared <> 0", &GenOptions::truthNeZero},
       {"a truth value used unnormalised", &GenOptions::truthPassed},
       {"a truth value of var parameters", &GenOptions::varTruth},
-      {"a folded comparison tested against 0", &GenOptions::foldedCompare},
       {"a string joined after another operand", &GenOptions::tempLeak},
   };
   for (const Pattern& pattern : patterns) {
