@@ -178,6 +178,7 @@ void VariableOperand(ParseState& c, Operand& op, Symbol& s) {
         ExpectToken(c, TK_EQUALS);
         Operand value;
         ParseExpression(c, value);
+        NormalizeBool(c, value);
         EmitOpcode(c, OP_STIND);
         s.flags |= SF_SET;
         c.body.conditionFlag = 0;
@@ -231,6 +232,7 @@ void Iif(ParseState& c, Operand& op) {
   ExpectToken(c, TK_COMMA);
   Operand a;
   ParseExpression(c, a);
+  NormalizeBool(c, a);
   if (BaseType(a.type) == TY_CHAR) CharToString(c, true, a);
   int32_t j2 = EmitJump(c, false, kNewPlaceholder, OP_JMP);
   ResolvePlaceholder(c.body.fixups, j1, c.code.length);
@@ -238,6 +240,7 @@ void Iif(ParseState& c, Operand& op) {
   Position bAt = TokenPosition(c);
   Operand b;
   ParseExpression(c, b);
+  NormalizeBool(c, b);
   if (BaseType(b.type) == TY_CHAR) CharToString(c, true, b);
   ResolvePlaceholder(c.body.fixups, j2, c.code.length);
   ExpectToken(c, TK_RPAREN);
@@ -246,7 +249,11 @@ void Iif(ParseState& c, Operand& op) {
   ForgetLastOpcode(c);
   // Either arm may be in A: neither is a fresh temporary to append to.
   c.body.temps.tempInA = false;
-  op.type = a.type;
+  // A flag only when both values are: iif(c, 0, 5) may be 5.
+  if (IsIntFamily(a.type) && IsIntFamily(b.type))
+    op.type = BaseType(a.type) == TY_FLAG && BaseType(b.type) == TY_FLAG ? TY_FLAG : TY_INTEGER;
+  else
+    op.type = a.type;
   op.length = a.length > b.length ? a.length : b.length;
   op.constant = 0;
 }
@@ -285,6 +292,7 @@ void Defined(ParseState& c, Operand& op) {
 
 void Chr(ParseState& c, Operand& op) {
   Position at = ParseArgument(c, op, TY_STR_FAMILY);
+  NormalizeBool(c, op);
   if (op.constant && (op.value < 0 || op.value > kCharMax)) ReportAt(c, msg::kConstantOutOfRange, at);
   op.type = TY_CHAR;
   op.length = 1;
@@ -765,6 +773,7 @@ int ListCompareOpcode(const ListComparison& how, bool equality) {
 }
 
 void InOperator(ParseState& c, Operand& x) {
+  NormalizeBool(c, x);
   LoopSlot slot = AllocLoopSlot(c);
   StoreSlot(c, slot.offset, false);
   PushAccumulator(c);
@@ -916,7 +925,9 @@ void Postfix(ParseState& c, int opKind, Operand& left, Operand& right, const Inf
       break;
     case TK_AND:
     case TK_OR:
-      left.type = (leftType == TY_INTEGER || right.type == TY_INTEGER) ? TY_INTEGER : TY_FLAG;
+      // Types with the bits of a var parameter are integers too.
+      left.type = (BaseType(leftType) == TY_INTEGER || BaseType(right.type) == TY_INTEGER) ? TY_INTEGER
+                                                                                          : TY_FLAG;
       ResolvePlaceholder(c.body.fixups, in.shortJump, c.code.length);
       MarkLanding(c);
       break;
@@ -1042,10 +1053,23 @@ int32_t ParseExpression(ParseState& c, Operand& op) {
   return op.type;
 }
 
-int32_t ParseNumeric(ParseState& c, Operand& op) {
+namespace {
+
+// A numeric expression whose value is only tested, as a condition is.
+int32_t ParseTested(ParseState& c, Operand& op) {
   Position first = TokenPosition(c);
   ParseExpression(c, op);
   if (!IsIntFamily(op.type)) ReportAt(c, msg::kNumericExpected, first);
+  return op.type;
+}
+
+}  // namespace
+
+// A number used as a value (an argument, a result, a count, an index): a
+// truth value is made 0 or 1, as and/or and comparisons give.
+int32_t ParseNumeric(ParseState& c, Operand& op) {
+  ParseTested(c, op);
+  NormalizeBool(c, op);
   return op.type;
 }
 
@@ -1067,6 +1091,7 @@ int32_t ParseConstant(ParseState& c) {
 int32_t ParseStringOrNumeric(ParseState& c, Operand& op) {
   Position first = TokenPosition(c);
   ParseExpression(c, op);
+  NormalizeBool(c, op);
   if (BaseType(op.type) == TY_CHAR) CharToString(c, true, op);
   if (!IsIntFamily(op.type) && !IsStrFamily(op.type))
     ReportAt(c, msg::kStringOrNumericExpected, first);
@@ -1115,7 +1140,8 @@ void ParseParenthesized(ParseState& c, Operand& op, Position& first) {
 
 void CompileCondition(ParseState& c) {
   Position first = TokenPosition(c);
-  CompileNumeric(c);
+  Operand op;
+  ParseTested(c, op);
   if (c.body.conditionFlag == 0) ReportAt(c, msg::kComparisonRequired, first);
 }
 
@@ -1123,6 +1149,7 @@ void ParseListValue(ParseState& c, Operand& value, int32_t selectorType) {
   NextToken(c);
   Position at = TokenPosition(c);
   ParseExpression(c, value);
+  NormalizeBool(c, value);
   CheckSameFamily(c, at, value.type, selectorType);
 }
 
@@ -1177,7 +1204,7 @@ void ReleaseOperand(Operand& op) {
 }
 
 void NormalizeBool(ParseState& c, Operand& op) {
-  if (op.boolPending && op.type == TY_INTEGER) {
+  if (op.boolPending && BaseType(op.type) == TY_INTEGER) {
     EmitOpcode(c, OP_TOBOOL);
     op.type = TY_FLAG;
     op.boolPending = 0;

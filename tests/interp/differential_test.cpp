@@ -170,8 +170,6 @@ TEST(differential, GeneratorFindsEachKnownFault) {
     const char* name;
     bool GenOptions::*flag;
   } patterns[] = {
-      {"a truth value used unnormalised", &GenOptions::truthPassed},
-      {"a truth value of var parameters", &GenOptions::varTruth},
       {"a string joined after another operand", &GenOptions::tempLeak},
   };
   for (const Pattern& pattern : patterns) {
