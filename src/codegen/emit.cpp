@@ -257,10 +257,13 @@ void UndoTemp(ParseState& c) { c.body.temps = c.body.tempBackup; }
 LoopSlot AllocLoopSlot(ParseState& c) {
   int32_t start = c.code.length;
   LoopSlot slot{0, c.body.temps.tempMark};
+  bool inA = c.body.temps.tempInA;
   LoadTempAddress(c, 2);
   slot.offset = c.body.temps.lastTemp;
   c.body.temps.tempMark = c.body.temps.tempTop;
   SetCodeLength(c, start);
+  // The address load is cut again: A holds what it held before.
+  c.body.temps.tempInA = inA;
   return slot;
 }
 

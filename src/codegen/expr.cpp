@@ -948,6 +948,11 @@ void ParseBinary(ParseState& c, Operand& left) {
   int opKind = c.lex.token.kind;
   Position opAt = TokenPosition(c);
   c.body.conditionFlag = 1;
+  // Only a join appends to the temporary that A may hold. Any other
+  // operator takes the left value out of A (pushes or stores it) and leaves
+  // a number there: the mark goes, or a join in the right operand would
+  // append to whatever string it starts from.
+  if (opKind != TK_PLUS || IsIntFamily(left.type)) c.body.temps.tempInA = false;
   if (opKind == TK_IN) {
     InOperator(c, left);
     left.type = TY_FLAG;
