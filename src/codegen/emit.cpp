@@ -70,11 +70,11 @@ void EmitExtOpcode(ParseState& c, int x) {
 
 int PreviousInstruction(ParseState& c, Landing landing) {
   if (c.code.lastOpcodePos < 0) return -1;
-  if (landing == Landing::Respect && c.code.landing == c.code.length) return -1;
+  if (landing == Landing::Respect && c.body.landing == c.code.length) return -1;
   return c.code.At(c.code.lastOpcodePos);
 }
 
-void MarkLanding(ParseState& c) { c.code.landing = c.code.length; }
+void MarkLanding(ParseState& c) { c.body.landing = c.code.length; }
 
 void DropLastOpcode(ParseState& c) {
   c.code.length = c.code.lastOpcodePos;
@@ -84,6 +84,8 @@ void DropLastOpcode(ParseState& c) {
 void SetCodeLength(ParseState& c, int32_t n) {
   c.code.length = n;
   c.code.lastOpcodePos = -1;
+  // A landing in the code cut away went with the jump that made it.
+  if (c.body.landing > n) c.body.landing = -1;
 }
 
 // Positions inside the removed bytes do not occur: fixups and line records
