@@ -82,10 +82,13 @@ void DropLastOpcode(ParseState& c) {
 }
 
 void SetCodeLength(ParseState& c, int32_t n) {
+  // The jumps and references of the code cut away go with it (a constant
+  // expression that turned out not to be one, say), and so does a landing.
+  CancelFixupsFrom(c.body.fixups, n);
+  CancelFixupsFrom(c.globalFixups, n);
+  if (c.body.landing > n) c.body.landing = -1;
   c.code.length = n;
   c.code.lastOpcodePos = -1;
-  // A landing in the code cut away went with the jump that made it.
-  if (c.body.landing > n) c.body.landing = -1;
 }
 
 // Positions inside the removed bytes do not occur: fixups and line records
