@@ -31,6 +31,11 @@ struct BodyState {
   int32_t breakTarget = 0;     // where `break` jumps (a placeholder); 0 outside loops
   int32_t continueTarget = 0;  // where `continue` jumps; 0 outside loops
   bool exitMarked = false;     // a break, goto, halt or return was compiled
+  // A short-circuit jump of this body lands at this offset: the instruction
+  // that ends here must keep its length and effect, so no rewrite may touch
+  // it. A body's own: the offsets of an earlier body, compacted since, mean
+  // nothing in this one.
+  int32_t landing = -1;
 };
 
 struct ParseState : frontend::FrontState {

@@ -291,6 +291,7 @@ void CaseStatement(ParseState& c) {
   NextToken(c);
   Operand selector;
   ParseExpression(c, selector);
+  NormalizeBool(c, selector);
   c.body.temps.tempMark = c.body.temps.tempTop;
   PushAccumulator(c);
   int32_t noMatch = kNewPlaceholder, match = kNewPlaceholder, rangeFail = kNewPlaceholder;
@@ -634,7 +635,7 @@ void CompileAssignment(ParseState& c, bool subscriptAllowed, Symbol& s) {
   PushTargetAddress(c, s, array, at);
   Operand value;
   ParseExpression(c, value);
-  if (value.type == TY_INTEGER && value.boolPending) EmitOpcode(c, OP_TOBOOL);
+  NormalizeBool(c, value);
   StoreValue(c, s, substring, value);
   CheckSameFamily(c, at, s.type, value.type);
   s.flags |= SF_SET;
