@@ -124,6 +124,7 @@ inline constexpr Msg kInvalidCharacter{346, "Invalid character '%s' (0x%x)"};
 inline constexpr Msg kInvalidJump{348, "Invalid jump"};
 inline constexpr Msg kJumpTooFar{349, "Jump exceeds 32767"};
 inline constexpr Msg kErrorDirective{350, "Error directive: %s"};
+inline constexpr Msg kNestingTooDeep{351, "Nesting exceeds %d levels"};
 
 // Internal errors (347).
 inline constexpr Msg kRangeTooLarge{347, "Range of loop or goto > 32k, please reduce size"};

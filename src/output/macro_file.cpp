@@ -1,5 +1,7 @@
 #include "output/macro_file.h"
 
+#include <vector>
+
 #include "decls/text_pack.h"
 #include "frontend/predefined.h"
 #include "output/state.h"
@@ -31,12 +33,20 @@ void AppendRecord(OutputState& c, const std::string& name, int32_t address, uint
   if (area.size() >= kPublicsArea) base::ReportNoPos(c, msg::kTooManyPublics);
 }
 
-void WalkPublics(OutputState& c, Symbol* s) {
-  if (!s) return;
-  WalkPublics(c, s->left);
-  if ((s->flags & SF_PUBLIC) && s != c.specials[frontend::kMain])
-    AppendRecord(c, s->name, s->address, (s->flags & SF_PROTECTED) ? 2 : 0);
-  WalkPublics(c, s->right);
+// In name order. The tree is as deep as the order of declaration makes it
+// (names declared in sorted order give a list), so the walk keeps its own
+// stack instead of recursing.
+void WalkPublics(OutputState& c, Symbol* root) {
+  std::vector<Symbol*> pending;
+  Symbol* s = root;
+  while (s || !pending.empty()) {
+    for (; s; s = s->left) pending.push_back(s);
+    s = pending.back();
+    pending.pop_back();
+    if ((s->flags & SF_PUBLIC) && s != c.specials[frontend::kMain])
+      AppendRecord(c, s->name, s->address, (s->flags & SF_PROTECTED) ? 2 : 0);
+    s = s->right;
+  }
 }
 
 int32_t SpecialAddress(OutputState& c, int which) {
