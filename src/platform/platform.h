@@ -51,6 +51,11 @@ struct FoundEntry {
   uint16_t dosTime;
 };
 
+// Whether `name` matches `pattern` (`*` any run, `?` one character, other
+// characters without regard to case), in at most (pattern length + 1) x
+// (name length + 1) steps, whatever the number of `*`.
+bool MatchWildcard(const std::string& pattern, const std::string& name);
+
 // Every entry matching a name or wildcard pattern (`*`, `?`, compared
 // without regard to case). Hidden entries and directories are left out.
 std::vector<FoundEntry> FindEntries(const std::string& pattern);

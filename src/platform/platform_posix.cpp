@@ -52,26 +52,6 @@ std::optional<std::string> FindNoCase(const std::string& dir, const std::string&
   return found;
 }
 
-// Wildcard match without regard to case; '*' any run, '?' one character.
-bool MatchPattern(const char* p, const char* s) {
-  while (*p) {
-    if (*p == '*') {
-      while (*p == '*') ++p;
-      if (!*p) return true;
-      for (; *s; ++s)
-        if (MatchPattern(p, s)) return true;
-      return MatchPattern(p, s);
-    }
-    if (!*s) return false;
-    if (*p != '?' && std::toupper(static_cast<unsigned char>(*p)) !=
-                         std::toupper(static_cast<unsigned char>(*s)))
-      return false;
-    ++p;
-    ++s;
-  }
-  return *s == 0;
-}
-
 void ToDos(time_t t, uint16_t& date, uint16_t& time, bool utc) {
   struct tm tmv {};
   if (utc)
@@ -88,6 +68,33 @@ void ToDos(time_t t, uint16_t& date, uint16_t& time, bool utc) {
 }  // namespace
 
 bool StdoutIsConsole() { return ::isatty(1) != 0; }
+
+// The usual two-pointer glob: a mismatch after a '*' goes back only to that
+// latest '*' and lets it take one more character, never to an earlier one,
+// so the time is bounded by the product of the lengths, not exponential.
+bool MatchWildcard(const std::string& pattern, const std::string& name) {
+  size_t p = 0, s = 0;
+  size_t star = std::string::npos, resume = 0;
+  auto same = [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+  };
+  while (s < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = s;
+    } else if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[s]))) {
+      ++p;
+      ++s;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      s = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
 
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -241,9 +248,8 @@ std::vector<FoundEntry> FindEntries(const std::string& pattern) {
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
     if (name.empty() || name[0] == '.') continue;  // hidden entries
-    if (MatchPattern(leaf.c_str(), name.c_str()) ||
-        (!bare.empty() && name.find('.') == std::string::npos &&
-         MatchPattern(bare.c_str(), name.c_str())))
+    if (MatchWildcard(leaf, name) ||
+        (!bare.empty() && name.find('.') == std::string::npos && MatchWildcard(bare, name)))
       names.push_back(name);
   }
   ::closedir(d);
