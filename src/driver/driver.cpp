@@ -298,11 +298,15 @@ int Finish(DriverState& c) {
   if (c.finished) return c.diag.exitLevel;
   c.finished = true;
   CloseAllFiles(c);
+  // No stale compiled file stays beside a source that failed. A name that
+  // does not exist needs no erasing (on a read-only file system the removal
+  // would fail even then).
+  const std::string& stale = c.names.outputName;
   if (!c.macroFileOpened && c.sourceOpened && !c.options.burnIn && c.diag.exitLevel >= 2 &&
-      !c.names.outputName.empty()) {
-    int error = platform::RemoveFile(c.names.outputName);
+      !stale.empty() && platform::PathExists(stale)) {
+    int error = RemovePath(c, stale);
     if (error != 0 && !platform::IsNotFoundError(error))
-      ReportNoPos(c, msg::kErrorErasing, {c.names.outputName});
+      ReportNoPos(c, msg::kErrorErasing, {stale});
   }
   if (c.diag.linePending) NewLine(c);
   c.console->Flush();

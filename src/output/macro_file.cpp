@@ -97,11 +97,12 @@ std::vector<uint8_t> MacroHeader(OutputState& c, int32_t descriptionSize, int32_
 
 int OpenOutput(OutputState& c) {
   base::NameOutputs(c);
-  int slot = base::OpenFile(c, 'w', c.names.outputName);
+  // From here on the compile has succeeded: a failure to write the new file
+  // keeps the earlier one, which finish removes only after a failed compile.
+  c.macroFileOpened = true;
+  int slot = base::CreateOutput(c, c.names.outputName, msg::kErrorOpening);
   if (slot < 0) return slot;
   c.files.outputSlot = slot;
-  c.macroFileOpened = true;
-  c.files.slots[slot].deleteOnClose = true;
   base::ShowLine(c, Format(text::kWritingOutput, {c.names.outputName}));
   return slot;
 }
@@ -117,12 +118,12 @@ void WriteOutputs(OutputState& c) {
       break;
     }
   }
-  int slot = OpenOutput(c);
-  if (slot < 0) return;
   decls::PackedText packed = decls::PackText(c.unit.descriptionLines);
   const std::string& first = c.unit.firstDescription;
   int32_t firstSize = static_cast<int32_t>(first.size());
   int32_t descriptionSize = firstSize + static_cast<int32_t>(packed.bytes.size());
+  int slot = OpenOutput(c);
+  if (slot < 0) return;
   std::vector<uint8_t> header = MacroHeader(c, descriptionSize, firstSize);
   base::WriteFile(c, static_cast<int64_t>(header.size()), header.data(), slot);
   base::WriteFile(c, firstSize, first.data(), slot);
@@ -130,7 +131,7 @@ void WriteOutputs(OutputState& c) {
   base::WriteFile(c, static_cast<int64_t>(c.unit.keyArea.size()), c.unit.keyArea.data(), slot);
   base::WriteFile(c, c.publics.size, c.publics.bytes.data(), slot);
   base::WriteFile(c, c.code.length, c.code.bytes.get(), slot);
-  c.files.slots[slot].deleteOnClose = false;
+  base::CompleteOutput(c, slot);
 }
 
 }  // namespace zk::output
