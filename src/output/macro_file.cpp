@@ -121,10 +121,16 @@ void WriteOutputs(OutputState& c) {
   decls::PackedText packed = decls::PackText(c.unit.descriptionLines);
   const std::string& first = c.unit.firstDescription;
   int32_t firstSize = static_cast<int32_t>(first.size());
-  int32_t descriptionSize = firstSize + static_cast<int32_t>(packed.bytes.size());
+  int64_t descriptionSize = firstSize + static_cast<int64_t>(packed.bytes.size());
+  // The header keeps the description's size, and the packed text its line
+  // count, in 16 bits: more would make the header lie about every block.
+  if (c.unit.descriptionLines.size() > static_cast<size_t>(kDescriptionMax))
+    base::ReportNoPos(c, msg::kTooManyDescriptionLines, {kDescriptionMax});
+  if (descriptionSize > kDescriptionMax)
+    base::ReportNoPos(c, msg::kDescriptionTooLong, {kDescriptionMax});
   int slot = OpenOutput(c);
   if (slot < 0) return;
-  std::vector<uint8_t> header = MacroHeader(c, descriptionSize, firstSize);
+  std::vector<uint8_t> header = MacroHeader(c, static_cast<int32_t>(descriptionSize), firstSize);
   base::WriteFile(c, static_cast<int64_t>(header.size()), header.data(), slot);
   base::WriteFile(c, firstSize, first.data(), slot);
   base::WriteFile(c, static_cast<int64_t>(packed.bytes.size()), packed.bytes.data(), slot);

@@ -12,6 +12,9 @@ namespace zk {
 
 constexpr int32_t kMacroHeaderSize = 50;
 constexpr int32_t kPublicsArea = 8000;
+// The description's size in the header and the count of its packed lines
+// are 16-bit fields.
+constexpr int32_t kDescriptionMax = 0xffff;
 
 // The publics block of the compiled macro file.
 struct PublicsBlock {

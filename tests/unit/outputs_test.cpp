@@ -213,5 +213,72 @@ TEST_F(Outputs, FilesOfWorkFileShapeAreLeftAlone) {
   EXPECT_EQ(ReadAll(dir.path() + "/.prog.mac.0000beef.zkw"), "leftover");
 }
 
+// The 16-bit header fields hold the description's size and line count.
+TEST_F(Outputs, ADescriptionTooLargeForTheHeaderIsRefused) {
+  std::string manyLines = "$ first\n";
+  for (int i = 0; i < 65536; ++i) manyLines += "$\n";
+  std::string longLines = "$ first\n";
+  for (int i = 0; i < 300; ++i) {
+    std::string line;
+    for (int k = 0; k < 250; ++k) line += static_cast<char>('!' + (i * 7 + k * 13) % 90);
+    longLines += "$ " + line + "\n";
+  }
+  struct Case {
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {manyLines + "proc Main() end\n", "Error   2352  (0,0)      Description exceeds 65535 lines"},
+      {longLines + "proc Main() end\n", "Error   2352  (0,0)      Description exceeds 65535 bytes"},
+  };
+  for (const Case& tc : cases) {
+    dir.Write("prog.s", tc.text);
+    dir.Write("prog.mac", kOldOutput);
+    Result r = Compile(nullptr);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find(tc.message), std::string::npos) << r.out.substr(0, 500);
+    EXPECT_NE(access(mac.c_str(), F_OK), 0);
+  }
+}
+
+// A source that is its own output is refused before anything is written.
+TEST(OutputsOverSource, AreRefused) {
+  TempDir d;
+  struct Case {
+    const char* file;
+    std::vector<std::string> options;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"x.mac", {}, "x.mac"},
+      {"X.MAC", {}, "X.MAC"},
+      {"x.c", {"-a"}, "x.c"},
+      {"x.h", {"-a"}, "x.h"},
+      {"x.s", {"-mx.s"}, "x.s"},
+      {"x.s", {"-m" + d.path() + "/x.s"}, "x.s"},
+  };
+  for (const Case& tc : cases) {
+    std::string src = d.Write(tc.file, kGoodSource);
+    std::vector<std::string> args = {"zk32", "-q"};
+    args.insert(args.end(), tc.options.begin(), tc.options.end());
+    args.push_back(src);
+    StringConsole out;
+    auto c = std::make_unique<Context>(out);
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(d.path().c_str()), 0);
+    int status = driver::Run(*c, args);
+    ASSERT_EQ(chdir(old), 0);
+    EXPECT_EQ(status, 2) << tc.file;
+    EXPECT_NE(out.output.find("Error   2353  (0,0)      Output '" + d.path() + "/" + tc.output +
+                              "' would overwrite the source"),
+              std::string::npos)
+        << out.output;
+    EXPECT_EQ(ReadAll(src), kGoodSource) << tc.file;
+    EXPECT_EQ(unlink(src.c_str()), 0);
+    EXPECT_TRUE(Entries(d.path()).empty()) << tc.file;
+  }
+}
+
 }  // namespace
 }  // namespace zk
