@@ -278,7 +278,12 @@ std::string LinkTarget(const std::string& path) {
 int CreateWorkFile(const std::string& path, const std::string& model, int& error, int& ticket) {
   InterruptsHeld held;
   ticket = -1;
-  std::string native = NativePath(path);
+  // Only the directory is looked up: a search for the new name's spelling
+  // on disk would read the whole directory for nothing.
+  size_t leaf = path.find_last_of("/\\");
+  std::string native = leaf == std::string::npos
+                           ? path
+                           : NativePath(path.substr(0, leaf + 1)) + path.substr(leaf + 1);
   int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     error = errno;
