@@ -1,6 +1,7 @@
 // zkdis: lists a compiled macro file (header, description, key tables,
 // publics and bytecode), or with --ops one procedure's instructions by
-// mnemonic, jump targets as labels.
+// mnemonic, jump targets as labels, or with --record one menu, help, data
+// or command-map record.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,9 +12,14 @@
 #include "output/disassembler.h"
 
 int main(int argc, char** argv) {
-  bool ops = argc == 4 && std::strcmp(argv[1], "--ops") == 0;
-  if (argc != 2 && !ops) {
-    std::fprintf(stderr, "usage: zkdis FILE.mac\n       zkdis --ops PROCEDURE FILE.mac\n");
+  std::string option = argc == 4 ? argv[1] : "";
+  bool ops = option == "--ops";
+  bool record = option == "--record";
+  if (argc != 2 && !ops && !record) {
+    std::fprintf(stderr,
+                 "usage: zkdis FILE.mac\n"
+                 "       zkdis --ops PROCEDURE FILE.mac\n"
+                 "       zkdis --record MENU|KIND@OFFSET FILE.mac\n");
     return 2;
   }
   const char* path = argv[argc - 1];
@@ -24,8 +30,9 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   bool ok = true;
-  std::string listing = ops ? zk::output::ListProcedureOps(file, argv[2], ok)
-                            : zk::output::ListMacroFile(file, ok);
+  std::string listing = ops      ? zk::output::ListProcedureOps(file, argv[2], ok)
+                        : record ? zk::output::ListRecord(file, argv[2], ok)
+                                 : zk::output::ListMacroFile(file, ok);
   std::fwrite(listing.data(), 1, listing.size(), stdout);
   return ok ? 0 : 1;
 }

@@ -60,6 +60,7 @@ inline constexpr Msg kNotSupportedWin32{227, "'%s' not supported in the Win32 ve
 inline constexpr Msg kBurnInFailed{228, "Error burning in configuration in '%s'"};
 inline constexpr Msg kUnknownWarning{229, "Unknown warning parameter '%s'"};
 inline constexpr Msg kIncompatibleModifier{230, "Incompatible modifier '%s'"};
+inline constexpr Msg kTooManyCmdMapEntries{231, "Too many entries in cmdmap '%s' (64 at most)"};
 
 // Fatal errors.
 inline constexpr Msg kTimeOfDay{300, "Unknown error getting current time-of-day"};

@@ -314,7 +314,7 @@ ParamDescriptor* BuiltinSignature(ParseState& c, const BuiltinEntry& entry) {
 }
 
 void PassArguments(ParseState& c, const std::string& name, int optionalCount,
-                   ParamDescriptor* signature) {
+                   ParamDescriptor* signature, bool bare) {
   if (!signature) return;
   bool saved = c.inArgumentList;
   c.inArgumentList = true;
@@ -323,9 +323,13 @@ void PassArguments(ParseState& c, const std::string& name, int optionalCount,
     std::pair<int32_t, int32_t>& param = signature->params[static_cast<size_t>(i)];
     int32_t remaining = count - i;
     Argument arg;
-    if (remaining <= optionalCount && c.lex.token.kind == TK_RPAREN) {
+    if (remaining <= optionalCount && (bare || c.lex.token.kind == TK_RPAREN)) {
       arg.leftOut = true;
       LoadDefault(c, name, param.first);
+    } else if (bare) {
+      // A name without an argument list: the arguments it needs must be
+      // written in one.
+      ReportExpected(c, "'('");
     } else {
       if (i > 0) ExpectToken(c, TK_COMMA);
       int k = c.lex.token.kind;
@@ -407,16 +411,21 @@ void CompileFormatList(ParseState& c) {
   }
 }
 
-int32_t CallBuiltin(ParseState& c, const BuiltinEntry& entry) {
+int32_t CallBuiltin(ParseState& c, const BuiltinEntry& entry, bool bareAllowed) {
   bool savedInA = c.body.temps.tempInA;
   c.body.temps.tempInA = false;
   if (entry.advice) ReportAtToken(c, msg::kNotSupportedWin32, {entry.name, entry.advice});
   NextToken(c);
-  ExpectToken(c, TK_LPAREN);
+  bool bare = bareAllowed && c.lex.token.kind != TK_LPAREN;
+  if (!bare) ExpectToken(c, TK_LPAREN);
   const BuiltinEntry* e = &entry;
-  if ((entry.kind & BK_KIND_MASK) == BK_HAS_PLUS && c.lex.token.kind != TK_RPAREN) e = &entry + 1;
+  if ((entry.kind & BK_KIND_MASK) == BK_HAS_PLUS && !bare && c.lex.token.kind != TK_RPAREN)
+    e = &entry + 1;
   int32_t type = e->resultType;
-  switch (e->kind & BK_KIND_MASK) {
+  int kind = e->kind & BK_KIND_MASK;
+  // Without an argument list only the commands that need no argument.
+  if (bare && kind != BK_PLAIN && kind != BK_HAS_PLUS) ReportExpected(c, "'('");
+  switch (kind) {
     case BK_PLAIN:
     case BK_HAS_PLUS:
       if (type == TY_STRING) {
@@ -424,7 +433,9 @@ int32_t CallBuiltin(ParseState& c, const BuiltinEntry& entry) {
         PushAccumulator(c);
       }
       if (e->signature) {
-        PassArguments(c, e->name, e->optionalCount, BuiltinSignature(c, *e));
+        PassArguments(c, e->name, e->optionalCount, BuiltinSignature(c, *e), bare);
+        EmitExtOpcode(c, e->id);
+      } else if (bare) {
         EmitExtOpcode(c, e->id);
       } else {
         RepeatCountForm(c, *e);
@@ -434,14 +445,13 @@ int32_t CallBuiltin(ParseState& c, const BuiltinEntry& entry) {
     case BK_QUERY:
     case BK_TOGGLE:
     case BK_SET:
-      type = decls::CompileSettingAccess(c, e->kind & BK_KIND_MASK);
+      type = decls::CompileSettingAccess(c, kind);
       break;
     case BK_QUERYINT:
     case BK_QUERYSTR:
     case BK_SETINT:
     case BK_SETSTR:
     case BK_TOGGLEINT: {
-      int kind = e->kind & BK_KIND_MASK;
       CompileNumeric(c);
       EmitOpcode(c, OP_PUSHLONG);
       if (kind == BK_SETINT) {
@@ -470,46 +480,66 @@ int32_t CallBuiltin(ParseState& c, const BuiltinEntry& entry) {
     }
     default: frontend::ReportUnexpected(c); break;
   }
-  ExpectToken(c, TK_RPAREN);
+  if (!bare) ExpectToken(c, TK_RPAREN);
   c.body.temps.tempInA = savedInA;
   return type;
 }
 
-int32_t CallUserProc(ParseState& c, Symbol& s) {
-  bool notDefined = !(s.flags & SF_DEFINED);
+void EmitMenuCall(ParseState& c, Symbol& s, int opcode) {
+  EmitOpcode(c, opcode);
+  EmitCodeAddress(c, s);
+}
+
+void EmitCodeAddress(ParseState& c, Symbol& s) {
+  if (!(s.flags & SF_DEFINED))
+    s.address = AddFixup(c, c.globalFixups, s.address, c.code.length, FIX_ABSOLUTE);
+  EmitWordChecked(c, s.address);
+}
+
+int32_t CallUserProc(ParseState& c, Symbol& s, bool bareAllowed) {
   NextToken(c);
-  ExpectToken(c, TK_LPAREN);
+  bool bare = bareAllowed && c.lex.token.kind != TK_LPAREN;
+  if (!bare) ExpectToken(c, TK_LPAREN);
   if (s.type == TY_STRING) {
     LoadTempAddress(c, kStringMax);
     PushAccumulator(c);
   }
-  auto offset = [&] {
-    if (notDefined) s.address = AddFixup(c, c.globalFixups, s.address, c.code.length, FIX_ABSOLUTE);
-    EmitWordChecked(c, s.address);
-  };
   if (s.kind == SK_PROC && (s.flags & SF_EXTERNAL)) {
     EmitOpcode(c, OP_EXTARGS);
-    PassArguments(c, "", 0, s.params.get());
+    PassArguments(c, "", 0, s.params.get(), bare);
     EmitOpcode(c, OP_CALLEXT);
     EmitWordChecked(c, s.address);
   } else if (s.kind == SK_PROC) {
-    PassArguments(c, "", 0, s.params.get());
+    PassArguments(c, "", 0, s.params.get(), bare);
     EmitOpcode(c, OP_CALL);
-    offset();
+    EmitCodeAddress(c, s);
   } else if (s.kind == SK_MENU) {
-    if (c.lex.token.kind == TK_RPAREN) {
-      EmitOpcode(c, OP_MENU);
+    if (bare || c.lex.token.kind == TK_RPAREN) {
+      EmitMenuCall(c, s, OP_MENU);
     } else {
       CompileString(c);
-      EmitOpcode(c, OP_MENUARG);
+      EmitMenuCall(c, s, OP_MENUARG);
     }
-    offset();
   } else {
     ReportAtToken(c, msg::kProcOrMenuNotFound, {s.name});
   }
-  ExpectToken(c, TK_RPAREN);
+  if (!bare) ExpectToken(c, TK_RPAREN);
   if (s.type == TY_STRING) StoreString(c, kStringMax, TY_STRING);
   return s.type;
+}
+
+int32_t CompileCallByName(ParseState& c) {
+  std::string name = c.lex.token.text;
+  if (Symbol* s = FindVisible(c, name)) {
+    if (s->kind == SK_PROC || s->kind == SK_MENU) s->flags |= SF_USED;
+    return CallUserProc(c, *s, true);
+  }
+  const BuiltinEntry* e = c.lex.token.kind == TK_IDENT ? FindBuiltin(c, name) : nullptr;
+  if (!e) {
+    ReportAtToken(c, msg::kUndefinedSymbol, {name});
+    return TY_NONE;
+  }
+  return CallBuiltin(c, *e, true);
 }
 
 }  // namespace zk::codegen

@@ -17,13 +17,24 @@ struct BuiltinEntry;
 struct ParseState;
 
 // A call of a built-in command; the current token is its name. Returns the
-// result type.
-int32_t CallBuiltin(ParseState& c, const BuiltinEntry& entry);
+// result type. With bareAllowed the name may stand alone, without an
+// argument list, for a command that needs no arguments.
+int32_t CallBuiltin(ParseState& c, const BuiltinEntry& entry, bool bareAllowed = false);
 // A call of a user procedure or menu; the current token is its name.
-int32_t CallUserProc(ParseState& c, Symbol& s);
-// Compiles and passes the arguments of a call, left to right.
+int32_t CallUserProc(ParseState& c, Symbol& s, bool bareAllowed = false);
+// The call named by the current token (a procedure, menu or built-in
+// command), with or without an argument list: `startup = Init` in a
+// command map, `command = Open` in a menu.
+int32_t CompileCallByName(ParseState& c);
+// MENU or MENUARG with the menu's code offset.
+void EmitMenuCall(ParseState& c, Symbol& s, int opcode);
+// A procedure's or menu's code offset as an operand: a reference patched
+// at the end of the run while it is not defined yet.
+void EmitCodeAddress(ParseState& c, Symbol& s);
+// Compiles and passes the arguments of a call, left to right; `bare`: the
+// name stood without an argument list, so every argument is left out.
 void PassArguments(ParseState& c, const std::string& name, int optionalCount,
-                   ParamDescriptor* signature);
+                   ParamDescriptor* signature, bool bare = false);
 // The argument list of Format, Message, Warn, Write and WriteLine.
 void CompileFormatList(ParseState& c);
 // The parameter descriptor of a built-in command, kept per run.

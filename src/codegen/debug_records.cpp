@@ -9,6 +9,10 @@ void ShiftLineRecords(ParseState& c, int32_t distance, int32_t after) {
     if (r.codeOffset > after) r.codeOffset += distance;
 }
 
+void DropLineRecordsFrom(ParseState& c, int32_t offset) {
+  std::erase_if(c.debug.lines, [&](const LineRecord& r) { return r.codeOffset >= offset; });
+}
+
 void AddLineRecord(ParseState& c) {
   if (!c.options.debugInfo) return;
   const frontend::Token& t = c.lex.token;

@@ -29,6 +29,8 @@ struct ParseState;
 
 // Moves the line records behind `after` by `distance` along with the code.
 void ShiftLineRecords(ParseState& c, int32_t distance, int32_t after);
+// Forgets the line records of code taken back from `offset` on.
+void DropLineRecordsFrom(ParseState& c, int32_t offset);
 // With -v: a line record for the current token at the current code offset.
 void AddLineRecord(ParseState& c);
 // With -v: counts a variable declaration and fills its debug fields.

@@ -4,9 +4,17 @@
 
 namespace zk::codegen {
 
-void AddVariableSize(ParseState& c, int32_t size) {
+void AddVariableSize(ParseState& c, int32_t size) { AddMapTotal(c, MAP_VARIABLE, size); }
+
+void AddMapTotal(ParseState& c, int kind, int32_t size) {
   if (!c.options.writeMap) return;
-  c.map.totals[MAP_VARIABLE] = static_cast<int16_t>(c.map.totals[MAP_VARIABLE] + size);
+  c.map.totals[kind] = static_cast<int16_t>(c.map.totals[kind] + size);
+}
+
+void AddMapLine(ParseState& c, int kind, const std::string& name, int32_t code, int32_t stack) {
+  if (!c.options.writeMap) return;
+  c.map.lines.push_back({kind, name, code, stack, c.unit.publicMode});
+  AddMapTotal(c, kind, code);
 }
 
 }  // namespace zk::codegen

@@ -1,6 +1,7 @@
 // The parsers' share of a run (codegen and decls): the code buffer with
-// the global fixups, the compilation unit, the record of the code body
-// being compiled, and what the listings need recorded along the way.
+// the global fixups, the compilation unit, the key bindings and the menus
+// waiting for their key texts, the record of the code body being compiled,
+// and what the listings need recorded along the way.
 #pragma once
 
 #include <map>
@@ -10,6 +11,8 @@
 #include "codegen/emit.h"
 #include "codegen/fixups.h"
 #include "codegen/map_records.h"
+#include "decls/keydefs.h"
+#include "decls/menus.h"
 #include "decls/unit.h"
 #include "frontend/state.h"
 
@@ -38,6 +41,8 @@ struct ParseState : frontend::FrontState {
   CodeBuffer code;
   FixupTable globalFixups;  // absolute references, patched at the end of the run
   UnitState unit;
+  decls::KeyState keys;
+  decls::MenuState menus;
   BodyState body;
   bool inArgumentList = false;
   std::map<std::string, ParamDescriptor> signatures;  // built-in signatures in use

@@ -139,7 +139,7 @@ struct Word {
 };
 
 std::vector<Word> SplitKeyWords(const std::string& text) {
-  std::string copy = text.substr(0, 255);
+  std::string copy = text.substr(0, kKeyTextMax);
   std::vector<Word> words;
   size_t i = 0;
   while (i < copy.size()) {
@@ -190,7 +190,10 @@ KeyParse ParseKeyText(const std::string& text, uint16_t code) {
   return r;
 }
 
-bool KeyFromLiteral(frontend::FrontState& c, const std::string& text, uint16_t& code) {
+bool KeyFromLiteral(frontend::FrontState& c, const std::string& literal, uint16_t& code,
+                    bool* skipped) {
+  if (skipped) *skipped = false;
+  const std::string text = literal.substr(0, kKeyTextMax);
   KeyParse p = ParseKeyText(text, code);
   if (p.status & kKeyUnknown) {
     Symbol* s = frontend::FindVisible(c, text);
@@ -209,6 +212,7 @@ bool KeyFromLiteral(frontend::FrontState& c, const std::string& text, uint16_t& 
         frontend::ReportAtToken(c, msg::kUnknownKey, {text});
       }
       frontend::NextToken(c);
+      if (skipped) *skipped = true;
     }
     return false;
   }
@@ -290,6 +294,18 @@ int KeySequenceText(uint16_t first, uint16_t second, std::string& out) {
   }
   out += text;
   return length;
+}
+
+std::string KeySequenceName(uint16_t first, uint16_t second) {
+  std::string text;
+  KeyNameOf(first, text);
+  if (second == KEY_NONE) return text;
+  std::string more;
+  KeyNameOf(second, more);
+  bool ctrlLetters = (first >> 8) == 0x02 && (second >> 8) == 0x02 &&
+                     base::IsLetter(first & 0xff) && base::IsLetter(second & 0xff);
+  if (ctrlLetters) more = std::string(1, static_cast<char>(base::ToUpper(second & 0xff)));
+  return text + " " + more;
 }
 
 bool IsHelpLineKey(uint16_t code) { return (code & ~kShiftMask) == 0x100E; }

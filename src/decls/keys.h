@@ -29,16 +29,24 @@ struct KeyParse {
   int status;  // the bits above; bits 0-7: offset of the word to blame
 };
 
+// Characters of a key literal that are looked at; the rest is ignored.
+constexpr size_t kKeyTextMax = 255;
+
 // One key literal's text to a code; no messages.
 KeyParse ParseKeyText(const std::string& text, uint16_t code = KEY_NONE);
-// The checked conversion with its messages; false when it failed.
-bool KeyFromLiteral(frontend::FrontState& c, const std::string& text, uint16_t& code);
+// The checked conversion with its messages; false when it failed. After a
+// reported failure the token after the key has been read (`skipped`).
+bool KeyFromLiteral(frontend::FrontState& c, const std::string& text, uint16_t& code,
+                    bool* skipped = nullptr);
 // The name of a key code; false when the result is only a hex number.
 bool KeyNameOf(uint16_t code, std::string& out);
 // The compact form used by menus and key tables: a leading byte 1..7 for
 // the shift state, then the name. Returns the display length (0: none).
 int CompactKeyText(uint16_t code, std::string& out);
 int KeySequenceText(uint16_t first, uint16_t second, std::string& out);
+// One key or a two-key sequence by name, as people write it: "Ctrl K B",
+// "Ctrl K F1", "Alt X".
+std::string KeySequenceName(uint16_t first, uint16_t second);
 bool IsHelpLineKey(uint16_t code);
 // The name of a shift state 1..7.
 const char* ShiftStateName(int index);

@@ -8,6 +8,9 @@
 #include "codegen/fixups.h"
 #include "codegen/state.h"
 #include "codegen/statements.h"
+#include "decls/helpdata.h"
+#include "decls/keydefs.h"
+#include "decls/menus.h"
 #include "frontend/directives.h"
 #include "platform/platform.h"
 
@@ -201,12 +204,6 @@ void CompilePublic(ParseState& c) {
   if (isProtected) s->flags |= SF_PROTECTED;
 }
 
-void DeclareMenuName(ParseState& c) {
-  DeclareRoutine(c, TY_INTEGER, SK_MENU);
-  ExpectToken(c, TK_LPAREN);
-  ExpectToken(c, TK_RPAREN);
-}
-
 void CompileForward(ParseState& c) {
   int32_t mark = c.code.length;
   c.unit.forwardMode = true;
@@ -230,7 +227,7 @@ void CompileForward(ParseState& c) {
     case TK_MENU:
     case TK_MENUBAR:
       NextToken(c);
-      DeclareMenuName(c);
+      DeclareMenu(c);
       break;
     case TK_KEYDEF:
       NextToken(c);
@@ -404,6 +401,13 @@ void CompileUnit(ParseState& c) {
       case TK_DLL: CompileDll(c); break;
       case TK_BINARY: CompileBinary(c); break;
       case TK_DOLLAR: HandleDollarLine(c); break;
+      case TK_KEY: CompileKeyAssignment(c); break;
+      case TK_KEYDEF: CompileKeydef(c); break;
+      case TK_CMDMAP: CompileCmdMap(c); break;
+      case TK_MENU:
+      case TK_MENUBAR: CompileMenu(c); break;
+      case TK_HELPDEF: CompileHelpDef(c); break;
+      case TK_DATADEF: CompileDataDef(c); break;
       default: frontend::ReportUnexpected(c); break;
     }
   }
@@ -535,6 +539,16 @@ void EndProcedure(ParseState& c, int32_t resultType, const std::string& name) {
   c.unit.procLength = c.code.length - c.unit.procStart;
 }
 
+int32_t BeginRoutine(ParseState& c) {
+  BeginProcedureCode(c, 0);
+  return c.unit.procStart;
+}
+
+int32_t EndRoutine(ParseState& c) {
+  EndProcedure(c, TY_INTEGER, "");
+  return c.unit.procLength;
+}
+
 void ExpectEnd(ParseState& c, const std::string& name) {
   int line = c.lex.token.line;
   int file = c.lex.token.file;
@@ -557,7 +571,10 @@ Symbol* DeclareRoutine(ParseState& c, int32_t type, int32_t kind, bool* found) {
     if (!c.unit.forwardMode) {
       if (s->flags & (SF_DEFINED | SF_ASSIGNED))
         ReportAtToken(c, msg::kDuplicateIdentifier, {t.text});
-      if (c.unit.declContext != CTX_KEYS && c.unit.declContext != CTX_MENU)
+      // Keydefs, menus and command maps are placed when they are complete;
+      // the references to them are resolved then.
+      int ctx = c.unit.declContext;
+      if (ctx != CTX_KEYS && ctx != CTX_MENU && ctx != CTX_CMDMAP)
         codegen::ResolvePlaceholder(c.globalFixups, s->address, c.code.length);
       s->file = t.file;
       s->line = t.line;

@@ -41,6 +41,11 @@ struct UnitState {
   bool interfaceMode = false;
   // The key tables serialised for the compiled file (empty: none).
   std::vector<uint8_t> keyArea;
+  // For the interface header: the key-area offset of the keydef named
+  // PromptKeys, and the code offset of the text of the helpdef named
+  // KeyAssignments; -1 when there is none.
+  int32_t promptKeysOffset = -1;
+  int32_t keyAssignmentsOffset = -1;
 };
 
 namespace codegen {
@@ -61,6 +66,11 @@ Symbol* CompileProcedureHeaderStart(ParseState& c);
 void BeginProcedureCode(ParseState& c, int32_t paramBytes);
 void EndProcedure(ParseState& c, int32_t resultType, const std::string& name);
 void ExpectEnd(ParseState& c, const std::string& name);
+// A routine without parameters: the code of a key binding, of a menu
+// item's command, value or closing behaviour, of a command map's entry.
+// BeginRoutine returns its start, EndRoutine its length.
+int32_t BeginRoutine(ParseState& c);
+int32_t EndRoutine(ParseState& c);
 // Declares a procedure, menu, keydef, cmdmap, helpdef or datadef (global),
 // completing a forward declaration; advances past the name. `found` tells
 // whether the name existed before.

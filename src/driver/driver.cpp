@@ -7,6 +7,8 @@
 #include "codegen/builtins.h"
 #include "codegen/fixups.h"
 #include "decls/config.h"
+#include "decls/keydefs.h"
+#include "decls/menus.h"
 #include "decls/unit.h"
 #include "driver/state.h"
 #include "frontend/lexer.h"
@@ -266,9 +268,11 @@ void CompileOne(DriverState& c) {
   decls::CompileUnit(c);
   c.unit.declContext = CTX_TOP;
   if (!c.options.bindingSource) output::RecordPublics(c);
+  decls::EmitKeyTables(c);
   frontend::ReleaseScope(c, true, !c.unit.forwardMode);
   output::FinishPublicsBlock(c);
   codegen::ResolveFixups(c, true);
+  decls::FinishMenus(c);
   if (!c.options.bindingSource) output::WriteOutputs(c);
 }
 

@@ -19,7 +19,7 @@ namespace zk {
 struct SymbolTable;
 
 namespace decls {
-struct KeyNode;
+struct KeyList;
 }
 
 // A parameter descriptor: pairs {argument kind or type word, passing code},
@@ -64,7 +64,7 @@ struct Symbol {
   std::string text;
   std::unique_ptr<SymbolTable> members;
   std::shared_ptr<ParamDescriptor> params;
-  decls::KeyNode* keys = nullptr;
+  decls::KeyList* keys = nullptr;
   Symbol* owner = nullptr;
   int32_t file = 0;
   int32_t line = 0;

@@ -5,7 +5,10 @@
 
 #include "codegen/builtins.h"
 #include "codegen/opcodes.h"
+#include "decls/keydefs.h"
+#include "decls/menus.h"
 #include "decls/text_pack.h"
+#include "output/records.h"
 
 namespace zk::output {
 
@@ -13,32 +16,15 @@ namespace {
 
 using codegen::OperandLayout;
 
-std::string Hex(uint32_t v, int width) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*x", width, v);
-  return buf;
-}
-
-std::string Printable(const uint8_t* p, size_t n) {
-  std::string out = "\"";
-  for (size_t i = 0; i < n; ++i) {
-    uint8_t ch = p[i];
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += static_cast<char>(ch);
-    } else if (ch >= 32 && ch < 127) {
-      out += static_cast<char>(ch);
-    } else {
-      out += "\\x" + Hex(ch, 2);
-    }
-  }
-  return out + "\"";
+const codegen::BuiltinEntry* BuiltinById(int id) {
+  for (const codegen::BuiltinEntry& e : codegen::kBuiltins)
+    if (e.id == id) return &e;
+  return nullptr;
 }
 
 const char* BuiltinName(int id) {
-  for (const codegen::BuiltinEntry& e : codegen::kBuiltins)
-    if (e.id == id) return e.name;
-  return nullptr;
+  const codegen::BuiltinEntry* e = BuiltinById(id);
+  return e ? e->name : nullptr;
 }
 
 // Reads little-endian values inside a byte range, noting when it runs out.
@@ -84,6 +70,8 @@ std::string Signed(int32_t v) { return (v >= 0 ? "+" : "") + std::to_string(v); 
 struct Instruction {
   size_t start = 0;
   size_t end = 0;
+  int id = -1;        // opcode, extended opcode or built-in command id
+  int64_t value = 0;  // a numeric or address operand
   std::string mnemonic;  // or what the byte is: a command, "db 9a", ...
   std::string operands;  // as listed, each after a blank; a jump's target apart
   bool jump = false;     // a relative target: rel, at target
@@ -105,13 +93,14 @@ void DecodeOperands(const codegen::OpcodeInfo& info, Reader& r, Instruction& ins
   };
   switch (info.layout) {
     case OperandLayout::None: break;
-    case OperandLayout::U8: ins.operands = " " + std::to_string(r.U8()); break;
-    case OperandLayout::S8: ins.operands = " " + std::to_string(static_cast<int8_t>(r.U8())); break;
-    case OperandLayout::U16: ins.operands = " " + std::to_string(r.U16()); break;
-    case OperandLayout::S16: ins.operands = " " + std::to_string(static_cast<int16_t>(r.U16())); break;
-    case OperandLayout::U32: ins.operands = " " + std::to_string(static_cast<int32_t>(r.U32())); break;
+    case OperandLayout::U8: ins.value = r.U8(); break;
+    case OperandLayout::S8: ins.value = static_cast<int8_t>(r.U8()); break;
+    case OperandLayout::U16: ins.value = r.U16(); break;
+    case OperandLayout::S16: ins.value = static_cast<int16_t>(r.U16()); break;
+    case OperandLayout::U32: ins.value = static_cast<int32_t>(r.U32()); break;
     case OperandLayout::Addr16:
       ins.callee = r.U16();
+      ins.value = ins.callee;
       ins.call = info.code == codegen::OP_CALL;
       ins.operands = " " + Hex(ins.callee, 4);
       break;
@@ -132,6 +121,14 @@ void DecodeOperands(const codegen::OpcodeInfo& info, Reader& r, Instruction& ins
       break;
     }
   }
+  switch (info.layout) {
+    case OperandLayout::U8:
+    case OperandLayout::S8:
+    case OperandLayout::U16:
+    case OperandLayout::S16:
+    case OperandLayout::U32: ins.operands = " " + std::to_string(ins.value); break;
+    default: break;
+  }
 }
 
 // Decodes the instruction at `at` (below `size`).
@@ -151,6 +148,7 @@ Instruction Decode(const uint8_t* code, size_t size, size_t at) {
     }
     id = (op - codegen::kExtPrefixBase) * 256 + static_cast<int>(r.U8());
   }
+  ins.id = id;
   const codegen::OpcodeInfo* info = codegen::FindOpcode(id);
   if (info) {
     ins.mnemonic = info->mnemonic;
@@ -209,14 +207,18 @@ struct Procedure {
   size_t start = 0;
   size_t end = 0;    // behind the last instruction reached from the start
   std::string name;  // from the header or the publics; else "#n" in code order
+  // Named by a key table, a menu or a command map: the listing shows the
+  // name above its first instruction.
+  bool labeled = false;
 };
 
 // Where the code is. A procedure starts at an entry point of the header, at
-// a public procedure's address, or at the target of a CALL in another
-// procedure; it extends to the end of the last instruction reached from its
-// start by going on and by following jumps (RET, HALT and JMP end a path).
-// Every other byte is data: global variables and constants, import blocks,
-// menus and tables placed inline, and code that nothing reaches.
+// a public procedure's address, at a routine that a key table, menu or
+// command map names, or at the target of a CALL in another procedure; it
+// extends to the end of the last instruction reached from its start by
+// going on and by following jumps (RET, HALT and JMP end a path). Every
+// other byte is data: global variables and constants, import blocks,
+// records placed inline, and code that nothing reaches.
 // The end of the code reached from `start`; the targets of its calls are
 // added to `procedures` (unnamed) when they are not there yet.
 size_t ReachFrom(const uint8_t* code, size_t size, size_t start,
@@ -237,7 +239,7 @@ size_t ReachFrom(const uint8_t* code, size_t size, size_t start,
     if (ins.call && ins.callee < size &&
         std::none_of(procedures.begin(), procedures.end(),
                      [&](const Procedure& p) { return p.start == ins.callee; }))
-      procedures.push_back({ins.callee, 0, ""});
+      procedures.push_back({ins.callee, 0, "", false});
   }
   return end;
 }
@@ -249,10 +251,12 @@ std::vector<Procedure> MapProcedures(const uint8_t* code, size_t size,
     if (p.start >= size) continue;
     auto same = std::find_if(procedures.begin(), procedures.end(),
                              [&](const Procedure& q) { return q.start == p.start; });
-    if (same == procedures.end())
+    if (same == procedures.end()) {
       procedures.push_back(p);
-    else if (same->name.empty())
+    } else if (same->name.empty()) {
       same->name = p.name;
+      same->labeled = p.labeled;
+    }
   }
   // Reaching a procedure may find new ones behind the last.
   for (size_t i = 0; i < procedures.size(); ++i) {
@@ -266,15 +270,151 @@ std::vector<Procedure> MapProcedures(const uint8_t* code, size_t size,
   return procedures;
 }
 
-// The code block: instructions where procedures are, data elsewhere.
-std::string ListCodeBlock(const uint8_t* code, size_t size, const std::vector<Procedure>& known) {
+// The instructions of a procedure in code order.
+std::vector<Instruction> Instructions(const uint8_t* code, const Procedure& proc) {
+  std::vector<Instruction> list;
+  for (size_t at = proc.start; at < proc.end;) {
+    list.push_back(Decode(code, proc.end, at));
+    if (list.back().truncated) break;
+    at = list.back().end;
+  }
+  return list;
+}
+
+// The kind of record a built-in command's first argument names, if any.
+bool NamedRecordArgument(int id, RecordKind& kind) {
+  const codegen::BuiltinEntry* e = BuiltinById(id);
+  if (!e || !e->signature) return false;
+  std::string first = e->signature;
+  first = first.substr(0, first.find(':'));
+  if (first == "menu" || first == "menuint") kind = RecordKind::Menu;
+  else if (first == "helpdef") kind = RecordKind::Help;
+  else if (first == "datadef") kind = RecordKind::Data;
+  else if (first == "cmdmap") kind = RecordKind::CmdMap;
+  else return false;
+  return true;
+}
+
+// A built-in command takes an argument naming a record (a menu, help,
+// data or command map) as its first one: LDLITINT with the record's offset,
+// pushed, and the other arguments before the command itself.
+constexpr size_t kArgumentLookAhead = 32;
+
+struct RecordRef {
+  RecordKind kind;
+  size_t at;
+};
+
+// The records the procedures refer to: the menus they call, and the
+// records they pass to built-in commands.
+std::vector<RecordRef> RecordReferences(const uint8_t* code, size_t size,
+                                        const std::vector<Procedure>& procedures) {
+  std::vector<RecordRef> refs;
+  for (const Procedure& p : procedures) {
+    std::vector<Instruction> list = Instructions(code, p);
+    for (size_t i = 0; i < list.size(); ++i) {
+      const Instruction& ins = list[i];
+      if (ins.id == codegen::OP_MENU || ins.id == codegen::OP_MENUARG) {
+        refs.push_back({RecordKind::Menu, ins.callee});
+        continue;
+      }
+      if (ins.id != codegen::OP_LDLITINT || ins.value < 0 || ins.value >= static_cast<int64_t>(size))
+        continue;
+      for (size_t k = i + 1; k < list.size() && k <= i + kArgumentLookAhead; ++k) {
+        RecordKind kind;
+        if (list[k].id >= codegen::kFirstOwnOpcode && list[k].id < codegen::kFirstPrefix) continue;
+        if (NamedRecordArgument(list[k].id, kind)) refs.push_back({kind, static_cast<size_t>(ins.value)});
+        break;
+      }
+    }
+  }
+  return refs;
+}
+
+// The code block as the listing shows it: procedures, and the records and
+// texts that the key tables, menus and command maps lead to.
+struct CodeLayout {
+  std::vector<Procedure> procedures;
+  std::vector<DecodedRecord> records;
+};
+
+// Procedures and records lead to each other (a menu's items run routines,
+// a routine calls a menu): both are searched until nothing new is found.
+CodeLayout LayOut(const uint8_t* code, size_t size, std::vector<Procedure> known,
+                  std::vector<RecordRef> refs, const ActionNamer& namer) {
+  CodeLayout layout;
+  for (;;) {
+    layout.procedures = MapProcedures(code, size, known);
+    std::vector<RecordRef> found = RecordReferences(code, size, layout.procedures);
+    refs.insert(refs.end(), found.begin(), found.end());
+    bool grown = false;
+    for (const RecordRef& ref : refs) {
+      bool seen = std::any_of(layout.records.begin(), layout.records.end(), [&](const DecodedRecord& r) {
+        return r.start == ref.at && r.kind == ref.kind;
+      });
+      if (seen) continue;
+      DecodedRecord r = DecodeRecord(ref.kind, code, size, ref.at, namer);
+      if (!r.ok) continue;
+      for (const RoutineRef& routine : r.routines) known.push_back({routine.offset, 0, routine.name, true});
+      layout.records.push_back(std::move(r));
+      grown = true;
+    }
+    refs.clear();
+    if (!grown) break;
+  }
   std::vector<bool> inCode(size, false);
-  for (const Procedure& p : MapProcedures(code, size, known))
+  for (const Procedure& p : layout.procedures)
     for (size_t i = p.start; i < p.end && i < size; ++i) inCode[i] = true;
+  // A record that overlaps code was a misreading of the bytes.
+  std::erase_if(layout.records, [&](const DecodedRecord& r) {
+    return std::any_of(inCode.begin() + static_cast<long>(r.start),
+                       inCode.begin() + static_cast<long>(std::min(r.end, size)),
+                       [](bool b) { return b; });
+  });
+  std::sort(layout.records.begin(), layout.records.end(),
+            [](const DecodedRecord& a, const DecodedRecord& b) { return a.start < b.start; });
+  return layout;
+}
+
+// The code block: instructions where procedures are, records and their
+// texts where the layout found them, data elsewhere.
+std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& layout) {
+  std::vector<bool> inCode(size, false);
+  for (const Procedure& p : layout.procedures)
+    for (size_t i = p.start; i < p.end && i < size; ++i) inCode[i] = true;
+  // What stands at an offset outside the code: a record or a text.
+  struct Item {
+    size_t start;
+    size_t end;
+    std::string text;
+  };
+  std::vector<Item> items;
+  for (const DecodedRecord& r : layout.records) {
+    items.push_back({r.start, r.end, r.text});
+    for (const DecodedRecord::Text& t : r.texts) {
+      bool data = t.end <= size && std::none_of(inCode.begin() + static_cast<long>(t.start),
+                                                 inCode.begin() + static_cast<long>(t.end),
+                                                 [](bool b) { return b; });
+      if (data) items.push_back({t.start, t.end, t.text + "\n"});
+    }
+  }
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.start < b.start; });
+  items.erase(std::unique(items.begin(), items.end(),
+                          [](const Item& a, const Item& b) { return a.start == b.start; }),
+              items.end());
   std::string out;
   size_t at = 0;
+  size_t next = 0;  // the next item
   while (at < size) {
+    while (next < items.size() && items[next].start < at) ++next;
+    if (next < items.size() && items[next].start == at && !inCode[at]) {
+      out += "  " + Hex(static_cast<uint32_t>(at), 4) + "  " + items[next].text;
+      at = std::max(at + 1, items[next].end);
+      continue;
+    }
     if (inCode[at]) {
+      for (const Procedure& p : layout.procedures)
+        if (p.start == at && p.labeled) out += "  ; " + p.name + "\n";
       Instruction ins = Decode(code, size, at);
       out += ListingLine(code, ins, 0);
       if (ins.truncated) break;
@@ -282,7 +422,8 @@ std::string ListCodeBlock(const uint8_t* code, size_t size, const std::vector<Pr
       continue;
     }
     size_t end = at;
-    while (end < size && !inCode[end]) ++end;
+    size_t stop = next < items.size() ? items[next].start : size;
+    while (end < size && !inCode[end] && end < stop) ++end;
     out += DataLines(code, at, end);
     at = end;
   }
@@ -293,12 +434,7 @@ std::string ListCodeBlock(const uint8_t* code, size_t size, const std::vector<Pr
 // ... in the order of their offsets, calls by the procedure's name.
 std::string ListOps(const uint8_t* code, const Procedure& proc,
                     const std::vector<Procedure>& procedures) {
-  std::vector<Instruction> list;
-  for (size_t at = proc.start; at < proc.end;) {
-    list.push_back(Decode(code, proc.end, at));
-    if (list.back().truncated) break;
-    at = list.back().end;
-  }
+  std::vector<Instruction> list = Instructions(code, proc);
   // The jump targets inside the procedure, in code order: label n + 1 is
   // targets[n].
   std::vector<int64_t> targets;
@@ -358,13 +494,51 @@ class FileLister {
 
   // Lists everything before the code; false when the file is damaged.
   bool ListUpToCode() {
-    return Header() && Description() && Keys() && Publics() && Code();
+    if (!Header() || !Description() || !ReadKeys()) return false;
+    size_t keysAt = out_.size();
+    bool rest = Publics() && Code();
+    // The key tables name the procedures their keys call: listed once the
+    // publics are known.
+    std::string keys = "keys (" + std::to_string(sizes_[0]) + " bytes)\n";
+    KeyAreaListing listing = ListKeyArea(keys_, sizes_[0], Namer());
+    if (!listing.ok) {
+      out_.resize(keysAt);
+      out_ += keys + listing.text;
+      return false;
+    }
+    out_.insert(keysAt, keys + listing.text);
+    for (const RoutineRef& r : listing.routines) keyRoutines_.push_back({r.offset, 0, r.name, true});
+    return rest;
   }
   std::string& out() { return out_; }
   const uint8_t* code() const { return code_; }
   size_t codeSize() const { return sizes_[2]; }
   size_t trailer() const { return file_.size() - r_.pos(); }
-  const std::vector<Procedure>& known() const { return known_; }
+
+  // Procedures and records of the code block.
+  CodeLayout Layout() const {
+    std::vector<Procedure> known = known_;
+    known.insert(known.end(), keyRoutines_.begin(), keyRoutines_.end());
+    std::vector<RecordRef> refs;
+    if (mainMenu_ >= 0) refs.push_back({RecordKind::Menu, static_cast<size_t>(mainMenu_)});
+    return LayOut(code_, codeSize(), known, refs, Namer());
+  }
+
+  // How an action reads: a command's name, a named procedure, or a code
+  // offset.
+  ActionNamer Namer() const {
+    return [this](int32_t action) -> std::string {
+      if (action < codegen::kFirstOwnOpcode) {
+        const char* name = BuiltinName(action);
+        return name ? name : "cmd " + std::to_string(action);
+      }
+      if (action < decls::kCodeActionBase) return "action " + std::to_string(action);
+      uint32_t offset = static_cast<uint32_t>(action - decls::kCodeActionBase);
+      for (const Procedure& p : known_)
+        if (p.start == offset) return p.name;
+      return "code " + Hex(offset, 4);
+    };
+  }
 
  private:
   bool Fail(const std::string& why) {
@@ -412,7 +586,11 @@ class FileLister {
     for (const char* e : kEntries) {
       int32_t a = static_cast<int32_t>(r_.U32());
       out_ += std::string(" ") + e + " " + (a < 0 ? std::to_string(a) : Hex(static_cast<uint32_t>(a), 4));
-      if (a >= 0 && std::string(e) != "MainMenu") known_.push_back({static_cast<size_t>(a), 0, e});
+      if (a < 0) continue;
+      if (std::string(e) == "MainMenu")
+        mainMenu_ = a;
+      else
+        known_.push_back({static_cast<size_t>(a), 0, e, false});
     }
     out_ += "\n";
   }
@@ -435,15 +613,9 @@ class FileLister {
     return true;
   }
 
-  bool Keys() {
-    const uint8_t* keys = r_.Bytes(sizes_[0]);
-    if (!keys) return Fail("truncated in the key area");
-    out_ += "keys (" + std::to_string(sizes_[0]) + " bytes)\n";
-    for (uint32_t i = 0; i < sizes_[0]; i += 16) {
-      out_ += "  " + Hex(i, 4) + " ";
-      for (uint32_t k = i; k < i + 16 && k < sizes_[0]; ++k) out_ += " " + Hex(keys[k], 2);
-      out_ += "\n";
-    }
+  bool ReadKeys() {
+    keys_ = r_.Bytes(sizes_[0]);
+    if (!keys_) return Fail("truncated in the key area");
     return true;
   }
 
@@ -469,7 +641,7 @@ class FileLister {
         return Fail("publics record " + std::to_string(i) + " has a bad length");
       std::string text(reinterpret_cast<const char*>(name), nameLength);
       out_ += "  " + text + "  kind " + std::to_string(kind) + "  address " + Hex(address, 4) + "\n";
-      if (kind == kPublicProcedure || kind == kProtectedProcedure) known_.push_back({address, 0, text});
+      if (kind == kPublicProcedure || kind == kProtectedProcedure) known_.push_back({address, 0, text, false});
     }
     return true;
   }
@@ -489,9 +661,31 @@ class FileLister {
   std::string out_;
   uint32_t sizes_[4] = {};
   uint32_t firstLength_ = 0;
+  const uint8_t* keys_ = nullptr;
   const uint8_t* code_ = nullptr;
+  int32_t mainMenu_ = -1;
   std::vector<Procedure> known_;
+  std::vector<Procedure> keyRoutines_;
 };
+
+// "kind@offset" (menu@0040, help@0, data@3f, cmdmap@6a).
+bool ParseRecordAddress(const std::string& what, RecordKind& kind, size_t& at) {
+  size_t sign = what.find('@');
+  if (sign == std::string::npos) return false;
+  std::string name = what.substr(0, sign);
+  std::string number = what.substr(sign + 1);
+  if (number.empty() || number.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos ||
+      number.size() > 8)
+    return false;
+  for (RecordKind k : {RecordKind::Menu, RecordKind::Help, RecordKind::Data, RecordKind::CmdMap}) {
+    if (name == RecordKindName(k)) {
+      kind = k;
+      at = static_cast<size_t>(std::stoul(number, nullptr, 16));
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -501,7 +695,7 @@ std::string ListMacroFile(const std::vector<uint8_t>& file, bool& ok) {
   std::string& out = lister.out();
   if (!ok) return out;
   out += "code (" + std::to_string(lister.codeSize()) + " bytes)\n";
-  out += ListCodeBlock(lister.code(), lister.codeSize(), lister.known());
+  out += ListCodeBlock(lister.code(), lister.codeSize(), lister.Layout());
   if (lister.trailer() > 0)
     out += "trailer (" + std::to_string(lister.trailer()) + " bytes after the code)\n";
   return out;
@@ -511,13 +705,45 @@ std::string ListProcedureOps(const std::vector<uint8_t>& file, const std::string
   FileLister lister(file);
   ok = lister.ListUpToCode();
   if (!ok) return lister.out();
-  std::vector<Procedure> procedures = MapProcedures(lister.code(), lister.codeSize(), lister.known());
+  std::vector<Procedure> procedures = lister.Layout().procedures;
   for (size_t i = 0; i < procedures.size(); ++i)
     if (procedures[i].name == name || name == "#" + std::to_string(i + 1))
       return ListOps(lister.code(), procedures[i], procedures);
   ok = false;
   std::string out = "error: no procedure '" + name + "'; the file shows";
   for (const Procedure& p : procedures) out += " " + p.name;
+  return out + "\n";
+}
+
+std::string ListRecord(const std::vector<uint8_t>& file, const std::string& what, bool& ok) {
+  FileLister lister(file);
+  ok = lister.ListUpToCode();
+  if (!ok) return lister.out();
+  RecordKind kind;
+  size_t at = 0;
+  if (ParseRecordAddress(what, kind, at)) {
+    DecodedRecord r = DecodeRecord(kind, lister.code(), lister.codeSize(), at, lister.Namer());
+    ok = r.ok;
+    if (!r.ok) return "error: no " + std::string(RecordKindName(kind)) + " record at " +
+                      Hex(static_cast<uint32_t>(at), 4) + ": " + r.why + "\n";
+    return "  " + Hex(static_cast<uint32_t>(at), 4) + "  " + r.text;
+  }
+  // A menu by the name its record carries: among the records the code
+  // leads to, else wherever a menu record of that name stands.
+  const uint8_t* code = lister.code();
+  size_t size = lister.codeSize();
+  CodeLayout layout = lister.Layout();
+  for (const DecodedRecord& r : layout.records)
+    if (r.kind == RecordKind::Menu && r.name == what) return "  " + Hex(static_cast<uint32_t>(r.start), 4) + "  " + r.text;
+  for (size_t i = 0; i < size; ++i) {
+    if (code[i] != decls::kMenuMarker) continue;
+    DecodedRecord r = DecodeRecord(RecordKind::Menu, code, size, i, lister.Namer());
+    if (r.ok && r.name == what) return "  " + Hex(static_cast<uint32_t>(i), 4) + "  " + r.text;
+  }
+  ok = false;
+  std::string out = "error: no menu named '" + what + "'; the code leads to";
+  for (const DecodedRecord& r : layout.records)
+    out += " " + std::string(RecordKindName(r.kind)) + "@" + Hex(static_cast<uint32_t>(r.start), 4);
   return out + "\n";
 }
 

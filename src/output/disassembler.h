@@ -9,12 +9,16 @@
 
 namespace zk::output {
 
-// The listing of a whole file; `ok` is false when the file is damaged. In
-// the code block only the procedures are decoded as instructions: those
-// starting at the header's entry points, at public procedures and at the
-// targets of their calls, each as far as its jumps reach. All other bytes
-// are data (global variables, constants, inline tables, code nothing
-// reaches) and are shown in hex and as text.
+// The listing of a whole file; `ok` is false when the file is damaged. The
+// key tables show each key by name with its action. In the code block only
+// the procedures are decoded as instructions: those starting at the
+// header's entry points, at public procedures, at the routines the key
+// tables and the records name, and at the targets of their calls, each as
+// far as its jumps reach. The records the code leads to (menus it calls or
+// passes, help and data definitions and command maps it passes to
+// built-in commands, and the main menu) are decoded; all other bytes are
+// data (global variables, constants, code nothing reaches) and are shown
+// in hex and as text.
 std::string ListMacroFile(const std::vector<uint8_t>& file, bool& ok);
 
 // One procedure's instructions by mnemonic, without offsets or bytes: jump
@@ -22,6 +26,11 @@ std::string ListMacroFile(const std::vector<uint8_t>& file, bool& ok);
 // named. `name` is an entry point or public procedure's name, or "#n" for
 // the n-th procedure of the code block; `ok` is false when there is none.
 std::string ListProcedureOps(const std::vector<uint8_t>& file, const std::string& name, bool& ok);
+
+// One record of the code block: a menu by the name its record carries, or
+// "kind@offset" (kind menu, help, data or cmdmap, the offset in hex) for
+// any record; `ok` is false when there is none.
+std::string ListRecord(const std::vector<uint8_t>& file, const std::string& what, bool& ok);
 
 // The listing of bytecode decoded from its first byte on; `base` is the
 // code offset of its first byte.

@@ -16,6 +16,8 @@
 //                               (`zkdis --ops`): an entry point or public
 //                               procedure by name, any other as #n, the n-th
 //                               procedure of the code
+//   === record ui.mac FileMenu  one record decoded (`zkdis --record`): a
+//                               menu by name, or kind@offset (help@003f)
 //   === hex hello.mac           expected bytes of an output file, in hex
 //   === text hello.map          expected text of an output file
 //   === absent hello.mac        the file must not exist after the run
@@ -41,9 +43,9 @@
 namespace {
 
 struct Section {
-  std::string kind;  // file, stdout, dis, code, ops, hex, text, absent
+  std::string kind;  // file, stdout, dis, code, ops, record, hex, text, absent
   std::string name;
-  std::string procedure;  // ops: which procedure
+  std::string procedure;  // ops: which procedure; record: which record
   std::string body;
 };
 
@@ -207,9 +209,9 @@ TEST_P(E2E, Case) {
         actual = HexDump(bytes);
       } else if (s.kind == "text") {
         actual = Replace(bytes, dir, "$DIR");
-      } else if (s.kind == "ops") {
-        RunShell(Quote(ZKDIS_BINARY) + " --ops " + Quote(s.procedure) + " " + Quote(path) + " >" +
-                 Quote(dir + "/.dis") + " 2>&1");
+      } else if (s.kind == "ops" || s.kind == "record") {
+        RunShell(Quote(ZKDIS_BINARY) + " --" + s.kind + " " + Quote(s.procedure) + " " +
+                 Quote(path) + " >" + Quote(dir + "/.dis") + " 2>&1");
         actual = ReadAll(dir + "/.dis");
       } else if (s.kind == "dis" || s.kind == "code") {
         RunShell(Quote(ZKDIS_BINARY) + " " + Quote(path) + " >" + Quote(dir + "/.dis") +

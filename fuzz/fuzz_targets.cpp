@@ -1,0 +1,239 @@
+#include "fuzz_targets.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "decls/keys.h"
+#include "context.h"
+#include "driver/driver.h"
+#include "base/text.h"
+#include "output/disassembler.h"
+
+namespace zk::fuzz {
+
+namespace {
+
+// A broken property is a finding: stop the way a sanitizer would, with the
+// reason on standard error, so libFuzzer saves the input.
+[[noreturn]] void Broken(const char* what) {
+  std::fprintf(stderr, "zk fuzz: property broken: %s\n", what);
+  std::abort();
+}
+
+bool IsOptionWordChar(char ch) {
+  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
+         ch == '_' || ch == '=';
+}
+
+// Only options whose outputs stay beside the source: no burn-in, no
+// settings files, no list files.
+bool IsAllowedOption(const std::string& w) {
+  if (w == "-m" || w == "-v" || w == "-i" || w == "-a" || w == "-c" || w == "-q") return true;
+  if (w.size() > 2 && w.compare(0, 2, "-d") == 0)
+    return std::all_of(w.begin() + 2, w.end(), IsOptionWordChar);
+  return false;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+}  // namespace
+
+CompileInput SplitCompileInput(std::string_view data) {
+  CompileInput in;
+  std::string_view main = data;
+  // The marker counts only as a whole line.
+  for (size_t from = 0;;) {
+    size_t at = data.find(kIncludeMarker, from);
+    if (at == std::string_view::npos) break;
+    size_t end = at + kIncludeMarker.size();
+    bool lineStart = at == 0 || data[at - 1] == '\n';
+    bool lineEnd = end == data.size() || data[end] == '\n' || data[end] == '\r';
+    if (lineStart && lineEnd) {
+      main = data.substr(0, at);
+      size_t body = end;
+      if (body < data.size() && data[body] == '\r') ++body;
+      if (body < data.size() && data[body] == '\n') ++body;
+      in.include.assign(data.substr(body));
+      in.hasInclude = true;
+      break;
+    }
+    from = at + 1;
+  }
+  in.main.assign(main);
+  if (main.substr(0, kOptionsPrefix.size()) == kOptionsPrefix) {
+    std::string_view line = main.substr(kOptionsPrefix.size());
+    line = line.substr(0, std::min(line.find('\n'), line.size()));
+    size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+      size_t start = i;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+      std::string word(line.substr(start, i - start));
+      if (!word.empty() && IsAllowedOption(word)) in.options.push_back(word);
+    }
+  }
+  return in;
+}
+
+Sandbox::Sandbox() {
+  std::error_code ec;
+  std::string base = std::filesystem::temp_directory_path(ec).string();
+  if (ec || base.empty()) base = "/tmp";
+  std::string tmpl = base + "/zk32-fuzz-XXXXXX";
+  if (!mkdtemp(tmpl.data())) {
+    std::perror("zk fuzz: mkdtemp");
+    std::abort();
+  }
+  path_ = tmpl;
+}
+
+Sandbox::~Sandbox() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+int Sandbox::Compile(std::string_view data, std::string* output) {
+  CompileInput in = SplitCompileInput(data);
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(path_, ec))
+    std::filesystem::remove_all(entry.path(), ec);
+  std::string source = path_ + "/" + kMainName;
+  WriteFile(source, in.main);
+  if (in.hasInclude) WriteFile(path_ + "/" + kIncludeName, in.include);
+
+  std::vector<std::string> args = {"zk32"};
+  args.insert(args.end(), in.options.begin(), in.options.end());
+  args.push_back(source);
+  StringConsole console;
+  auto c = std::make_unique<Context>(console);
+  // A quoted #include is looked up from the working directory: work in the
+  // sandbox, so the include file is found and nothing else is.
+  std::filesystem::path home = std::filesystem::current_path(ec);
+  std::filesystem::current_path(path_, ec);
+  int status = driver::Run(*c, args);
+  if (!home.empty()) std::filesystem::current_path(home, ec);
+  if (status < 0 || status > 2) Broken("exit status outside 0..2");
+  if (!c->finished) Broken("the run did not reach its finish step");
+  if (output) *output = console.output;
+  return status;
+}
+
+int EstimateNesting(std::string_view data) {
+  static constexpr std::string_view kOpeners[] = {"if",  "while", "repeat", "loop",
+                                                  "for", "do",    "case"};
+  static constexpr std::string_view kClosers[] = {"endif",  "endwhile", "until",  "endloop",
+                                                  "endfor", "enddo",    "endcase"};
+  auto isWordChar = [](unsigned char ch) {
+    return base::IsLetter(ch) || base::IsDigit(ch) || ch == '_';
+  };
+  int brackets = 0, blocks = 0, unary = 0, deepest = 0;
+  for (size_t i = 0; i < data.size();) {
+    unsigned char ch = static_cast<unsigned char>(data[i]);
+    if (isWordChar(ch)) {
+      size_t start = i;
+      while (i < data.size() && isWordChar(static_cast<unsigned char>(data[i]))) ++i;
+      std::string word = base::LowerCase(data.substr(start, i - start));
+      if (word == "not") {
+        ++unary;
+      } else {
+        unary = 0;
+        for (std::string_view w : kOpeners)
+          if (word == w) ++blocks;
+        for (std::string_view w : kClosers)
+          if (word == w && blocks > 0) --blocks;
+      }
+    } else {
+      ++i;
+      switch (ch) {
+        case '(':
+        case '[': ++brackets; break;
+        case ')':
+        case ']':
+          if (brackets > 0) --brackets;
+          unary = 0;
+          break;
+        case '-':
+        case '+':
+        case '~': ++unary; break;
+        case '"':
+        case '\'': unary = 0; break;
+        default: break;
+      }
+    }
+    deepest = std::max(deepest, brackets + blocks + unary);
+  }
+  return deepest;
+}
+
+void RunKeyText(const uint8_t* data, size_t size) {
+  if (size < 4) return;
+  uint16_t start = static_cast<uint16_t>(data[0] | data[1] << 8);
+  uint16_t other = static_cast<uint16_t>(data[2] | data[3] << 8);
+  std::string text(reinterpret_cast<const char*>(data) + 4, size - 4);
+
+  decls::KeyParse p = decls::ParseKeyText(text, start);
+  if ((p.status & decls::kKeyBlameValid) && static_cast<size_t>(p.status & 0xff) >= text.size())
+    Broken("ParseKeyText blames a word beyond the text");
+
+  // The reverse mappings, on the parsed code and on raw codes from the input.
+  for (uint16_t code : {p.code, start, other}) {
+    std::string name;
+    bool named = decls::KeyNameOf(code, name);
+    if (name.empty()) Broken("KeyNameOf gave no text");
+    if (!named && name.compare(0, 2, "0x") != 0) Broken("KeyNameOf failed without a number");
+    std::string compact;
+    int shown = decls::CompactKeyText(code, compact);
+    if (shown == 0 && !compact.empty()) Broken("CompactKeyText wrote text for no key");
+    std::string sequence;
+    int shownPair = decls::KeySequenceText(code, other, sequence);
+    if (shownPair == 0 && !sequence.empty()) Broken("KeySequenceText wrote text for no keys");
+  }
+  decls::IsHelpLineKey(p.code);
+  decls::ShiftStateName(data[0]);
+}
+
+void RunNumber(const uint8_t* data, size_t size) {
+  if (size < 2) return;
+  int base = data[0] % 40;  // 0 automatic, 1 and 37..39 out of range
+  int width = data[1] % 40;
+  std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
+
+  int used = -1;
+  base::StrToInt(base, text, &used, width);
+  if (used < 0 || static_cast<size_t>(used) > text.size()) Broken("StrToInt used beyond its text");
+
+  // Every number's text reads back as the number.
+  if (size < 6) return;
+  int32_t value = static_cast<int32_t>(static_cast<uint32_t>(data[2]) | data[3] << 8 |
+                                       data[4] << 16 | static_cast<uint32_t>(data[5]) << 24);
+  auto roundTrip = [&](int readBase, const std::string& s) {
+    int n = -1;
+    if (base::StrToInt(readBase, s, &n) != value) Broken("StrToInt(IntToStr(v)) != v");
+    if (n != static_cast<int>(s.size())) Broken("StrToInt left part of a whole number");
+  };
+  int writeBase = 2 + data[0] % 35;
+  roundTrip(writeBase, base::IntToStr(value, writeBase));
+  roundTrip(0, base::IntToStr(value));
+  roundTrip(0, "0x" + base::IntToStr(value, 16));
+  roundTrip(0, base::IntToStr(value, 16) + "h");
+  roundTrip(0, base::IntToStr(value, 2) + "b");
+}
+
+void RunDisassembler(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> file(data, data + size);
+  bool ok = true;
+  std::string listing = output::ListMacroFile(file, ok);
+  if (listing.empty()) Broken("no listing at all");
+  // Bytecode alone, at a code offset such as a compiled file can hold.
+  if (size >= 2) output::ListCode(data + 2, size - 2, data[0] | data[1] << 8);
+}
+
+}  // namespace zk::fuzz

@@ -1,0 +1,138 @@
+// Key assignments, `keydef` tables and `cmdmap` blocks: each binding is
+// compiled as a small routine and reduced to an action value, kept in a
+// binding tree per table, and serialised after the unit into the key area
+// of the compiled file. A command map is a table placed in the code.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zk {
+struct Symbol;
+}
+
+namespace zk::decls {
+
+// What a key (or a menu item, or a command-map entry) does: a built-in
+// command id below kFirstOwnOpcode (the single call of that command), or
+// kCodeActionBase plus a code offset (a direct call of a placed procedure,
+// or the binding's own routine).
+constexpr int32_t kCodeActionBase = 256;
+// The action of a prefix key: the first key of two-key sequences.
+constexpr int32_t kPrefixAction = 254;
+// A direct call may be reduced to an action only when the procedure's
+// offset is known: placeholders are negative, so as a word they lie here.
+constexpr int32_t kPlacedAddressLimit = 0x8000;
+
+// The key area: serialised key tables, built in a buffer of fixed size
+// that starts filled with kKeyAreaFill.
+constexpr int32_t kKeyAreaCapacity = 8192;
+constexpr uint8_t kKeyAreaFill = 0xFF;
+constexpr int32_t kKeyAreaCountSize = 2;   // the table count in front
+constexpr int32_t kKeyTableHeaderSize = 4;  // size and kind, then a reserved word
+// A list without keys: four zero bytes (no name, no count, a zero byte).
+constexpr int32_t kEmptyKeyListSize = 4;
+// An area holding only the empty top-level table is not written.
+constexpr int32_t kEmptyKeyAreaSize = kKeyAreaCountSize + kKeyTableHeaderSize + kEmptyKeyListSize;
+// The offset of the top-level table in the area.
+constexpr int32_t kTopTableOffset = kKeyAreaCountSize;
+// Bits of a table's size word.
+constexpr uint16_t kTableSizeMask = 0x7FFF;
+constexpr uint16_t kKeydefTableBit = 0x8000;  // a keydef table (else the top-level one)
+// The action of a prefix key in a table: this bit and the offset of its
+// second-key body, counted from the start of the table's body.
+constexpr uint32_t kSubTableBit = 0x80000000u;
+// Per entry: a key code (word) and an action (dword).
+constexpr int32_t kKeyEntrySize = 6;
+
+// A command map in the code: the entry count, the options, then one
+// command byte and one action word per entry.
+constexpr int kCmdMapOptionCount = 7;
+// The options' names in the order of the table (null-terminated).
+extern const char* const kCmdMapOptionNames[kCmdMapOptionCount + 1];
+constexpr int kCmdMapFlagsOption = 5;   // a constant, not a code offset
+constexpr int kCmdMapKeydefOption = 6;  // the offset of a word holding a key table's offset
+constexpr int kCmdMapMaxEntries = 64;
+constexpr uint16_t kCmdMapNoOption = 0xFFFF;
+constexpr int32_t kCmdMapCommandLimit = 256;  // entry commands are one byte
+
+struct KeyList;
+
+// One key of a binding. A prefix key has the action kPrefixAction and the
+// list of its second keys; `codeLength` is the length of the binding's
+// routine (0 when the action needs no code), by which menus match items
+// with keys whose routines hold the same code.
+struct KeyNode {
+  uint16_t key = 0;
+  int32_t action = 0;
+  int32_t codeLength = 0;
+  std::unique_ptr<KeyList> sub;
+};
+
+// The bindings of one table (or one prefix key's second keys), in the
+// order they were made.
+struct KeyList {
+  std::vector<KeyNode> nodes;
+};
+
+// The binding trees of the unit: the top-level table, and the tables of
+// the keydefs (each keydef's Symbol::keys points at its own).
+struct KeyState {
+  KeyList topKeys;
+  KeyList* currentKeys = nullptr;  // where key assignments go; null: topKeys
+  std::vector<std::unique_ptr<KeyList>> keydefLists;
+};
+
+// A routine's action: its value and the length of the code it keeps.
+struct RoutineAction {
+  int32_t action = 0;
+  int32_t codeLength = 0;
+};
+
+// A first and second key; second is KEY_NONE for a single key.
+struct KeyPair {
+  uint16_t first;
+  uint16_t second;
+};
+
+}  // namespace zk::decls
+
+namespace zk::codegen {
+struct ParseState;
+}
+
+namespace zk::decls {
+
+using codegen::ParseState;
+
+// At a key literal: one binding, at the top level or inside a keydef.
+void CompileKeyAssignment(ParseState& c);
+void CompileKeydef(ParseState& c);
+void CompileCmdMap(ParseState& c);
+
+// The action of the routine just compiled (start, length); a single call
+// of a built-in command or of a placed procedure leaves no code behind.
+RoutineAction ReduceAction(ParseState& c, int32_t start, int32_t length);
+// Takes code back from `start` on, together with the references recorded
+// in it.
+void RemoveRoutine(ParseState& c, int32_t start);
+
+// Inserts a binding; false when it clashes with one already made.
+// keys[1] is 0 for a single key.
+bool AddBinding(KeyList& root, const uint16_t keys[2], int32_t action, int32_t codeLength);
+
+// After the unit: the key area (empty when there are no keys at all); the
+// keydefs get their table offsets.
+void EmitKeyTables(ParseState& c);
+
+// The key bound to an action in a table: by the routine's code when
+// codeLength is not 0, else by the action value. {KEY_NONE, KEY_NONE} when
+// no key does it.
+KeyPair FindKeyForCode(ParseState& c, int32_t codeLength, int32_t action, const KeyList& root);
+
+// The list key assignments go to now.
+KeyList& CurrentKeys(ParseState& c);
+
+}  // namespace zk::decls

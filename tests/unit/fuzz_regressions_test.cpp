@@ -1,0 +1,96 @@
+// Replays the inputs kept in fuzz/regressions through the fuzz targets' own
+// code, so a fault a fuzzer once found stays mended in the plain and the
+// sanitizer builds. fuzz/known holds inputs of faults not mended yet; its
+// test is disabled until they are (run it with
+// --gtest_also_run_disabled_tests).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fuzz_targets.h"
+
+namespace zk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs every file under `dir`/TARGET with that target; returns the count.
+int ReplayAll(const fs::path& dir) {
+  int replayed = 0;
+  if (!fs::exists(dir)) return 0;
+  fuzz::Sandbox sandbox;
+  for (const auto& sub : fs::directory_iterator(dir)) {
+    if (!sub.is_directory()) continue;
+    std::string target = sub.path().filename().string();
+    for (const auto& entry : fs::directory_iterator(sub.path())) {
+      if (!entry.is_regular_file()) continue;
+      SCOPED_TRACE(entry.path().string());
+      std::string data = ReadFile(entry.path());
+      auto bytes = reinterpret_cast<const uint8_t*>(data.data());
+      if (target == "compile") {
+        int status = sandbox.Compile(data);
+        EXPECT_LE(status, 2);
+      } else if (target == "keytext") {
+        fuzz::RunKeyText(bytes, data.size());
+      } else if (target == "number") {
+        fuzz::RunNumber(bytes, data.size());
+      } else if (target == "disasm") {
+        fuzz::RunDisassembler(bytes, data.size());
+      } else {
+        ADD_FAILURE() << "no fuzz target named " << target;
+        continue;
+      }
+      ++replayed;
+    }
+  }
+  return replayed;
+}
+
+TEST(FuzzRegressions, SavedInputsRunClean) { ReplayAll(fs::path(ZK_FUZZ_DIR) / "regressions"); }
+
+TEST(FuzzRegressions, DISABLED_KnownFaultsRunClean) {
+  EXPECT_GT(ReplayAll(fs::path(ZK_FUZZ_DIR) / "known"), 0);
+}
+
+// The replay must cut an input where the fuzzer did: the include file after
+// the marker line, options only from the first line and only those allowed.
+TEST(FuzzRegressions, InputSplitsIntoSourceIncludeAndOptions) {
+  fuzz::CompileInput in = fuzz::SplitCompileInput(
+      "// zkfuzz -m -v -b -dX=1 -d../x\n#include \"fz.inc\"\n//zkfuzz-include\nconstant c = 1\n");
+  EXPECT_EQ(in.main, "// zkfuzz -m -v -b -dX=1 -d../x\n#include \"fz.inc\"\n");
+  EXPECT_TRUE(in.hasInclude);
+  EXPECT_EQ(in.include, "constant c = 1\n");
+  EXPECT_EQ(in.options, (std::vector<std::string>{"-m", "-v", "-dX=1"}));
+
+  in = fuzz::SplitCompileInput("x = 1 //zkfuzz-include\n");
+  EXPECT_FALSE(in.hasInclude);
+  EXPECT_TRUE(in.options.empty());
+
+  fuzz::Sandbox sandbox;
+  std::string out;
+  EXPECT_EQ(sandbox.Compile("#include \"fz.inc\"\nproc Main() x = c end\n"
+                            "//zkfuzz-include\ninteger x\nconstant c = 1\n",
+                            &out),
+            0)
+      << out;
+  EXPECT_TRUE(fs::exists(fs::path(sandbox.path()) / "main.mac"));
+}
+
+TEST(FuzzRegressions, NestingEstimateCountsEveryKindOfNest) {
+  EXPECT_EQ(fuzz::EstimateNesting("x = ((1) + 2) * 3"), 2);
+  EXPECT_EQ(fuzz::EstimateNesting("x = - - not ~1"), 4);
+  EXPECT_EQ(fuzz::EstimateNesting("if x while y x = 1 endwhile endif if z endif"), 2);
+  EXPECT_EQ(fuzz::EstimateNesting(std::string(5000, '(')), 5000);
+}
+
+}  // namespace
+}  // namespace zk
