@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "base/console.h"
 #include "base/files.h"
@@ -17,8 +19,18 @@ namespace zk {
 // Seams for tests that need failures the machine does not produce.
 struct TestHooks {
   int64_t allocationLimit = -1;  // largest block an allocation obtains
-  int64_t diskSpace = -1;        // bytes the disk still takes
-  bool failOpens = false;        // every open fails
+  int64_t diskSpace = -1;        // bytes the disk still takes (then a write is short)
+  int64_t writeErrorAfter = -1;  // bytes written before a write fails outright
+  // Bytes of output (work files) after which the process stops itself
+  // (SIGSTOP), so that a test can signal it in the middle of a write.
+  int64_t stopAfter = -1;
+  bool failOpens = false;         // every open fails
+  bool failCreates = false;       // no file can be created (an unwritable directory)
+  bool failOutputCloses = false;  // closing an output fails
+  bool failRenames = false;       // every rename fails
+  int removeError = 0;            // when not 0, every removal fails with this system error
+  // Runs before each open with the path (a test removes the file there).
+  std::function<void(const std::string&)> beforeOpen;
 };
 
 namespace base {

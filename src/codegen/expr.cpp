@@ -979,7 +979,17 @@ void ParseBinary(ParseState& c, Operand& left) {
 
 // ---- entry points ---------------------------------------------------------------
 
+NestingLevel::NestingLevel(ParseState& c) : c_(c) {
+  if (++c_.nesting <= kMaxNesting) return;
+  --c_.nesting;
+  ReportAtToken(c_, msg::kNestingTooDeep, {kMaxNesting});
+}
+
+// Every nested expression comes back here: parentheses, unary operators,
+// the arguments of calls and of abs, iif, min ... So this is the one place
+// that counts their depth.
 int32_t ParseOperand(ParseState& c, Operand& op) {
+  NestingLevel level(c);
   op.start = c.code.length;
   op.constant = 1;
   op.type = 0;

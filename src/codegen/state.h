@@ -41,6 +41,8 @@ struct BodyState {
 struct ParseState : frontend::FrontState {
   using FrontState::FrontState;
 
+  int nesting = 0;  // open levels of expressions and statements (NestingLevel)
+
   CodeBuffer code;
   FixupTable globalFixups;  // absolute references, patched at the end of the run
   UnitState unit;
@@ -51,6 +53,25 @@ struct ParseState : frontend::FrontState {
   std::map<std::string, ParamDescriptor> signatures;  // built-in signatures in use
   DebugRecords debug;
   MapRecords map;
+};
+
+// Expressions and statements are compiled by recursion. Their depth is
+// bounded far below what the stack holds (each level takes well under 2 KB,
+// in the sanitizer build too), so that a source nested without end gets a
+// message and the finish step instead of a crash.
+constexpr int kMaxNesting = 500;
+
+// One level of nesting for as long as it lives; the level past kMaxNesting
+// is the fatal "Nesting exceeds %d levels".
+class NestingLevel {
+ public:
+  explicit NestingLevel(ParseState& c);
+  ~NestingLevel() { --c_.nesting; }
+  NestingLevel(const NestingLevel&) = delete;
+  NestingLevel& operator=(const NestingLevel&) = delete;
+
+ private:
+  ParseState& c_;
 };
 
 }  // namespace zk::codegen

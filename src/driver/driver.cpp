@@ -109,6 +109,37 @@ std::vector<std::string> SplitWords(const std::string& text) {
   return words;
 }
 
+// Every file the run may write, apart from work files.
+std::vector<std::string> OutputNames(DriverState& c) {
+  const CompileOptions& o = c.options;
+  const FileNames& n = c.names;
+  std::vector<std::string> names;
+  if (o.burnIn) {
+    if (o.separateFiles) {
+      names.push_back(DirectoryOf(n.editorName) + kInterfaceFileName);
+      names.push_back(DirectoryOf(n.editorName) + kSettingsFileName);
+    } else if (!n.editorName.empty()) {
+      names.push_back(n.editorName);
+    }
+  } else {
+    names.push_back(n.outputName);
+  }
+  if (o.bindingSource) {
+    names.push_back(n.headerName);
+    if (o.debugInfo) names.push_back(CompleteName(true, ".mac", n.sourceName, ""));
+  }
+  if (o.writeMap) names.push_back(n.mapName);
+  return names;
+}
+
+// A source named like one of its outputs (x.mac, or x.c with -a) would be
+// overwritten by a good compile and removed by a failed one.
+void RefuseOutputOverSource(DriverState& c) {
+  for (const std::string& name : OutputNames(c))
+    if (platform::SameFile(name, c.names.sourceName))
+      ReportNoPos(c, msg::kOutputIsSource, {name});
+}
+
 void ShowDefines(DriverState& c) {
   for (const frontend::PredefinedSymbol& p : frontend::kPredefinedSymbols) {
     char line[128];
@@ -232,6 +263,7 @@ void CompileOne(DriverState& c) {
   FileHeader(c, 0);
   NameOutputs(c);
   NameMap(c);
+  RefuseOutputOverSource(c);
 
   decls::CompileUnit(c);
   c.unit.declContext = CTX_TOP;
@@ -302,11 +334,16 @@ int Finish(DriverState& c) {
   if (c.finished) return c.diag.exitLevel;
   c.finished = true;
   CloseAllFiles(c);
+  // No stale compiled file stays beside a source that failed. A name that
+  // does not exist needs no erasing (on a read-only file system the removal
+  // would fail even then), and the source itself is never taken for it.
+  const std::string& stale = c.names.outputName;
   if (!c.macroFileOpened && c.sourceOpened && !c.options.burnIn && c.diag.exitLevel >= 2 &&
-      !c.names.outputName.empty()) {
-    int error = platform::RemoveFile(c.names.outputName);
+      !stale.empty() && platform::PathExists(stale) &&
+      !platform::SameFile(stale, c.names.sourceName)) {
+    int error = RemovePath(c, stale);
     if (error != 0 && !platform::IsNotFoundError(error))
-      ReportNoPos(c, msg::kErrorErasing, {c.names.outputName});
+      ReportNoPos(c, msg::kErrorErasing, {stale});
   }
   if (c.diag.linePending) NewLine(c);
   c.console->Flush();

@@ -1,5 +1,7 @@
 #include "output/macro_file.h"
 
+#include <vector>
+
 #include "decls/text_pack.h"
 #include "frontend/predefined.h"
 #include "output/state.h"
@@ -31,12 +33,20 @@ void AppendRecord(OutputState& c, const std::string& name, int32_t address, uint
   if (area.size() >= kPublicsArea) base::ReportNoPos(c, msg::kTooManyPublics);
 }
 
-void WalkPublics(OutputState& c, Symbol* s) {
-  if (!s) return;
-  WalkPublics(c, s->left);
-  if ((s->flags & SF_PUBLIC) && s != c.specials[frontend::kMain])
-    AppendRecord(c, s->name, s->address, (s->flags & SF_PROTECTED) ? 2 : 0);
-  WalkPublics(c, s->right);
+// In name order. The tree is as deep as the order of declaration makes it
+// (names declared in sorted order give a list), so the walk keeps its own
+// stack instead of recursing.
+void WalkPublics(OutputState& c, Symbol* root) {
+  std::vector<Symbol*> pending;
+  Symbol* s = root;
+  while (s || !pending.empty()) {
+    for (; s; s = s->left) pending.push_back(s);
+    s = pending.back();
+    pending.pop_back();
+    if ((s->flags & SF_PUBLIC) && s != c.specials[frontend::kMain])
+      AppendRecord(c, s->name, s->address, (s->flags & SF_PROTECTED) ? 2 : 0);
+    s = s->right;
+  }
 }
 
 int32_t SpecialAddress(OutputState& c, int which) {
@@ -87,11 +97,12 @@ std::vector<uint8_t> MacroHeader(OutputState& c, int32_t descriptionSize, int32_
 
 int OpenOutput(OutputState& c) {
   base::NameOutputs(c);
-  int slot = base::OpenFile(c, 'w', c.names.outputName);
+  // From here on the compile has succeeded: a failure to write the new file
+  // keeps the earlier one, which finish removes only after a failed compile.
+  c.macroFileOpened = true;
+  int slot = base::CreateOutput(c, c.names.outputName, msg::kErrorOpening);
   if (slot < 0) return slot;
   c.files.outputSlot = slot;
-  c.macroFileOpened = true;
-  c.files.slots[slot].deleteOnClose = true;
   base::ShowLine(c, Format(text::kWritingOutput, {c.names.outputName}));
   return slot;
 }
@@ -107,20 +118,26 @@ void WriteOutputs(OutputState& c) {
       break;
     }
   }
-  int slot = OpenOutput(c);
-  if (slot < 0) return;
   decls::PackedText packed = decls::PackText(c.unit.descriptionLines);
   const std::string& first = c.unit.firstDescription;
   int32_t firstSize = static_cast<int32_t>(first.size());
-  int32_t descriptionSize = firstSize + static_cast<int32_t>(packed.bytes.size());
-  std::vector<uint8_t> header = MacroHeader(c, descriptionSize, firstSize);
+  int64_t descriptionSize = firstSize + static_cast<int64_t>(packed.bytes.size());
+  // The header keeps the description's size, and the packed text its line
+  // count, in 16 bits: more would make the header lie about every block.
+  if (c.unit.descriptionLines.size() > static_cast<size_t>(kDescriptionMax))
+    base::ReportNoPos(c, msg::kTooManyDescriptionLines, {kDescriptionMax});
+  if (descriptionSize > kDescriptionMax)
+    base::ReportNoPos(c, msg::kDescriptionTooLong, {kDescriptionMax});
+  int slot = OpenOutput(c);
+  if (slot < 0) return;
+  std::vector<uint8_t> header = MacroHeader(c, static_cast<int32_t>(descriptionSize), firstSize);
   base::WriteFile(c, static_cast<int64_t>(header.size()), header.data(), slot);
   base::WriteFile(c, firstSize, first.data(), slot);
   base::WriteFile(c, static_cast<int64_t>(packed.bytes.size()), packed.bytes.data(), slot);
   base::WriteFile(c, static_cast<int64_t>(c.unit.keyArea.size()), c.unit.keyArea.data(), slot);
   base::WriteFile(c, c.publics.size, c.publics.bytes.data(), slot);
   base::WriteFile(c, c.code.length, c.code.bytes.get(), slot);
-  c.files.slots[slot].deleteOnClose = false;
+  base::CompleteOutput(c, slot);
 }
 
 }  // namespace zk::output

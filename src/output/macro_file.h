@@ -12,6 +12,9 @@ namespace zk {
 
 constexpr int32_t kMacroHeaderSize = 50;
 constexpr int32_t kPublicsArea = 8000;
+// The description's size in the header and the count of its packed lines
+// are 16-bit fields.
+constexpr int32_t kDescriptionMax = 0xffff;
 
 // The publics block of the compiled macro file.
 struct PublicsBlock {
@@ -31,7 +34,8 @@ void RecordPublics(OutputState& c);
 void FinishPublicsBlock(OutputState& c);
 // After a compile without errors: the compiled macro file (or the burn-in).
 void WriteOutputs(OutputState& c);
-// Creates the compiled macro file, marked incomplete; returns its slot.
+// Creates the compiled macro file under a work name, marked incomplete;
+// returns its slot.
 int OpenOutput(OutputState& c);
 // The 50-byte header of a compiled macro file.
 std::vector<uint8_t> MacroHeader(OutputState& c, int32_t descriptionSize, int32_t firstLineSize);

@@ -30,7 +30,41 @@ int64_t SeekFile(int handle, int64_t offset, int origin);
 // Returns 0, or the system error number.
 int RemoveFile(const std::string& path);
 bool IsNotFoundError(int error);
+// Replaces `to` (if it exists) by `from` in one step.
 bool RenameFile(const std::string& from, const std::string& to);
+// Whether any entry of that name exists (hidden entries and directories
+// included, a dangling symbolic link too).
+bool PathExists(const std::string& path);
+// Whether both names lead to the same existing file (links included).
+bool SameFile(const std::string& a, const std::string& b);
+// The file a symbolic link finally leads to; any other path unchanged.
+std::string LinkTarget(const std::string& path);
+
+// ---- work files ------------------------------------------------------------
+//
+// An output is written under a work name beside its final name and renamed
+// over it only when complete. While it exists, the work file is registered
+// here, so that an interrupt removes it.
+
+// Creates `path` as a new file for reading and writing; a file of that name
+// that exists already is never opened (the error is then one for which
+// IsExistsError holds). The new file takes the permissions of `model` when
+// that file exists. Before the call returns the path is registered for
+// removal on interrupt (interrupts wait meanwhile); `ticket` receives the
+// registration, -1 when the table of registrations is full. Returns a
+// handle, or -1 with the system error number in `error`.
+int CreateWorkFile(const std::string& path, const std::string& model, int& error, int& ticket);
+bool IsExistsError(int error);
+// The work file of `ticket` was removed or renamed: forget it. -1 is ignored.
+void ReleaseWorkFile(int ticket);
+// From now on SIGINT, SIGTERM and SIGHUP (unless ignored) remove every
+// registered work file and end the process with status 2. Only the zk32
+// command asks for it: a program that runs compiles inside it keeps its own
+// signal handling.
+void RemoveWorkFilesOnInterrupt();
+// Stops the process as a terminal's stop key does, until it is continued
+// (tests use it to catch the compiler in the middle of a write).
+void StopProcess();
 
 // The absolute form of a path, with '.' and '..' folded; components are
 // separated by '/' here. Does not require the path to exist.
@@ -50,6 +84,11 @@ struct FoundEntry {
   uint16_t dosDate;   // local time of the last write
   uint16_t dosTime;
 };
+
+// Whether `name` matches `pattern` (`*` any run, `?` one character, other
+// characters without regard to case), in at most (pattern length + 1) x
+// (name length + 1) steps, whatever the number of `*`.
+bool MatchWildcard(const std::string& pattern, const std::string& name);
 
 // Every entry matching a name or wildcard pattern (`*`, `?`, compared
 // without regard to case). Hidden entries and directories are left out.

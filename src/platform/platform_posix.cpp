@@ -3,16 +3,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <sched.h>
 
@@ -52,24 +56,53 @@ std::optional<std::string> FindNoCase(const std::string& dir, const std::string&
   return found;
 }
 
-// Wildcard match without regard to case; '*' any run, '?' one character.
-bool MatchPattern(const char* p, const char* s) {
-  while (*p) {
-    if (*p == '*') {
-      while (*p == '*') ++p;
-      if (!*p) return true;
-      for (; *s; ++s)
-        if (MatchPattern(p, s)) return true;
-      return MatchPattern(p, s);
-    }
-    if (!*s) return false;
-    if (*p != '?' && std::toupper(static_cast<unsigned char>(*p)) !=
-                         std::toupper(static_cast<unsigned char>(*s)))
-      return false;
-    ++p;
-    ++s;
+// The work files of the process, for the interrupt handler. A signal
+// handler can reach nothing but process-wide data, so this one table lives
+// outside any run; the handler only reads it and calls unlink and _exit,
+// which are safe in a handler.
+constexpr int kWorkFileEntries = 32;
+struct WorkFileEntry {
+  volatile sig_atomic_t used;
+  char path[PATH_MAX];
+};
+WorkFileEntry workFiles[kWorkFileEntries];
+
+const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveWorkFilesAndExit(int) {
+  for (WorkFileEntry& e : workFiles)
+    if (e.used) ::unlink(e.path);
+  ::_exit(2);
+}
+
+// Holds interrupts back while the table and the files it names change.
+class InterruptsHeld {
+ public:
+  InterruptsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kInterrupts) sigaddset(&set, sig);
+    ::sigprocmask(SIG_BLOCK, &set, &old_);
   }
-  return *s == 0;
+  ~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+int RegisterWorkFile(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kWorkFileEntries; ++i) {
+    WorkFileEntry& e = workFiles[i];
+    if (e.used) continue;
+    std::memcpy(e.path, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    e.used = 1;
+    return i;
+  }
+  return -1;
 }
 
 void ToDos(time_t t, uint16_t& date, uint16_t& time, bool utc) {
@@ -88,6 +121,33 @@ void ToDos(time_t t, uint16_t& date, uint16_t& time, bool utc) {
 }  // namespace
 
 bool StdoutIsConsole() { return ::isatty(1) != 0; }
+
+// The usual two-pointer glob: a mismatch after a '*' goes back only to that
+// latest '*' and lets it take one more character, never to an earlier one,
+// so the time is bounded by the product of the lengths, not exponential.
+bool MatchWildcard(const std::string& pattern, const std::string& name) {
+  size_t p = 0, s = 0;
+  size_t star = std::string::npos, resume = 0;
+  auto same = [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+  };
+  while (s < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = s;
+    } else if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[s]))) {
+      ++p;
+      ++s;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      s = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
 
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -186,6 +246,78 @@ bool RenameFile(const std::string& from, const std::string& to) {
   return ::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
 }
 
+bool PathExists(const std::string& path) { return Exists(NativePath(path)); }
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (::stat(NativePath(a).c_str(), &sa) != 0 || ::stat(NativePath(b).c_str(), &sb) != 0)
+    return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string LinkTarget(const std::string& path) {
+  std::string p = NativePath(path);
+  // As many links as the system itself follows; a link that leads nowhere
+  // still names the file that writing through it would create.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return hops == 0 ? path : p;
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink(p.c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return p;
+    std::string to(buf, static_cast<size_t>(n));
+    if (to[0] != '/') {
+      size_t slash = p.rfind('/');
+      to = (slash == std::string::npos ? "" : p.substr(0, slash + 1)) + to;
+    }
+    p = to;
+  }
+  return p;
+}
+
+int CreateWorkFile(const std::string& path, const std::string& model, int& error, int& ticket) {
+  InterruptsHeld held;
+  ticket = -1;
+  // Only the directory is looked up: a search for the new name's spelling
+  // on disk would read the whole directory for nothing.
+  size_t leaf = path.find_last_of("/\\");
+  std::string native = leaf == std::string::npos
+                           ? path
+                           : NativePath(path.substr(0, leaf + 1)) + path.substr(leaf + 1);
+  int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  error = 0;
+  ticket = RegisterWorkFile(native);
+  struct stat st;
+  if (::stat(NativePath(model).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    (void)::fchmod(fd, st.st_mode & 07777);
+  return fd;
+}
+
+bool IsExistsError(int error) { return error == EEXIST; }
+
+void ReleaseWorkFile(int ticket) {
+  if (ticket >= 0 && ticket < kWorkFileEntries) workFiles[ticket].used = 0;
+}
+
+void RemoveWorkFilesOnInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = RemoveWorkFilesAndExit;
+  sigemptyset(&action.sa_mask);
+  for (int sig : kInterrupts) sigaddset(&action.sa_mask, sig);
+  for (int sig : kInterrupts) {
+    struct sigaction old {};
+    // A signal the caller chose to ignore (nohup) stays ignored.
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &action, nullptr);
+  }
+}
+
+void StopProcess() { ::raise(SIGSTOP); }
+
 std::string FullPath(const std::string& path) {
   std::string p = path;
   for (char& c : p)
@@ -241,9 +373,8 @@ std::vector<FoundEntry> FindEntries(const std::string& pattern) {
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
     if (name.empty() || name[0] == '.') continue;  // hidden entries
-    if (MatchPattern(leaf.c_str(), name.c_str()) ||
-        (!bare.empty() && name.find('.') == std::string::npos &&
-         MatchPattern(bare.c_str(), name.c_str())))
+    if (MatchWildcard(leaf, name) ||
+        (!bare.empty() && name.find('.') == std::string::npos && MatchWildcard(bare, name)))
       names.push_back(name);
   }
   ::closedir(d);
