@@ -9,7 +9,6 @@
 #include "codegen/state.h"
 #include "codegen/statements.h"
 #include "frontend/directives.h"
-#include "platform/platform.h"
 
 namespace zk::decls {
 
@@ -460,7 +459,6 @@ Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
   }
   EndProcedure(c, resultType, name);
   u.currentProc = nullptr;
-  platform::YieldProcessor();
   return s;
 }
 

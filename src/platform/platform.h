@@ -68,7 +68,6 @@ bool CurrentDosTimeUtc(uint16_t& time, uint16_t& date);
 int SpawnAndWait(const std::string& program, const std::vector<std::string>& args,
                  int& error);
 int ProcessId();
-void YieldProcessor();
 std::optional<std::string> GetEnv(const char* name);
 
 }  // namespace zk::platform

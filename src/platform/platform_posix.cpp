@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <sched.h>
 
 extern char** environ;
 
@@ -296,8 +295,6 @@ int SpawnAndWait(const std::string& program, const std::vector<std::string>& arg
 }
 
 int ProcessId() { return static_cast<int>(::getpid()); }
-
-void YieldProcessor() { ::sched_yield(); }
 
 std::optional<std::string> GetEnv(const char* name) {
   const char* v = std::getenv(name);
