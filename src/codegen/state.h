@@ -41,6 +41,8 @@ struct ParseState : frontend::FrontState {
   std::map<std::string, ParamDescriptor> signatures;  // built-in signatures in use
   DebugRecords debug;
   MapRecords map;
+
+  bool IsBuiltinCommand(std::string_view name) const override;
 };
 
 }  // namespace zk::codegen

@@ -140,8 +140,6 @@ bool AskFileName(DriverState& c, std::string& name, const std::string& prompt) {
 void StartUp(DriverState& c) {
   frontend::EnterPredefinedSymbols(c);
   frontend::EnterSpecialNames(c);
-  codegen::IndexBuiltins(c);
-  decls::IndexEditorVariables(c);
   frontend::InitReservedWords(c);
   if (!c.console->IsConsole()) c.options.noPrompt = true;
 }

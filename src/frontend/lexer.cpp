@@ -1,9 +1,11 @@
 #include "frontend/lexer.h"
 
 #include <array>
+#include <cstring>
 
 #include "base/text.h"
 #include "frontend/constants.h"
+#include "frontend/reserved.h"
 #include "frontend/state.h"
 #include "frontend/symbols.h"
 
@@ -12,8 +14,6 @@ namespace zk::frontend {
 namespace {
 
 using base::EqualsNoCase;
-using base::IsDigit;
-using base::IsLetter;
 using base::StrToInt;
 
 // What a character starts; each class has a token kind and a handler.
@@ -82,9 +82,33 @@ constexpr std::array<CharClass, 257> kClasses = MakeClassTable();
 
 const CharClass& ClassOf(int ch) { return kClasses[ch < 0 || ch > 256 ? 0 : ch]; }
 
+// Byte tests of the scanning loops, one table look-up each.
+enum ByteBits : uint8_t { B_WORD = 1, B_BLANK = 2, B_LINE_END = 4, B_STAR = 8 };
+
+constexpr std::array<uint8_t, 256> MakeByteBits() {
+  std::array<uint8_t, 256> t{};
+  for (int ch = 0; ch < 256; ++ch) {
+    if (kClasses[ch].handler == H_IDENT || kClasses[ch].handler == H_NUMBER) t[ch] |= B_WORD;
+    if (kClasses[ch].handler == H_BLANK) t[ch] |= B_BLANK;
+    if (kClasses[ch].handler == H_LINE_END) t[ch] |= B_LINE_END;
+  }
+  t['*'] |= B_STAR;
+  return t;
+}
+
+constexpr std::array<uint8_t, 256> kByteBits = MakeByteBits();
+
+constexpr std::array<unsigned char, 256> MakeFoldTable() {
+  std::array<unsigned char, 256> t{};
+  for (int ch = 0; ch < 256; ++ch) t[ch] = FoldChar(static_cast<unsigned char>(ch));
+  return t;
+}
+
+constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
+
 int Cur(FrontState& c) { return c.source.Current().currentChar; }
 
-bool IsWordChar(int ch) { return IsLetter(ch) || IsDigit(ch) || ch == '_'; }
+bool Has(int ch, uint8_t bits) { return ch >= 0 && ch < 256 && (kByteBits[ch] & bits); }
 
 bool IsLineEnd(int ch) { return ch == 10 || ch == 13; }
 
@@ -93,14 +117,118 @@ void StoreChar(Token& t, int ch) {
   ++t.length;
 }
 
+// The reader keeps the current character and, in `position`, the index of
+// the next byte of the block (the block's bytes are buffer[1..count]); while
+// the current character comes from the block it is buffer[position - 1].
+// Scanning loops run over the block and then move the reader past what they
+// used in one step; only a run that reaches the end of the block goes
+// through ReadNextChar, which refills, ends the file or returns to the
+// includer. (When a source ends its block is emptied, so a closed file has
+// no bytes here.)
+
+// The current character and the rest of the block after it, or 0.
+[[gnu::always_inline]] inline int Available(SourceReader& s, const uint8_t*& p) {
+  if (s.currentChar == kEndOfFile || s.position > s.count + 1) return 0;
+  p = s.buffer.data() + s.position - 1;
+  return s.count - s.position + 2;
+}
+
+// Consumes `n` characters (1 <= n <= what Available gave), as n calls of
+// ReadNextChar would.
+[[gnu::always_inline]] inline void Consume(FrontState& c, SourceReader& s, int n, int available) {
+  if (n < available) {
+    s.position += n;
+    s.column += n;
+    s.currentChar = s.buffer[static_cast<size_t>(s.position - 1)];
+    return;
+  }
+  s.position += n - 1;
+  s.column += n - 1;
+  ReadNextChar(c);
+}
+
+// The next character.
+[[gnu::always_inline]] inline void Advance(FrontState& c) {
+  SourceReader& s = c.source.Current();
+  if (s.position <= s.count) {
+    s.currentChar = s.buffer[static_cast<size_t>(s.position++)];
+    ++s.column;
+    return;
+  }
+  ReadNextChar(c);
+}
+
+// Consumes the characters from the current one on while `inRun` holds of
+// their bits (or until the end of the file).
+template <bool kWhile>
+void Skip(FrontState& c, uint8_t bits) {
+  for (;;) {
+    SourceReader& s = c.source.Current();
+    const uint8_t* p = nullptr;
+    int available = Available(s, p);
+    if (available == 0) {
+      if (Cur(c) == kEndOfFile || Has(Cur(c), bits) != kWhile) return;
+      ReadNextChar(c);
+      continue;
+    }
+    int n = 0;
+    while (n < available && ((kByteBits[p[n]] & bits) != 0) == kWhile) ++n;
+    if (n == 0) return;
+    Consume(c, s, n, available);
+    if (n < available) return;
+  }
+}
+
 void ConsumeLineEnd(FrontState& c) {
   int fileBefore = c.source.Current().fileNumber;
-  if (Cur(c) == 13) ReadNextChar(c);
-  if (Cur(c) == 10) ReadNextChar(c);
+  if (Cur(c) == 13) Advance(c);
+  if (Cur(c) == 10) Advance(c);
   SourceReader& s = c.source.Current();
   if (s.fileNumber == fileBefore) ++s.line;
   s.atLineStart = true;
   s.column = 1;
+}
+
+// CollectWord for a word that runs to the end of the block or beyond.
+void CollectWordSlowly(FrontState& c, int max) {
+  Token& t = c.lex.token;
+  t.text.clear();
+  t.length = 0;
+  t.value = 0;
+  t.kind = TK_IDENT;
+  uint32_t hash = kKeySeed;
+  for (;;) {
+    SourceReader& s = c.source.Current();
+    const uint8_t* p = nullptr;
+    int available = Available(s, p);
+    if (available == 0) {
+      // Not reading from a block: the reader decides what comes.
+      if (!Has(Cur(c), B_WORD)) break;
+      if (t.length < max) {
+        unsigned char up = kFold[static_cast<unsigned char>(Cur(c))];
+        t.folded[t.length] = static_cast<char>(up);
+        hash = KeyStep(hash, up);
+        StoreChar(t, Cur(c));
+      }
+      ReadNextChar(c);
+      continue;
+    }
+    int n = 0;
+    while (n < available && (kByteBits[p[n]] & B_WORD)) ++n;
+    if (n == 0) break;
+    int keep = max - t.length < n ? max - t.length : n;
+    for (int i = 0; i < keep; ++i) {
+      unsigned char up = kFold[p[i]];
+      t.folded[t.length + i] = static_cast<char>(up);
+      hash = KeyStep(hash, up);
+    }
+    t.text.append(reinterpret_cast<const char*>(p), static_cast<size_t>(keep));
+    t.length += keep;
+    Consume(c, s, n, available);
+    if (n < available) break;
+  }
+  t.keyHash = hash;
+  t.keyed = true;
 }
 
 void HandleIdentifier(FrontState& c) {
@@ -112,6 +240,7 @@ void HandleIdentifier(FrontState& c) {
     for (char ch : written)
       if (ch != '_') name += ch;
     t.text = name;
+    t.keyed = false;
     t.length = 0;
     t.kind = TK_NUMBER;
     int32_t value = 0;
@@ -123,7 +252,9 @@ void HandleIdentifier(FrontState& c) {
     }
     return;
   }
-  int kind = LookupReservedWord(c, t.text);
+  int kind = FindReservedKind(NameKey{std::string_view(t.folded, t.text.size()), t.keyHash});
+  if (kind == 0 && c.sym.reserved && c.sym.reserved->entryCount != 0)
+    kind = LookupRunTimeWord(c, t.text);
   if (kind != 0) t.kind = kind;
 }
 
@@ -137,8 +268,10 @@ void HandleNumber(FrontState& c) {
 
 void HandleString(FrontState& c) {
   Token& t = c.lex.token;
+  t.text.clear();
+  t.length = 0;
   int quote = Cur(c);
-  ReadNextChar(c);
+  Advance(c);
   t.kind = TK_STRING;
   while (Cur(c) != quote) {
     int ch = Cur(c);
@@ -151,25 +284,26 @@ void HandleString(FrontState& c) {
       ReportAtToken(c, msg::kStringNotTerminated);
       return;
     }
-    ReadNextChar(c);
+    Advance(c);
   }
-  ReadNextChar(c);
+  Advance(c);
 }
 
 // Returns true when a comment was skipped and the tokenizer must go on.
 bool HandleSlash(FrontState& c) {
   Token& t = c.lex.token;
-  ReadNextChar(c);
+  Advance(c);
   if (Cur(c) == '/') {
-    while (!IsLineEnd(Cur(c)) && Cur(c) != kEndOfFile) ReadNextChar(c);
+    Skip<false>(c, B_LINE_END);
     if (IsLineEnd(Cur(c))) ConsumeLineEnd(c);
     return true;
   }
   if (Cur(c) == '*') {
     int line = t.line;
     int column = c.source.Current().column;
-    ReadNextChar(c);
+    Advance(c);
     for (;;) {
+      Skip<false>(c, B_LINE_END | B_STAR);
       int ch = Cur(c);
       if (ch == kEndOfFile) {
         ReportEofIn(c, "comment", line, column);
@@ -178,13 +312,13 @@ bool HandleSlash(FrontState& c) {
       if (IsLineEnd(ch)) {
         ConsumeLineEnd(c);
       } else if (ch == '*') {
-        ReadNextChar(c);
+        Advance(c);
         if (Cur(c) == '/') {
-          ReadNextChar(c);
+          Advance(c);
           return true;
         }
       } else {
-        ReadNextChar(c);
+        Advance(c);
       }
     }
   }
@@ -196,10 +330,11 @@ bool HandleSlash(FrontState& c) {
 
 void SingleChar(FrontState& c, int kind) {
   Token& t = c.lex.token;
-  t.text = std::string(1, static_cast<char>(Cur(c)));
+  t.text.clear();
+  t.text.push_back(static_cast<char>(Cur(c)));
   t.length = 1;
   t.kind = kind;
-  ReadNextChar(c);
+  Advance(c);
 }
 
 // `=`, `>`, `.`: the token may take a second character.
@@ -207,7 +342,7 @@ void MaybePair(FrontState& c, int kind, int second, int pairKind) {
   SingleChar(c, kind);
   if (Cur(c) == second) {
     c.lex.token.kind = pairKind;
-    ReadNextChar(c);
+    Advance(c);
   }
 }
 
@@ -220,36 +355,101 @@ void HandleLess(FrontState& c) {
   }
   if (Cur(c) == '=') {
     c.lex.token.kind = TK_LE;
-    ReadNextChar(c);
+    Advance(c);
   } else if (Cur(c) == '>') {
     c.lex.token.kind = TK_NE;
-    ReadNextChar(c);
+    Advance(c);
   }
 }
 
 void HandleOther(FrontState& c) {
   Token& t = c.lex.token;
   int ch = Cur(c);
-  t.text = std::string(1, static_cast<char>(ch));
+  t.text.assign(1, static_cast<char>(ch));
   t.length = 1;
   t.kind = TK_BADCHAR;
   if (c.lex.lexReporting && !c.lex.skipping)
     ReportAtToken(c, msg::kInvalidCharacter, {t.text, static_cast<int32_t>(ch & 0xff)});
-  ReadNextChar(c);
+  Advance(c);
+}
+
+int ReplayToken(FrontState& c) {
+  LexerState& lx = c.lex;
+  Token& t = lx.token;
+  if (lx.replayCount == 2) {
+    t.kind = TK_NUMBER;
+    t.value = 1;
+    t.length = 0;
+  } else {
+    t = lx.saved;
+  }
+  --lx.replayCount;
+  c.source.Current().atLineStart = false;
+  return t.kind;
+}
+
+// The handlers of the less frequent classes; returns true when a comment
+// was skipped.
+bool OtherHandler(FrontState& c, const CharClass& cls) {
+  Token& t = c.lex.token;
+  switch (cls.handler) {
+    case H_STRING: HandleString(c); break;
+    case H_LT: HandleLess(c); break;
+    case H_GT: MaybePair(c, TK_GT, '=', TK_GE); break;
+    case H_EQ: MaybePair(c, TK_EQUALS, '=', TK_EQEQ); break;
+    case H_DOT: MaybePair(c, TK_DOT, '.', TK_DOTDOT); break;
+    case H_SLASH: return HandleSlash(c);
+    case H_EOF:
+      t.text.clear();
+      t.length = 0;
+      t.kind = TK_EOF;
+      break;
+    default: HandleOther(c); break;
+  }
+  return false;
 }
 
 }  // namespace
 
+NameKey TokenKey(const Token& t, std::string& buffer) {
+  if (t.keyed) return {std::string_view(t.folded, t.text.size()), t.keyHash};
+  return MakeKey(t.text, buffer);
+}
+
 void CollectWord(FrontState& c, int max) {
   Token& t = c.lex.token;
-  t.text.clear();
-  t.length = 0;
+  SourceReader& s = c.source.Current();
+  const uint8_t* start = nullptr;
+  int available = Available(s, start);
+  // Most words end inside the block: one scan folds and hashes the word,
+  // and the reader moves past it at once.
+  const uint8_t* end = start + available;
+  const uint8_t* q = start;
+  char* folded = t.folded;
+  uint32_t hash = kKeySeed;
+  int kept = 0;
+  while (q < end && (kByteBits[*q] & B_WORD)) {
+    if (kept < max) {
+      unsigned char up = kFold[*q];
+      folded[kept++] = static_cast<char>(up);
+      hash = KeyStep(hash, up);
+    }
+    ++q;
+  }
+  if (q == end) {
+    CollectWordSlowly(c, max);
+    return;
+  }
+  int n = static_cast<int>(q - start);
+  t.text.assign(reinterpret_cast<const char*>(start), static_cast<size_t>(kept));
+  t.length = kept;
   t.value = 0;
   t.kind = TK_IDENT;
-  while (IsWordChar(Cur(c))) {
-    if (t.length < max) StoreChar(t, Cur(c));
-    ReadNextChar(c);
-  }
+  t.keyHash = hash;
+  t.keyed = true;
+  s.position += n;
+  s.column += n;
+  s.currentChar = *q;
 }
 
 int32_t CheckNumber(FrontState& c, const std::string& text) {
@@ -263,56 +463,46 @@ int32_t CheckNumber(FrontState& c, const std::string& text) {
 int NextToken(FrontState& c) {
   LexerState& lx = c.lex;
   Token& t = lx.token;
-  if (lx.replayCount == 2) {
-    t.kind = TK_NUMBER;
-    t.value = 1;
-    t.length = 0;
-    --lx.replayCount;
-    c.source.Current().atLineStart = false;
-    return t.kind;
-  }
-  if (lx.replayCount == 1) {
-    t = lx.saved;
-    --lx.replayCount;
-    c.source.Current().atLineStart = false;
-    return t.kind;
-  }
+  if (lx.replayCount != 0) return ReplayToken(c);
   for (;;) {
-    while (ClassOf(Cur(c)).handler == H_BLANK) ReadNextChar(c);
-    if (ClassOf(Cur(c)).handler == H_LINE_END) {
+    SourceReader& s = c.source.Current();
+    int ch = s.currentChar;
+    if (ch < kEndOfFile && (kByteBits[ch] & B_BLANK)) {
+      // The blanks inside the block are passed in one step.
+      const uint8_t* p = nullptr;
+      int available = Available(s, p);
+      int n = 1;
+      while (n < available && (kByteBits[p[n]] & B_BLANK)) ++n;
+      if (n < available) {
+        s.position += n;
+        s.column += n;
+        s.currentChar = p[n];
+      } else {
+        Skip<true>(c, B_BLANK);
+      }
+      continue;
+    }
+    if (ch == 10 || ch == 13) {
       ConsumeLineEnd(c);
       continue;
     }
-    SourceReader& s = c.source.Current();
     t.file = s.fileNumber;
     t.line = s.line;
     t.column = s.column;
     t.sourceIndex = c.source.currentSourceIndex;
     t.value = 0;
-    const CharClass& cls = ClassOf(Cur(c));
-    bool again = false;
-    switch (cls.handler) {
-      case H_IDENT: HandleIdentifier(c); break;
-      case H_NUMBER: HandleNumber(c); break;
-      case H_STRING:
-        t.text.clear();
-        t.length = 0;
-        HandleString(c);
-        break;
-      case H_LT: HandleLess(c); break;
-      case H_GT: MaybePair(c, TK_GT, '=', TK_GE); break;
-      case H_EQ: MaybePair(c, TK_EQUALS, '=', TK_EQEQ); break;
-      case H_DOT: MaybePair(c, TK_DOT, '.', TK_DOTDOT); break;
-      case H_SLASH: again = HandleSlash(c); break;
-      case H_EOF:
-        t.text.clear();
-        t.length = 0;
-        t.kind = TK_EOF;
-        break;
-      case H_OTHER: HandleOther(c); break;
-      default: SingleChar(c, cls.kind); break;
+    t.keyed = false;
+    const CharClass& cls = ClassOf(ch);
+    if (cls.handler == H_IDENT) {
+      HandleIdentifier(c);
+    } else if (cls.handler == H_SINGLE) {
+      SingleChar(c, cls.kind);
+    } else if (cls.handler == H_NUMBER) {
+      HandleNumber(c);
+    } else if (OtherHandler(c, cls)) {
+      continue;
     }
-    if (!again) break;
+    break;
   }
   c.source.Current().atLineStart = false;
   return t.kind;
@@ -324,11 +514,12 @@ void ReadKeyText(FrontState& c) {
   t.text.clear();
   t.length = 0;
   t.kind = TK_KEY;
+  t.keyed = false;
   if (fromLe) StoreChar(t, '=');
   for (;;) {
     int ch = Cur(c);
     if (ch == '>' && t.length > 0) {
-      ReadNextChar(c);
+      Advance(c);
       return;
     }
     if (IsLineEnd(ch) || ch == kEndOfFile) {
@@ -340,7 +531,7 @@ void ReadKeyText(FrontState& c) {
       if (!c.lex.skipping) ReportAtToken(c, msg::kKeyNotClosed);
       return;
     }
-    ReadNextChar(c);
+    Advance(c);
   }
 }
 
@@ -348,12 +539,13 @@ void ReadRestOfLine(FrontState& c) {
   Token& t = c.lex.token;
   // The character after the `$` is normally a blank; a line end stays, so
   // that the lines go on being counted.
-  if (!IsLineEnd(Cur(c)) && Cur(c) != kEndOfFile) ReadNextChar(c);
+  if (!IsLineEnd(Cur(c)) && Cur(c) != kEndOfFile) Advance(c);
   t.text.clear();
   t.length = 0;
+  t.keyed = false;
   while (!IsLineEnd(Cur(c)) && Cur(c) != kEndOfFile && t.length < kTokenMax) {
     StoreChar(t, Cur(c));
-    ReadNextChar(c);
+    Advance(c);
   }
 }
 
@@ -361,7 +553,7 @@ std::string ReadLineInto(FrontState& c, int n) {
   std::string out;
   while (!IsLineEnd(Cur(c)) && Cur(c) != kEndOfFile && static_cast<int>(out.size()) < n - 1) {
     out += static_cast<char>(Cur(c));
-    ReadNextChar(c);
+    Advance(c);
   }
   if (IsLineEnd(Cur(c))) ConsumeLineEnd(c);
   return out;
@@ -439,11 +631,16 @@ bool ExpectKeyword(FrontState& c, int kind) {
   return false;
 }
 
-bool ExpectIdentifier(FrontState& c, const std::string& what) {
-  return ExpectTokenNamed(c, what + " identifier", TK_IDENT);
+bool ExpectIdentifier(FrontState& c, std::string_view what) {
+  if (c.lex.token.kind == TK_IDENT) {
+    NextToken(c);
+    return true;
+  }
+  ReportExpected(c, std::string(what) + " identifier");
+  return false;
 }
 
-bool ExpectTokenNamed(FrontState& c, const std::string& what, int kind) {
+bool ExpectTokenNamed(FrontState& c, std::string_view what, int kind) {
   if (c.lex.token.kind == kind) {
     NextToken(c);
     return true;
@@ -452,13 +649,13 @@ bool ExpectTokenNamed(FrontState& c, const std::string& what, int kind) {
   return false;
 }
 
-void ReportExpected(FrontState& c, const std::string& what) {
-  ReportAtToken(c, msg::kExpected, {what});
+void ReportExpected(FrontState& c, std::string_view what) {
+  ReportAtToken(c, msg::kExpected, {std::string(what)});
 }
 
-Symbol* ExpectSymbolOfKind(FrontState& c, const std::string& what, int symbolKind) {
+Symbol* ExpectSymbolOfKind(FrontState& c, std::string_view what, int symbolKind) {
   Symbol* s = FindTokenSymbol(c, true);
-  if (!s || s->kind != symbolKind) ReportAtToken(c, msg::kTypeExpected, {what});
+  if (!s || s->kind != symbolKind) ReportAtToken(c, msg::kTypeExpected, {std::string(what)});
   return s;
 }
 
