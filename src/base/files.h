@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace zk {
 
 constexpr int kFileSlots = 10;
@@ -31,6 +33,8 @@ struct FileTable {
   int outputSlot = -1;
   int headerSlot = -1;  // the binding source's declarations file
   int mapSlot = -1;     // the map file
+  // Directory entries the run read to find names in another letter case.
+  platform::DirectoryStats searches;
 
   const std::string& SourceListName(int file) const;
 };
@@ -52,14 +56,14 @@ bool WriteFile(BaseState& c, int64_t length, const void* buffer, int slot);
 int64_t SeekFile(BaseState& c, int slot, int64_t offset, int origin);
 bool RenameFile(BaseState& c, const std::string& newName, const std::string& oldName);
 bool EraseFile(BaseState& c, const std::string& path);
-bool FileExists(const std::string& path);
+bool FileExists(const std::string& path, platform::DirectoryStats* stats = nullptr);
 void CloseAllFiles(BaseState& c);
 
 // Naming.
 // A full path for `name` (or `fallback` when it is empty) with `defaultExt`
 // when forced or when it has none, spelled as found on disk.
 std::string CompleteName(bool force, const std::string& defaultExt, const std::string& fallback,
-                         const std::string& name);
+                         const std::string& name, platform::DirectoryStats* stats = nullptr);
 void NameSource(BaseState& c);
 void NameOutputs(BaseState& c);
 void NameMap(BaseState& c);

@@ -227,7 +227,7 @@ void CompileOne(DriverState& c) {
   ShowLine(c, "");
   FileHeader(c, 0);
   NameOutputs(c);
-  NameMap(c);
+  if (c.options.writeMap) NameMap(c);
 
   decls::CompileUnit(c);
   c.unit.declContext = CTX_TOP;
@@ -251,7 +251,7 @@ std::vector<std::string> ExpandListArgument(DriverState& c, const std::string& a
     return entries;
   }
   std::string dir = arg.substr(0, FileNamePart(arg));
-  for (const platform::FoundEntry& e : platform::FindEntries(arg)) {
+  for (const platform::FoundEntry& e : platform::FindEntries(arg, &c.files.searches)) {
     std::string path = Bounded(dir + e.name);
     if (path.find('.') == std::string::npos) path = Bounded(path + ".s");
     entries.push_back(path);
@@ -298,7 +298,7 @@ int Finish(DriverState& c) {
   CloseAllFiles(c);
   if (!c.macroFileOpened && c.sourceOpened && !c.options.burnIn && c.diag.exitLevel >= 2 &&
       !c.names.outputName.empty()) {
-    int error = platform::RemoveFile(c.names.outputName);
+    int error = platform::RemoveFile(c.names.outputName, &c.files.searches);
     if (error != 0 && !platform::IsNotFoundError(error))
       ReportNoPos(c, msg::kErrorErasing, {c.names.outputName});
   }

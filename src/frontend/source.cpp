@@ -15,8 +15,9 @@ int OpenSource(FrontState& c, bool withPosition, int file, int line, int column,
   if (slot < 0) return slot;
 
   SourceFileInfo info;
-  info.fullName = base::CompleteName(false, ".s", path, path);
-  std::vector<platform::FoundEntry> found = platform::FindEntries(info.fullName);
+  info.fullName = base::CompleteName(false, ".s", path, path, &c.files.searches);
+  std::vector<platform::FoundEntry> found =
+      platform::FindEntries(info.fullName, &c.files.searches);
   if (!found.empty()) {
     info.date = found[0].dosDate;
     info.time = found[0].dosTime;

@@ -66,22 +66,18 @@ namespace {
 
 constexpr size_t kFirstSlots = 16;
 
-// One look-up compares at most the names of its probe run, and a name only
-// when the hashes agree.
-bool SameKey(FrontState& c, const Symbol& s, const NameKey& key) {
-  if (s.keyHash != key.hash) return false;
-  ++c.sym.keyComparisons;
-  return s.key == key.folded;
-}
-
 // The slot of `key`: the symbol with that key, or the empty slot where it
-// would go.
+// would go. Each symbol met on the way is a comparison (of the hashes, and
+// of the names when they agree).
 Symbol** Probe(FrontState& c, SymbolTable& table, const NameKey& key) {
   size_t mask = table.slots.size() - 1;
   size_t i = key.hash & mask;
   for (;;) {
     Symbol** slot = &table.slots[i];
-    if (!*slot || SameKey(c, **slot, key)) return slot;
+    Symbol* s = *slot;
+    if (!s) return slot;
+    ++c.sym.comparisons;
+    if (s->keyHash == key.hash && s->key == key.folded) return slot;
     i = (i + 1) & mask;
   }
 }

@@ -115,8 +115,8 @@ struct SymbolState {
   // Words the language adds to the reserved words while it runs (`defined`
   // inside an #if condition).
   std::unique_ptr<hash::Table> reserved;
-  // Names compared by the look-ups of symbol tables: work a test can count.
-  uint64_t keyComparisons = 0;
+  // Symbols compared with a name by the look-ups: work a test can count.
+  uint64_t comparisons = 0;
 };
 
 namespace frontend {
