@@ -158,8 +158,8 @@ void StoreChar(Token& t, int ch) {
   ReadNextChar(c);
 }
 
-// Consumes the characters from the current one on while `inRun` holds of
-// their bits (or until the end of the file).
+// Consumes the characters from the current one on while they have (kWhile)
+// or lack (!kWhile) any of `bits`, or until the end of the file.
 template <bool kWhile>
 void Skip(FrontState& c, uint8_t bits) {
   for (;;) {
@@ -231,8 +231,9 @@ void CollectWordSlowly(FrontState& c, int max) {
   t.keyed = true;
 }
 
-void HandleIdentifier(FrontState& c) {
-  CollectWord(c, kIdentifierMax);
+// The collected word as a predefined constant, a reserved word or an
+// identifier.
+void ClassifyWord(FrontState& c) {
   Token& t = c.lex.token;
   if (t.text.front() == '_' && t.text.back() == '_') {
     std::string written = t.text;
@@ -258,12 +259,37 @@ void HandleIdentifier(FrontState& c) {
   if (kind != 0) t.kind = kind;
 }
 
-void HandleNumber(FrontState& c) {
-  CollectWord(c, kNumberMax);
+void HandleIdentifier(FrontState& c) {
+  CollectWord(c, kIdentifierMax);
+  ClassifyWord(c);
+}
+
+// The collected word as a number.
+void ConvertNumber(FrontState& c) {
   Token& t = c.lex.token;
+  // Most numbers are a few decimal digits, which need no base to be found
+  // and cannot overflow.
+  size_t n = t.text.size();
+  if (n <= 9) {
+    int32_t value = 0;
+    size_t i = 0;
+    for (; i < n && base::IsDigit(static_cast<unsigned char>(t.text[i])); ++i)
+      value = value * 10 + (t.text[i] - '0');
+    if (i == n) {
+      t.value = value;
+      t.length = 0;
+      t.kind = TK_NUMBER;
+      return;
+    }
+  }
   t.value = CheckNumber(c, t.text);
   t.length = 0;
   t.kind = TK_NUMBER;
+}
+
+void HandleNumber(FrontState& c) {
+  CollectWord(c, kNumberMax);
+  ConvertNumber(c);
 }
 
 void HandleString(FrontState& c) {
@@ -373,7 +399,7 @@ void HandleOther(FrontState& c) {
   Advance(c);
 }
 
-int ReplayToken(FrontState& c) {
+[[gnu::noinline]] int ReplayToken(FrontState& c) {
   LexerState& lx = c.lex;
   Token& t = lx.token;
   if (lx.replayCount == 2) {
@@ -410,11 +436,6 @@ bool OtherHandler(FrontState& c, const CharClass& cls) {
 }
 
 }  // namespace
-
-NameKey TokenKey(const Token& t, std::string& buffer) {
-  if (t.keyed) return {std::string_view(t.folded, t.text.size()), t.keyHash};
-  return MakeKey(t.text, buffer);
-}
 
 void CollectWord(FrontState& c, int max) {
   Token& t = c.lex.token;
@@ -460,10 +481,144 @@ int32_t CheckNumber(FrontState& c, const std::string& text) {
   return value;
 }
 
-int NextToken(FrontState& c) {
-  LexerState& lx = c.lex;
-  Token& t = lx.token;
-  if (lx.replayCount != 0) return ReplayToken(c);
+namespace {
+
+// The reserved-word test reads 16 bytes of a token's folded text.
+static_assert(sizeof(Token::folded) >= 16);
+
+struct WordScan {
+  const uint8_t* end;  // the first byte after the word, or `last`
+  int kept;            // characters folded (at most `max`)
+  uint32_t hash;       // of the folded characters
+};
+
+// Folds and hashes the word at `p` (before `last`) into `folded`.
+WordScan ScanWord(const uint8_t* p, const uint8_t* last, int max, char* folded) {
+  uint32_t hash = kKeySeed;
+  int kept = 0;
+  const uint8_t* q = p;
+  for (; q < last && (kByteBits[*q] & B_WORD); ++q) {
+    if (kept < max) {
+      unsigned char up = kFold[*q];
+      folded[kept++] = static_cast<char>(up);
+      hash = KeyStep(hash, up);
+    }
+  }
+  return {q, kept, hash};
+}
+
+// The most frequent tokens, read straight from the block: blanks, line
+// ends, words, numbers and operators that lie wholly inside it. The reader
+// never steps onto the block's last byte here, so that its state is always
+// the plain one (the current character inside the block); anything else
+// returns false before the token is begun, and the general tokenizer reads
+// it from there.
+[[gnu::noinline]] bool NextTokenInBlock(FrontState& c) {
+  SourceReader& s = c.source.Current();
+  if (s.currentChar == kEndOfFile || s.position > s.count) return false;
+  Token& t = c.lex.token;
+  const uint8_t* buffer = s.buffer.data();
+  const uint8_t* p = buffer + s.position - 1;
+  const uint8_t* last = buffer + s.count;  // the block's last byte
+  int line = s.line;
+  int column = s.column;
+  bool lineStart = s.atLineStart;
+  bool done = false;
+  for (;;) {
+    uint8_t ch = *p;
+    uint8_t bits = kByteBits[ch];
+    if (bits & B_BLANK) {
+      if (p + 1 >= last) break;
+      ++p;
+      ++column;
+      continue;
+    }
+    if (bits & B_LINE_END) {
+      const uint8_t* q = p + 1;
+      if (ch == 13 && q < last && *q == 10) ++q;
+      if (q >= last) break;
+      p = q;
+      ++line;
+      column = 1;
+      lineStart = true;
+      continue;
+    }
+    const CharClass& cls = kClasses[ch];
+    t.file = s.fileNumber;
+    t.line = line;
+    t.column = column;
+    t.sourceIndex = c.source.currentSourceIndex;
+    t.value = 0;
+    t.keyed = false;
+    if (bits & B_WORD) {
+      int max = cls.handler == H_IDENT ? kIdentifierMax : kNumberMax;
+      WordScan w = ScanWord(p, last, max, t.folded);
+      const uint8_t* q = w.end;
+      if (q >= last) break;
+      t.text.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(w.kept));
+      t.length = w.kept;
+      t.kind = TK_IDENT;
+      t.keyHash = w.hash;
+      t.keyed = true;
+      column += static_cast<int>(q - p);
+      p = q;
+      done = true;
+      break;
+    }
+    int width = 0;  // characters of an operator
+    int kind = cls.kind;
+    switch (cls.handler) {
+      case H_SINGLE: width = 1; break;
+      case H_EQ: width = p[1] == '=' ? 2 : 1; kind = width == 2 ? TK_EQEQ : TK_EQUALS; break;
+      case H_GT: width = p[1] == '=' ? 2 : 1; kind = width == 2 ? TK_GE : TK_GT; break;
+      case H_DOT: width = p[1] == '.' ? 2 : 1; kind = width == 2 ? TK_DOTDOT : TK_DOT; break;
+      case H_LT:
+        if (lineStart) {
+          width = 1;
+          kind = TK_KEY;
+        } else {
+          width = p[1] == '=' || p[1] == '>' ? 2 : 1;
+          kind = width == 1 ? TK_LT : p[1] == '=' ? TK_LE : TK_NE;
+        }
+        break;
+      default: break;
+    }
+    if (width == 0 || p + width >= last) break;
+    // The text of an operator is its first character.
+    t.text.assign(1, static_cast<char>(ch));
+    t.length = 1;
+    t.kind = kind;
+    p += width;
+    column += width;
+    done = true;
+    break;
+  }
+  s.position = static_cast<int>(p - buffer) + 1;
+  s.currentChar = *p;
+  s.column = column;
+  s.line = line;
+  s.atLineStart = lineStart;
+  if (!done) return false;
+  s.atLineStart = false;
+  if (t.kind == TK_IDENT) {
+    const char first = t.text[0];
+    if (kClasses[static_cast<unsigned char>(first)].handler == H_NUMBER) {
+      ConvertNumber(c);
+    } else if (first == '_' && t.text.back() == '_') {
+      ClassifyWord(c);
+    } else {
+      int kind = FindReservedKindPadded(t.folded, t.text.size(), t.keyHash);
+      if (kind == 0 && c.sym.reserved && c.sym.reserved->entryCount != 0)
+        kind = LookupRunTimeWord(c, t.text);
+      if (kind != 0) t.kind = kind;
+    }
+  }
+  return true;
+}
+
+// The general tokenizer: any token, wherever the block ends.
+[[gnu::noinline]] int NextTokenSlowly(FrontState& c) {
+  Token& t = c.lex.token;
   for (;;) {
     SourceReader& s = c.source.Current();
     int ch = s.currentChar;
@@ -496,7 +651,11 @@ int NextToken(FrontState& c) {
     if (cls.handler == H_IDENT) {
       HandleIdentifier(c);
     } else if (cls.handler == H_SINGLE) {
-      SingleChar(c, cls.kind);
+      t.text.clear();
+      t.text.push_back(static_cast<char>(ch));
+      t.length = 1;
+      t.kind = cls.kind;
+      Advance(c);
     } else if (cls.handler == H_NUMBER) {
       HandleNumber(c);
     } else if (OtherHandler(c, cls)) {
@@ -506,6 +665,14 @@ int NextToken(FrontState& c) {
   }
   c.source.Current().atLineStart = false;
   return t.kind;
+}
+
+}  // namespace
+
+int NextToken(FrontState& c) {
+  if (c.lex.replayCount != 0) return ReplayToken(c);
+  if (NextTokenInBlock(c)) return c.lex.token.kind;
+  return NextTokenSlowly(c);
 }
 
 void ReadKeyText(FrontState& c) {

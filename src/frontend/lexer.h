@@ -43,7 +43,10 @@ struct Token {
 
 // The key of the current token's text; `buffer` holds the folded text when
 // the lexer did not compute it.
-NameKey TokenKey(const Token& t, std::string& buffer);
+inline NameKey TokenKey(const Token& t, std::string& buffer) {
+  if (t.keyed) return {std::string_view(t.folded, t.text.size()), t.keyHash};
+  return MakeKey(t.text, buffer);
+}
 
 struct LexerState {
   Token token;

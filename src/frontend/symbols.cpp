@@ -77,7 +77,11 @@ Symbol** Probe(FrontState& c, SymbolTable& table, const NameKey& key) {
     Symbol* s = *slot;
     if (!s) return slot;
     ++c.sym.comparisons;
-    if (s->keyHash == key.hash && s->key == key.folded) return slot;
+    if (s->keyHash == key.hash && s->key.size() == key.folded.size()) {
+      size_t k = 0;
+      while (k < key.folded.size() && s->key[k] == key.folded[k]) ++k;
+      if (k == key.folded.size()) return slot;
+    }
     i = (i + 1) & mask;
   }
 }
