@@ -1,6 +1,6 @@
 // The editor's built-in commands as the compiler knows them: one row per
-// command, sorted by name without regard to case, so that the first-letter
-// index and the binary search of the name lookup work on the table as stored.
+// command, sorted by name without regard to case (checked when zk32 is
+// built, as is the hash index through which names are found).
 #pragma once
 
 #include <cstdint>
