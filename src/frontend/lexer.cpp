@@ -438,6 +438,7 @@ bool OtherHandler(FrontState& c, const CharClass& cls) {
 }  // namespace
 
 void CollectWord(FrontState& c, int max) {
+  if (max > kIdentifierMax) max = kIdentifierMax;  // what the key can hold
   Token& t = c.lex.token;
   SourceReader& s = c.source.Current();
   const uint8_t* start = nullptr;
