@@ -75,7 +75,7 @@ bool CloseHandle(BaseState& c, const FileSlot& s) {
 }
 
 bool Rename(BaseState& c, const std::string& from, const std::string& to) {
-  return !c.test.failRenames && platform::RenameFile(from, to);
+  return !c.test.failRenames && platform::RenameFile(from, to, &c.files.searches);
 }
 
 // Up to this many work names are tried before "Cannot create work file".
@@ -135,7 +135,7 @@ int OpenSlot(BaseState& c, char mode, const std::string& path) {
     s.handle = -1;
     return -1;
   }
-  s.handle = platform::OpenFile(path, mode);
+  s.handle = platform::OpenFile(path, mode, &c.files.searches);
   if (s.handle < 0) return -1;
   s.name = path;
   s.isOpen = true;
@@ -304,10 +304,12 @@ bool EraseFile(BaseState& c, const std::string& path) {
 
 int RemovePath(BaseState& c, const std::string& path) {
   if (c.test.removeError != 0) return c.test.removeError;
-  return platform::RemoveFile(path);
+  return platform::RemoveFile(path, &c.files.searches);
 }
 
-bool FileExists(const std::string& path) { return !platform::FindEntries(path).empty(); }
+bool FileExists(const std::string& path, platform::DirectoryStats* stats) {
+  return !platform::FindEntries(path, stats).empty();
+}
 
 void CloseAllFiles(BaseState& c) {
   for (int slot = kFileSlots - 1; slot >= 0; --slot) {
@@ -318,7 +320,7 @@ void CloseAllFiles(BaseState& c) {
 // ---- naming ------------------------------------------------------------------
 
 std::string CompleteName(bool force, const std::string& defaultExt, const std::string& fallback,
-                         const std::string& name) {
+                         const std::string& name, platform::DirectoryStats* stats) {
   std::string n = name;
   bool endsWithDot = false;
   if (n.empty()) {
@@ -335,7 +337,7 @@ std::string CompleteName(bool force, const std::string& defaultExt, const std::s
     path.pop_back();
   if (path.size() > 255) path.resize(255);
 
-  if (platform::IsDirectory(path)) {
+  if (platform::IsDirectory(path, stats)) {
     std::string baseName = fallback.substr(FileNamePart(fallback));
     size_t dot = baseName.rfind('.');
     if (dot != std::string::npos) baseName.resize(dot);
@@ -349,7 +351,7 @@ std::string CompleteName(bool force, const std::string& defaultExt, const std::s
   if (!force && !HasExtension(path) && !endsWithDot) force = true;
   if (force) path = ReplaceExtension(path, defaultExt);
 
-  std::vector<platform::FoundEntry> found = platform::FindEntries(path);
+  std::vector<platform::FoundEntry> found = platform::FindEntries(path, stats);
   if (!found.empty()) path = path.substr(0, FileNamePart(path)) + found[0].name;
   return Bounded(StripQuotes(path));
 }
@@ -358,22 +360,26 @@ void NameSource(BaseState& c) {
   std::string& src = c.names.sourceName;
   const char* ext = c.options.burnIn ? ".ui" : c.options.forceInternal ? ".si" : ".s";
   if (!HasExtension(src)) src = Bounded(src + ext);
-  src = CompleteName(false, ext, src, src);
+  src = CompleteName(false, ext, src, src, &c.files.searches);
 }
 
 void NameOutputs(BaseState& c) {
   FileNames& n = c.names;
-  n.outputName = CompleteName(true, c.options.bindingSource ? ".c" : ".mac", n.sourceName, "");
-  if (c.options.bindingSource) n.headerName = CompleteName(true, ".h", n.sourceName, "");
+  n.outputName = CompleteName(true, c.options.bindingSource ? ".c" : ".mac", n.sourceName, "",
+                              &c.files.searches);
+  if (c.options.bindingSource)
+    n.headerName = CompleteName(true, ".h", n.sourceName, "", &c.files.searches);
 }
 
 void NameMap(BaseState& c) {
-  c.names.mapName = CompleteName(false, ".map", c.names.sourceName, c.names.mapName);
+  c.names.mapName =
+      CompleteName(false, ".map", c.names.sourceName, c.names.mapName, &c.files.searches);
 }
 
 void NameEditor(BaseState& c) {
   c.names.editorName =
-      CompleteName(true, ".exe", c.names.editorBase + ".exe", c.names.editorName);
+      CompleteName(true, ".exe", c.names.editorBase + ".exe", c.names.editorName,
+                   &c.files.searches);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -386,7 +392,9 @@ std::string DirectoryOf(const std::string& path) {
 std::unique_ptr<uint8_t[]> AllocateHalving(BaseState& c, int32_t& capacity) {
   for (;;) {
     if (c.test.allocationLimit < 0 || capacity <= c.test.allocationLimit) {
-      std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[capacity]());
+      // Left as it comes: every byte of the code is written before it is
+      // used, and clearing 64 KB was most of the work of a small compile.
+      std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[capacity]);
       if (block) return block;
     }
     capacity /= 2;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/catalogue.h"
+#include "platform/platform.h"
 
 namespace zk {
 
@@ -39,6 +40,8 @@ struct FileTable {
   int headerSlot = -1;  // the binding source's declarations file
   int mapSlot = -1;     // the map file
   uint32_t workNameState = 0;  // the generator of work-file names; 0 until seeded
+  // Directory entries the run read to find names in another letter case.
+  platform::DirectoryStats searches;
 
   const std::string& SourceListName(int file) const;
 };
@@ -75,7 +78,7 @@ bool WriteFile(BaseState& c, int64_t length, const void* buffer, int slot);
 int64_t SeekFile(BaseState& c, int slot, int64_t offset, int origin);
 bool RenameFile(BaseState& c, const std::string& newName, const std::string& oldName);
 bool EraseFile(BaseState& c, const std::string& path);
-bool FileExists(const std::string& path);
+bool FileExists(const std::string& path, platform::DirectoryStats* stats = nullptr);
 // Removes `path`; 0 or the system error number (no message).
 int RemovePath(BaseState& c, const std::string& path);
 void CloseAllFiles(BaseState& c);
@@ -84,7 +87,7 @@ void CloseAllFiles(BaseState& c);
 // A full path for `name` (or `fallback` when it is empty) with `defaultExt`
 // when forced or when it has none, spelled as found on disk.
 std::string CompleteName(bool force, const std::string& defaultExt, const std::string& fallback,
-                         const std::string& name);
+                         const std::string& name, platform::DirectoryStats* stats = nullptr);
 void NameSource(BaseState& c);
 void NameOutputs(BaseState& c);
 void NameMap(BaseState& c);

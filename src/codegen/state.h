@@ -53,6 +53,8 @@ struct ParseState : frontend::FrontState {
   std::map<std::string, ParamDescriptor> signatures;  // built-in signatures in use
   DebugRecords debug;
   MapRecords map;
+
+  bool IsBuiltinCommand(std::string_view name) const override;
 };
 
 // Expressions and statements are compiled by recursion. Their depth is

@@ -12,7 +12,6 @@
 #include "decls/keydefs.h"
 #include "decls/menus.h"
 #include "frontend/directives.h"
-#include "platform/platform.h"
 
 namespace zk::decls {
 
@@ -464,7 +463,6 @@ Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
   }
   EndProcedure(c, resultType, name);
   u.currentProc = nullptr;
-  platform::YieldProcessor();
   return s;
 }
 

@@ -173,8 +173,6 @@ bool AskFileName(DriverState& c, std::string& name, const std::string& prompt) {
 void StartUp(DriverState& c) {
   frontend::EnterPredefinedSymbols(c);
   frontend::EnterSpecialNames(c);
-  codegen::IndexBuiltins(c);
-  decls::IndexEditorVariables(c);
   frontend::InitReservedWords(c);
   if (!c.console->IsConsole()) c.options.noPrompt = true;
 }
@@ -262,7 +260,7 @@ void CompileOne(DriverState& c) {
   ShowLine(c, "");
   FileHeader(c, 0);
   NameOutputs(c);
-  NameMap(c);
+  if (c.options.writeMap) NameMap(c);
   RefuseOutputOverSource(c);
 
   decls::CompileUnit(c);
@@ -289,7 +287,7 @@ std::vector<std::string> ExpandListArgument(DriverState& c, const std::string& a
     return entries;
   }
   std::string dir = arg.substr(0, FileNamePart(arg));
-  for (const platform::FoundEntry& e : platform::FindEntries(arg)) {
+  for (const platform::FoundEntry& e : platform::FindEntries(arg, &c.files.searches)) {
     std::string path = Bounded(dir + e.name);
     if (path.find('.') == std::string::npos) path = Bounded(path + ".s");
     entries.push_back(path);

@@ -1,5 +1,6 @@
 #include "output/macro_file.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "decls/text_pack.h"
@@ -33,21 +34,6 @@ void AppendRecord(OutputState& c, const std::string& name, int32_t address, uint
   if (area.size() >= kPublicsArea) base::ReportNoPos(c, msg::kTooManyPublics);
 }
 
-// In name order. The tree is as deep as the order of declaration makes it
-// (names declared in sorted order give a list), so the walk keeps its own
-// stack instead of recursing.
-void WalkPublics(OutputState& c, Symbol* root) {
-  std::vector<Symbol*> pending;
-  Symbol* s = root;
-  while (s || !pending.empty()) {
-    for (; s; s = s->left) pending.push_back(s);
-    s = pending.back();
-    pending.pop_back();
-    if ((s->flags & SF_PUBLIC) && s != c.specials[frontend::kMain])
-      AppendRecord(c, s->name, s->address, (s->flags & SF_PROTECTED) ? 2 : 0);
-    s = s->right;
-  }
-}
 
 int32_t SpecialAddress(OutputState& c, int which) {
   Symbol* s = c.specials[which];
@@ -63,7 +49,14 @@ int32_t SignExtend16(int32_t v) { return static_cast<int16_t>(v & 0xffff); }
 void RecordPublics(OutputState& c) {
   if (c.unit.mainCodePresent || c.code.anyCode)
     AppendRecord(c, "++main++", SpecialAddress(c, frontend::kMain), 1);
-  WalkPublics(c, c.sym.global.root);
+  // In the order of the names without regard to case.
+  std::vector<const Symbol*> publics;
+  for (const Symbol* s = c.sym.global.first; s; s = s->next)
+    if ((s->flags & SF_PUBLIC) && s != c.specials[frontend::kMain]) publics.push_back(s);
+  std::sort(publics.begin(), publics.end(),
+            [](const Symbol* a, const Symbol* b) { return a->key < b->key; });
+  for (const Symbol* s : publics)
+    AppendRecord(c, s->name, s->address, (s->flags & SF_PROTECTED) ? 2 : 0);
 }
 
 void FinishPublicsBlock(OutputState& c) {

@@ -17,9 +17,15 @@ bool StdoutIsConsole();
 
 // ---- files ---------------------------------------------------------------
 
+// Directory entries read by the searches a call made, for callers that
+// count their work (a name that exists as spelled is found without one).
+struct DirectoryStats {
+  uint64_t entriesRead = 0;
+};
+
 // Open modes: 'r' read only, 'u' read and write, 'w' read and write,
 // created if missing and truncated. Returns a handle, or -1.
-int OpenFile(const std::string& path, char mode);
+int OpenFile(const std::string& path, char mode, DirectoryStats* stats = nullptr);
 bool CloseFile(int handle);
 // Byte count read or written, -1 on failure.
 int64_t ReadFile(int handle, void* buffer, int64_t length);
@@ -28,10 +34,11 @@ int64_t WriteFile(int handle, const void* buffer, int64_t length);
 // Returns the new position, or -1.
 int64_t SeekFile(int handle, int64_t offset, int origin);
 // Returns 0, or the system error number.
-int RemoveFile(const std::string& path);
+int RemoveFile(const std::string& path, DirectoryStats* stats = nullptr);
 bool IsNotFoundError(int error);
 // Replaces `to` (if it exists) by `from` in one step.
-bool RenameFile(const std::string& from, const std::string& to);
+bool RenameFile(const std::string& from, const std::string& to,
+                DirectoryStats* stats = nullptr);
 // Whether any entry of that name exists (hidden entries and directories
 // included, a dangling symbolic link too).
 bool PathExists(const std::string& path);
@@ -69,10 +76,10 @@ void StopProcess();
 // The absolute form of a path, with '.' and '..' folded; components are
 // separated by '/' here. Does not require the path to exist.
 std::string FullPath(const std::string& path);
-bool IsDirectory(const std::string& path);
+bool IsDirectory(const std::string& path, DirectoryStats* stats = nullptr);
 // The path as it must be handed to the system: '\' turned into '/', and each
 // existing component spelled as on disk.
-std::string NativePath(const std::string& path);
+std::string NativePath(const std::string& path, DirectoryStats* stats = nullptr);
 bool IsPathSeparator(char c);
 // The separator this platform writes between components it joins.
 constexpr char kPathSeparator = '/';
@@ -91,8 +98,10 @@ struct FoundEntry {
 bool MatchWildcard(const std::string& pattern, const std::string& name);
 
 // Every entry matching a name or wildcard pattern (`*`, `?`, compared
-// without regard to case). Hidden entries and directories are left out.
-std::vector<FoundEntry> FindEntries(const std::string& pattern);
+// without regard to case). Hidden entries and directories are left out. A
+// name without wildcards that exists as spelled is that entry alone, found
+// without reading the directory.
+std::vector<FoundEntry> FindEntries(const std::string& pattern, DirectoryStats* stats = nullptr);
 
 // ---- time ----------------------------------------------------------------
 
@@ -107,7 +116,6 @@ bool CurrentDosTimeUtc(uint16_t& time, uint16_t& date);
 int SpawnAndWait(const std::string& program, const std::vector<std::string>& args,
                  int& error);
 int ProcessId();
-void YieldProcessor();
 std::optional<std::string> GetEnv(const char* name);
 
 }  // namespace zk::platform

@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <sched.h>
 
 extern char** environ;
 
@@ -42,11 +41,13 @@ bool Exists(const std::string& path) {
 }
 
 // The entry of `dir` whose name equals `name` without regard to case.
-std::optional<std::string> FindNoCase(const std::string& dir, const std::string& name) {
+std::optional<std::string> FindNoCase(const std::string& dir, const std::string& name,
+                                      DirectoryStats* stats) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return std::nullopt;
   std::optional<std::string> found;
   while (dirent* e = ::readdir(d)) {
+    if (stats) ++stats->entriesRead;
     if (EqualNoCase(e->d_name, name)) {
       found = e->d_name;
       break;
@@ -151,7 +152,7 @@ bool MatchWildcard(const std::string& pattern, const std::string& name) {
 
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
-std::string NativePath(const std::string& path) {
+std::string NativePath(const std::string& path, DirectoryStats* stats) {
   std::string p = path;
   for (char& c : p)
     if (c == '\\') c = '/';
@@ -170,7 +171,7 @@ std::string NativePath(const std::string& path) {
     if (!comp.empty()) {
       std::string candidate = out + comp;
       if (!Exists(candidate) && comp != "." && comp != "..") {
-        if (auto real = FindNoCase(out.empty() ? "." : out, comp)) candidate = out + *real;
+        if (auto real = FindNoCase(out.empty() ? "." : out, comp, stats)) candidate = out + *real;
       }
       out = candidate;
     }
@@ -180,7 +181,7 @@ std::string NativePath(const std::string& path) {
   return out;
 }
 
-int OpenFile(const std::string& path, char mode) {
+int OpenFile(const std::string& path, char mode, DirectoryStats* stats) {
   int flags = 0;
   switch (mode) {
     case 'r': flags = O_RDONLY; break;
@@ -188,7 +189,7 @@ int OpenFile(const std::string& path, char mode) {
     case 'w': flags = O_RDWR | O_CREAT | O_TRUNC; break;
     default: return -1;
   }
-  std::string native = NativePath(path);
+  std::string native = NativePath(path, stats);
   struct stat st;
   if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     errno = EISDIR;
@@ -235,15 +236,15 @@ int64_t SeekFile(int handle, int64_t offset, int origin) {
   return r < 0 ? -1 : static_cast<int64_t>(r);
 }
 
-int RemoveFile(const std::string& path) {
-  if (::unlink(NativePath(path).c_str()) == 0) return 0;
+int RemoveFile(const std::string& path, DirectoryStats* stats) {
+  if (::unlink(NativePath(path, stats).c_str()) == 0) return 0;
   return errno;
 }
 
 bool IsNotFoundError(int error) { return error == ENOENT || error == ENOTDIR; }
 
-bool RenameFile(const std::string& from, const std::string& to) {
-  return ::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+bool RenameFile(const std::string& from, const std::string& to, DirectoryStats* stats) {
+  return ::rename(NativePath(from, stats).c_str(), NativePath(to, stats).c_str()) == 0;
 }
 
 bool PathExists(const std::string& path) { return Exists(NativePath(path)); }
@@ -348,12 +349,12 @@ std::string FullPath(const std::string& path) {
   return out;
 }
 
-bool IsDirectory(const std::string& path) {
+bool IsDirectory(const std::string& path, DirectoryStats* stats) {
   struct stat st;
-  return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(NativePath(path, stats).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<FoundEntry> FindEntries(const std::string& pattern) {
+std::vector<FoundEntry> FindEntries(const std::string& pattern, DirectoryStats* stats) {
   std::string p = pattern;
   for (char& c : p)
     if (c == '\\') c = '/';
@@ -362,7 +363,20 @@ std::vector<FoundEntry> FindEntries(const std::string& pattern) {
   std::string leaf = slash == std::string::npos ? p : p.substr(slash + 1);
   std::vector<FoundEntry> out;
   if (leaf.empty()) return out;
-  std::string nativeDir = dir.empty() ? "." : NativePath(dir);
+  std::string nativeDir = dir.empty() ? "." : NativePath(dir, stats);
+  if (leaf.find_first_of("*?") == std::string::npos && leaf[0] != '.') {
+    // The name as spelled first; the directory is read only to find it in
+    // another letter case.
+    std::string full = nativeDir + (nativeDir.back() == '/' ? "" : "/") + leaf;
+    struct stat st;
+    if (::stat(full.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+      FoundEntry fe;
+      fe.name = leaf;
+      ToDos(st.st_mtime, fe.dosDate, fe.dosTime, false);
+      out.push_back(fe);
+      return out;
+    }
+  }
   DIR* d = ::opendir(nativeDir.c_str());
   if (!d) return out;
   // A pattern ending in ".*" also matches names without an extension.
@@ -371,6 +385,7 @@ std::vector<FoundEntry> FindEntries(const std::string& pattern) {
     bare = leaf.substr(0, leaf.size() - 2);
   std::vector<std::string> names;
   while (dirent* e = ::readdir(d)) {
+    if (stats) ++stats->entriesRead;
     std::string name = e->d_name;
     if (name.empty() || name[0] == '.') continue;  // hidden entries
     if (MatchWildcard(leaf, name) ||
@@ -427,8 +442,6 @@ int SpawnAndWait(const std::string& program, const std::vector<std::string>& arg
 }
 
 int ProcessId() { return static_cast<int>(::getpid()); }
-
-void YieldProcessor() { ::sched_yield(); }
 
 std::optional<std::string> GetEnv(const char* name) {
   const char* v = std::getenv(name);
