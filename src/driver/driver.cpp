@@ -14,7 +14,10 @@
 #include "frontend/lexer.h"
 #include "frontend/predefined.h"
 #include "frontend/symbols.h"
+#include "output/binding_source.h"
+#include "output/debug_info.h"
 #include "output/macro_file.h"
+#include "output/map_file.h"
 #include "platform/platform.h"
 
 namespace zk::driver {
@@ -232,15 +235,24 @@ void CompileOne(DriverState& c) {
   FileHeader(c, 0);
   NameOutputs(c);
   NameMap(c);
+  if (c.options.writeMap) output::CreateMapFile(c);
 
   decls::CompileUnit(c);
   c.unit.declContext = CTX_TOP;
   if (!c.options.bindingSource) output::RecordPublics(c);
   decls::EmitKeyTables(c);
+  codegen::RecordVariables(c, c.sym.global, 0);
   frontend::ReleaseScope(c, true, !c.unit.forwardMode);
   output::FinishPublicsBlock(c);
   codegen::ResolveFixups(c, true);
   decls::FinishMenus(c);
+  // Every output below is written only after a compile without errors;
+  // the map, created before the unit, is deleted by finish otherwise.
+  if (c.options.bindingSource) {
+    output::WriteBindingSource(c);
+    if (c.internalMode && c.options.debugInfo) output::WriteDebugOnlyFile(c);
+  }
+  if (c.options.writeMap) output::WriteMap(c);
   if (!c.options.bindingSource) output::WriteOutputs(c);
 }
 
@@ -302,11 +314,14 @@ int Finish(DriverState& c) {
   if (c.finished) return c.diag.exitLevel;
   c.finished = true;
   CloseAllFiles(c);
-  if (!c.macroFileOpened && c.sourceOpened && !c.options.burnIn && c.diag.exitLevel >= 2 &&
-      !c.names.outputName.empty()) {
-    int error = platform::RemoveFile(c.names.outputName);
-    if (error != 0 && !platform::IsNotFoundError(error))
-      ReportNoPos(c, msg::kErrorErasing, {c.names.outputName});
+  if (!c.macroFileOpened && c.sourceOpened && !c.options.burnIn && c.diag.exitLevel >= 2) {
+    // The binding source is a pair: its declarations go with the definitions.
+    for (const std::string* stale : {&c.names.outputName, &c.names.headerName}) {
+      if (stale->empty() || (stale == &c.names.headerName && !c.options.bindingSource)) continue;
+      int error = platform::RemoveFile(*stale);
+      if (error != 0 && !platform::IsNotFoundError(error))
+        ReportNoPos(c, msg::kErrorErasing, {*stale});
+    }
   }
   if (c.diag.linePending) NewLine(c);
   c.console->Flush();
