@@ -59,6 +59,14 @@ std::string MapSummaryText(const int32_t (&totals)[kMapKindCount], bool withComm
 }
 
 void CreateMapFile(OutputState& c) {
+  // Creating the map empties the file of its name: never the source being
+  // compiled, nor an output of the same run.
+  const FileNames& n = c.names;
+  if (n.mapName == n.sourceName || n.mapName == n.outputName ||
+      (c.options.bindingSource && n.mapName == n.headerName)) {
+    base::ReportNoPos(c, msg::kErrorCreating, {n.mapName});
+    return;
+  }
   // The map takes slot 0, below the sources.
   int top = c.files.top;
   c.files.top = -1;
