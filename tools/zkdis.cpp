@@ -1,5 +1,5 @@
 // zkdis: lists a compiled macro file (header, description, key tables,
-// publics and bytecode), or with --ops one procedure's instructions by
+// publics, bytecode and the debugger information), or with --ops one procedure's instructions by
 // mnemonic, jump targets as labels, or with --record one menu, help, data
 // or command-map record.
 #include <cstdio>

@@ -89,6 +89,11 @@ void SetCodeLength(ParseState& c, int32_t n) {
   if (c.body.landing > n) c.body.landing = -1;
   c.code.length = n;
   c.code.lastOpcodePos = -1;
+  // A line record made for code that is taken back would point into the
+  // code that replaces it. Records are made in code order: the last ones
+  // are those behind the cut.
+  std::vector<LineRecord>& lines = c.debug.lines;
+  while (!lines.empty() && lines.back().codeOffset > n) lines.pop_back();
 }
 
 // Positions inside the removed bytes do not occur: fixups and line records

@@ -836,6 +836,8 @@ void DeclareRegister(ParseState& c) {
     m->type = TY_INTEGER;
     m->flags = SF_MEMBER;
     m->size = kIntSize;
+    m->debugSource = reg->debugSource;
+    m->debugScope = reg->debugScope;
     if (global) {
       m->address = c.code.length;
       EmitZeros(c, kIntSize);

@@ -301,6 +301,7 @@ void CompileBinary(ParseState& c) {
   ReportAtToken(c, msg::kNotSupportedWin32, {"Binary", ""});
   c.unit.externalMode = true;
   NextToken(c);
+  int32_t start = c.code.length;
   while (c.code.length % kBinaryAlign != 0 && c.code.length < c.code.capacity)
     EmitByte(c, kBinaryFill);
   int32_t base = c.code.length;
@@ -358,6 +359,8 @@ void CompileBinary(ParseState& c) {
     }
     ExpectKeyword(c, TK_END);
   }
+  codegen::AddMapLine(c, MAP_BINARY, fileName, c.code.length - start,
+                      c.unit.paramBytes + c.unit.localBytes);
   c.unit.externalMode = false;
 }
 
@@ -430,6 +433,11 @@ Symbol* CompileProcedureHeaderStart(ParseState& c) {
 
 Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
   UnitState& u = c.unit;
+  // Only a body that is compiled is code: a forward declaration and the
+  // functions of dll and binary blocks leave nothing to show in the map
+  // or the debugger.
+  bool body = !u.forwardMode && !u.externalMode;
+  if (body) codegen::AddLineRecord(c);
   ExpectKeyword(c, TK_PROC);
   bool pascal = false;
   if (u.externalMode &&
@@ -439,6 +447,7 @@ Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
   }
   std::string name = c.lex.token.text;
   Position namePos = TokenPosition(c);
+  int32_t nameSource = c.lex.token.sourceIndex;
   bool existed = false;
   Symbol* s = DeclareRoutine(c, resultType, SK_PROC, &existed);
   if (!pascal) s->flags |= SF_NOT_PASCAL;
@@ -451,7 +460,12 @@ Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
   s->params = desc;
   s->size = paramBytes;
 
-  if (!u.forwardMode && !u.externalMode) {
+  if (body) {
+    if (c.options.debugInfo) {
+      s->debugScope = c.debug.procedureNumber;
+      s->debugSource = nameSource;
+    }
+    codegen::CountParameters(c, desc ? desc->Count() : 0);
     u.declContext = CTX_PROC;
     u.currentProc = s;
     s->flags |= SF_DEFINED | SF_ASSIGNED;
@@ -460,8 +474,17 @@ Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
     codegen::ResetTemps(c);
     codegen::CompileLocalDeclarations(c);
     codegen::CompileStatements(c);
+    codegen::AddLineRecord(c);
   }
   EndProcedure(c, resultType, name);
+  if (body) {
+    codegen::AddMapLine(c, MAP_PROC, s->name, u.procLength,
+                        u.paramBytes + u.localBytes + c.body.temps.tempMax);
+    if (c.options.debugInfo) {
+      s->debugEnd = s->address + u.procLength - 1;
+      ++c.debug.procedureNumber;
+    }
+  }
   u.currentProc = nullptr;
   return s;
 }
@@ -531,6 +554,8 @@ void SizeFrame(ParseState& c) {
 void EndProcedure(ParseState& c, int32_t resultType, const std::string& name) {
   if (c.unit.declContext == CTX_PROC) CheckReturnValue(c, resultType, name);
   EndBody(c);
+  if (!c.unit.forwardMode && !c.unit.externalMode)
+    codegen::RecordVariables(c, c.sym.local, c.debug.procedureNumber);
   ReleaseScope(c, false, !c.unit.forwardMode);
   codegen::ResolveFixups(c, false);
   SizeFrame(c);

@@ -14,7 +14,10 @@
 #include "frontend/lexer.h"
 #include "frontend/predefined.h"
 #include "frontend/symbols.h"
+#include "output/binding_source.h"
+#include "output/debug_info.h"
 #include "output/macro_file.h"
+#include "output/map_file.h"
 #include "platform/platform.h"
 
 namespace zk::driver {
@@ -262,15 +265,24 @@ void CompileOne(DriverState& c) {
   NameOutputs(c);
   if (c.options.writeMap) NameMap(c);
   RefuseOutputOverSource(c);
+  if (c.options.writeMap) output::CreateMapFile(c);
 
   decls::CompileUnit(c);
   c.unit.declContext = CTX_TOP;
   if (!c.options.bindingSource) output::RecordPublics(c);
   decls::EmitKeyTables(c);
+  codegen::RecordVariables(c, c.sym.global, 0);
   frontend::ReleaseScope(c, true, !c.unit.forwardMode);
   output::FinishPublicsBlock(c);
   codegen::ResolveFixups(c, true);
   decls::FinishMenus(c);
+  // Every output below is written only after a compile without errors;
+  // the map, created before the unit, is deleted by finish otherwise.
+  if (c.options.bindingSource) {
+    output::WriteBindingSource(c);
+    if (c.internalMode && c.options.debugInfo) output::WriteDebugOnlyFile(c);
+  }
+  if (c.options.writeMap) output::WriteMap(c);
   if (!c.options.bindingSource) output::WriteOutputs(c);
 }
 
@@ -332,16 +344,20 @@ int Finish(DriverState& c) {
   if (c.finished) return c.diag.exitLevel;
   c.finished = true;
   CloseAllFiles(c);
-  // No stale compiled file stays beside a source that failed. A name that
-  // does not exist needs no erasing (on a read-only file system the removal
-  // would fail even then), and the source itself is never taken for it.
-  const std::string& stale = c.names.outputName;
-  if (!c.macroFileOpened && c.sourceOpened && !c.options.burnIn && c.diag.exitLevel >= 2 &&
-      !stale.empty() && platform::PathExists(stale) &&
-      !platform::SameFile(stale, c.names.sourceName)) {
-    int error = RemovePath(c, stale);
-    if (error != 0 && !platform::IsNotFoundError(error))
-      ReportNoPos(c, msg::kErrorErasing, {stale});
+  // No stale compiled file or map stays beside a source that failed (the
+  // binding source is a pair: its declarations go with the definitions). A
+  // name that does not exist needs no erasing (on a read-only file system the
+  // removal would fail even then), and the source itself is never taken for it.
+  if (!c.macroFileOpened && c.sourceOpened && !c.options.burnIn && c.diag.exitLevel >= 2) {
+    for (const std::string* stale : {&c.names.outputName, &c.names.headerName, &c.names.mapName}) {
+      if (stale->empty() || (stale == &c.names.headerName && !c.options.bindingSource) ||
+          (stale == &c.names.mapName && !c.options.writeMap))
+        continue;
+      if (!platform::PathExists(*stale) || platform::SameFile(*stale, c.names.sourceName)) continue;
+      int error = RemovePath(c, *stale);
+      if (error != 0 && !platform::IsNotFoundError(error))
+        ReportNoPos(c, msg::kErrorErasing, {*stale});
+    }
   }
   if (c.diag.linePending) NewLine(c);
   c.console->Flush();

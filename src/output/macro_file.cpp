@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "decls/text_pack.h"
+#include "output/debug_info.h"
 #include "frontend/predefined.h"
 #include "output/state.h"
 
@@ -57,6 +58,7 @@ void RecordPublics(OutputState& c) {
             [](const Symbol* a, const Symbol* b) { return a->key < b->key; });
   for (const Symbol* s : publics)
     AppendRecord(c, s->name, s->address, (s->flags & SF_PROTECTED) ? 2 : 0);
+  c.map.totals[MAP_PUBLICS] = static_cast<int32_t>(c.publics.bytes.size());
 }
 
 void FinishPublicsBlock(OutputState& c) {
@@ -68,10 +70,7 @@ void FinishPublicsBlock(OutputState& c) {
 
 std::vector<uint8_t> MacroHeader(OutputState& c, int32_t descriptionSize, int32_t firstLineSize) {
   std::vector<uint8_t> h(kMacroHeaderSize, 0);
-  h[0] = 0xff;
-  h[1] = 0xff;
-  const char magic[] = "Quorx";
-  std::copy(magic, magic + 5, h.begin() + 2);
+  std::copy(kMacroMark, kMacroMark + kMacroMarkSize, h.begin());
   PutWord(h, 7, kInternalVersion);
   h[9] = 0;
   for (int i = 0; i < frontend::kSpecialCount; ++i) PutDword(h, 10 + 4 * i, SpecialAddress(c, i));
@@ -130,6 +129,7 @@ void WriteOutputs(OutputState& c) {
   base::WriteFile(c, static_cast<int64_t>(c.unit.keyArea.size()), c.unit.keyArea.data(), slot);
   base::WriteFile(c, c.publics.size, c.publics.bytes.data(), slot);
   base::WriteFile(c, c.code.length, c.code.bytes.get(), slot);
+  if (c.options.debugInfo) WriteDebugInfo(c, slot);
   base::CompleteOutput(c, slot);
 }
 

@@ -3,6 +3,7 @@
 // table itself, built at the end of the unit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +12,10 @@
 namespace zk {
 
 constexpr int32_t kMacroHeaderSize = 50;
+// Every file the editor loads from the compiler begins with this mark:
+// FF FF and "Quorx"; the version and a kind byte follow.
+constexpr uint8_t kMacroMark[] = {0xff, 0xff, 'Q', 'u', 'o', 'r', 'x'};
+constexpr size_t kMacroMarkSize = sizeof kMacroMark;
 constexpr int32_t kPublicsArea = 8000;
 // The description's size in the header and the count of its packed lines
 // are 16-bit fields.

@@ -20,19 +20,27 @@
 //                               menu by name, or kind@offset (help@003f)
 //   === hex hello.mac           expected bytes of an output file, in hex
 //   === text hello.map          expected text of an output file
+//   === crlf hello.map          the same for a text with CR LF line ends: each
+//                               CR LF reads as a line end, a bare CR or LF
+//                               shows as <CR> or <LF>
 //   === absent hello.mac        the file must not exist after the run
+//
+// Input files are dated 2024-01-02 03:04:06 (local time), so that the dates
+// the compiler records of its sources are the same in every run.
 //
 // Cases whose point is the code a construct compiles to use `ops`, which
 // does not shift when unrelated code changes; file-format cases use the
 // byte sections. Set ZK_E2E_UPDATE=1 to rewrite the expected sections from
 // the actual run.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -43,7 +51,7 @@
 namespace {
 
 struct Section {
-  std::string kind;  // file, stdout, dis, code, ops, record, hex, text, absent
+  std::string kind;  // file, stdout, dis, code, ops, record, hex, text, crlf, absent
   std::string name;
   std::string procedure;  // ops: which procedure; record: which record
   std::string body;
@@ -154,6 +162,38 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
+// A text with CR LF line ends as the case shows it.
+std::string CrLfText(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      out += '\n';
+      ++i;
+    } else if (bytes[i] == '\r') {
+      out += "<CR>";
+    } else if (bytes[i] == '\n') {
+      out += "<LF>\n";
+    } else {
+      out += bytes[i];
+    }
+  }
+  return out;
+}
+
+// The fixed date of the input files.
+void SetFixedDate(const std::string& path) {
+  std::tm t{};
+  t.tm_year = 2024 - 1900;
+  t.tm_mon = 0;
+  t.tm_mday = 2;
+  t.tm_hour = 3;
+  t.tm_min = 4;
+  t.tm_sec = 6;
+  t.tm_isdst = -1;
+  timespec times[2] = {{std::mktime(&t), 0}, {std::mktime(&t), 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
 std::vector<std::string> ListCases() {
   std::vector<std::string> names;
   DIR* d = opendir(ZK_E2E_DIR);
@@ -180,6 +220,7 @@ TEST_P(E2E, Case) {
     size_t slash = target.rfind('/');
     RunShell("mkdir -p " + Quote(target.substr(0, slash)));
     WriteAll(target, s.body);
+    SetFixedDate(target);
   }
   std::string command = "cd " + Quote(dir) + " && " + Quote(ZK32_BINARY);
   for (const std::string& a : SplitArgs(tc.args)) command += " " + Quote(a);
@@ -209,6 +250,8 @@ TEST_P(E2E, Case) {
         actual = HexDump(bytes);
       } else if (s.kind == "text") {
         actual = Replace(bytes, dir, "$DIR");
+      } else if (s.kind == "crlf") {
+        actual = Replace(CrLfText(bytes), dir, "$DIR");
       } else if (s.kind == "ops" || s.kind == "record") {
         RunShell(Quote(ZKDIS_BINARY) + " --" + s.kind + " " + Quote(s.procedure) + " " +
                  Quote(path) + " >" + Quote(dir + "/.dis") + " 2>&1");
