@@ -1,5 +1,7 @@
 #include "output/macro_file.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "decls/text_pack.h"
@@ -75,10 +77,7 @@ void FinishPublicsBlock(OutputState& c) {
 
 std::vector<uint8_t> MacroHeader(OutputState& c, int32_t descriptionSize, int32_t firstLineSize) {
   std::vector<uint8_t> h(kMacroHeaderSize, 0);
-  h[0] = 0xff;
-  h[1] = 0xff;
-  const char magic[] = "Quorx";
-  std::copy(magic, magic + 5, h.begin() + 2);
+  std::copy(std::begin(kMacroSignature), std::end(kMacroSignature), h.begin());
   PutWord(h, 7, kInternalVersion);
   h[9] = 0;
   for (int i = 0; i < frontend::kSpecialCount; ++i) PutDword(h, 10 + 4 * i, SpecialAddress(c, i));

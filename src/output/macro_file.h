@@ -11,6 +11,8 @@
 namespace zk {
 
 constexpr int32_t kMacroHeaderSize = 50;
+// The bytes every compiled macro file begins with.
+inline constexpr uint8_t kMacroSignature[] = {0xff, 0xff, 'Q', 'u', 'o', 'r', 'x'};
 constexpr int32_t kPublicsArea = 8000;
 // The description's size in the header and the count of its packed lines
 // are 16-bit fields.
