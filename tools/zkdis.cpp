@@ -2,14 +2,44 @@
 // publics, bytecode and the debugger information), or with --ops one procedure's instructions by
 // mnemonic, jump targets as labels, or with --record one menu, help, data
 // or command-map record.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "output/disassembler.h"
+#include "output/macro_file.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kRefused = 2;
+
+int Refuse(const std::string& text) {
+  std::fprintf(stderr, "zkdis: %s\n", text.c_str());
+  return kRefused;
+}
+
+// Reads the whole file into `file`; an empty string, or why it cannot be
+// listed. Anything that is not a compiled macro file is refused before a
+// line of listing is printed.
+std::string Load(const std::string& path, std::vector<uint8_t>& file) {
+  if (zk::platform::IsDirectory(path)) return "'" + path + "' is a directory, not a compiled macro file";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "cannot open '" + path + "'";
+  file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) return "cannot read '" + path + "'";
+  const size_t mark = zk::kMacroMarkSize;
+  if (file.size() < mark || !std::equal(file.begin(), file.begin() + mark, zk::kMacroMark))
+    return "'" + path + "' is not a compiled macro file (it does not begin with FF FF \"Quorx\")";
+  return "";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string option = argc == 4 ? argv[1] : "";
@@ -20,19 +50,19 @@ int main(int argc, char** argv) {
                  "usage: zkdis FILE.mac\n"
                  "       zkdis --ops PROCEDURE FILE.mac\n"
                  "       zkdis --record MENU|KIND@OFFSET FILE.mac\n");
-    return 2;
+    return kRefused;
   }
-  const char* path = argv[argc - 1];
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "zkdis: cannot open '%s'\n", path);
-    return 2;
+  try {
+    std::vector<uint8_t> file;
+    std::string refusal = Load(argv[argc - 1], file);
+    if (!refusal.empty()) return Refuse(refusal);
+    bool ok = true;
+    std::string listing = ops      ? zk::output::ListProcedureOps(file, argv[2], ok)
+                          : record ? zk::output::ListRecord(file, argv[2], ok)
+                                   : zk::output::ListMacroFile(file, ok);
+    std::fwrite(listing.data(), 1, listing.size(), stdout);
+    return ok ? 0 : 1;
+  } catch (const std::exception& e) {
+    return Refuse(std::string(argv[argc - 1]) + ": " + e.what());
   }
-  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  bool ok = true;
-  std::string listing = ops      ? zk::output::ListProcedureOps(file, argv[2], ok)
-                        : record ? zk::output::ListRecord(file, argv[2], ok)
-                                 : zk::output::ListMacroFile(file, ok);
-  std::fwrite(listing.data(), 1, listing.size(), stdout);
-  return ok ? 0 : 1;
 }

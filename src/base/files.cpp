@@ -351,6 +351,10 @@ std::string CompleteName(bool force, const std::string& defaultExt, const std::s
   if (!force && !HasExtension(path) && !endsWithDot) force = true;
   if (force) path = ReplaceExtension(path, defaultExt);
 
+  // Directories named in another letter case are spelled as on disk too, so
+  // that messages name the files actually read and written.
+  leaf = FileNamePart(path);
+  path = platform::NativePath(path.substr(0, leaf), stats) + path.substr(leaf);
   std::vector<platform::FoundEntry> found = platform::FindEntries(path, stats);
   if (!found.empty()) path = path.substr(0, FileNamePart(path)) + found[0].name;
   return Bounded(StripQuotes(path));

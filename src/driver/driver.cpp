@@ -85,31 +85,36 @@ MenuResult AskUser(DriverState& c) {
   }
 }
 
-// Starts one child run with the words of `vec`; false when it could not start.
-bool RunChild(DriverState& c, const std::vector<std::string>& vec) {
+// Starts one child run with the words of `vec` and waits for it. Returns
+// its exit status, or -1 when it could not be started.
+int RunChild(DriverState& c, const std::vector<std::string>& vec) {
   c.console->Flush();
   std::vector<std::string> args = vec;
   // The quotes only group the path on a command line; the child sees it bare.
   args[0] = WithoutQuotes(args[0]);
   int error = 0;
-  if (platform::SpawnAndWait(c.selfPath, args, error) < 0 && error != 0) {
+  int status = platform::SpawnAndWait(c.selfPath, args, error);
+  if (status < 0) {
     PutText(c, Format(text::kSpawnError, {error, c.selfPath}));
-    return false;
+    return -1;
   }
-  return true;
+  return status;
 }
 
-std::vector<std::string> SplitWords(const std::string& text) {
-  std::vector<std::string> words;
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && text[i] == ' ') ++i;
-    size_t j = i;
-    while (j < text.size() && text[j] != ' ') ++j;
-    if (j > i) words.push_back(text.substr(i, j - i));
-    i = j;
-  }
-  return words;
+// A child's result joins the parent's exit status: scripts and make see the
+// worst of all. A child that could not be started, or that ended other than
+// by returning a status of its own (a signal), counts as an error.
+void TakeChildStatus(DriverState& c, int status) {
+  int level = status < 0 || status > 2 ? 2 : status;
+  if (level > c.diag.exitLevel) c.diag.exitLevel = level;
+}
+
+// An entry of a list or a pattern names one file, blanks and all. A child
+// would read a name that begins like an option as one, so such a name is
+// written as a path that leads to the same file.
+std::string AsSourceArgument(const std::string& entry) {
+  if (!IsOption(entry)) return entry;
+  return entry[0] == '/' ? "/" + entry : "./" + entry;
 }
 
 // Every file the run may write, apart from work files.
@@ -211,6 +216,8 @@ RunMode ParseCommandLine(DriverState& c, const std::vector<std::string>& args) {
       case 'i': o.forceInternal = true; break;
       case '-':
         if (base::EqualsNoCase(value, "show_defines")) return RunMode::ShowDefines;
+        if (base::EqualsNoCase(value, "version")) return RunMode::ShowVersion;
+        if (base::EqualsNoCase(value, "help")) return RunMode::ShowHelp;
         break;
       case 'a': o.bindingSource = true; break;
       case 'c': o.configAsMacro = true; break;
@@ -292,8 +299,11 @@ std::vector<std::string> ExpandListArgument(DriverState& c, const std::string& a
     int slot = frontend::OpenSource(c, false, 0, 0, 0, arg.substr(1));
     if (slot < 0) return entries;
     while (c.files.slots[slot].isOpen && c.source.Current().currentChar != frontend::kEndOfFile) {
+      // A line names one file; blanks around the name are not part of it.
       std::string line = frontend::ReadLineInto(c, 254);
-      if (!line.empty()) entries.push_back(line);
+      size_t from = line.find_first_not_of(" \t");
+      if (from == std::string::npos) continue;
+      entries.push_back(line.substr(from, line.find_last_not_of(" \t") + 1 - from));
     }
     CloseFile(c, slot);
     return entries;
@@ -320,21 +330,28 @@ void CompileMany(DriverState& c, const std::vector<std::string>& args) {
     }
     if (arg[0] != '@' && !HasWildcard(arg)) {
       vec.push_back(arg);
-      if (!RunChild(c, vec)) return;
+      int status = RunChild(c, vec);
+      TakeChildStatus(c, status);
+      if (status < 0) return;
       burnPending = false;
       vec.resize(3);
       continue;
     }
     if (burnPending) {
       PutText(c, text::kCantBurninMultiple);
+      c.diag.exitLevel = 2;
       return;
     }
     std::vector<std::string> entries = ExpandListArgument(c, arg);
     if (entries.empty()) ReportNoPos(c, msg::kNoFilesMatching, {arg});
+    // The options written before the list or pattern apply to each of its
+    // files, as they would to a source named on its own.
     for (const std::string& entry : entries) {
-      std::vector<std::string> child(vec.begin(), vec.begin() + 3);
-      for (const std::string& w : SplitWords(entry)) child.push_back(w);
-      if (!RunChild(c, child)) return;
+      std::vector<std::string> child = vec;
+      child.push_back(AsSourceArgument(entry));
+      int status = RunChild(c, child);
+      TakeChildStatus(c, status);
+      if (status < 0) return;
     }
     vec.resize(3);
   }
@@ -376,6 +393,14 @@ int Run(DriverState& c, const std::vector<std::string>& args) {
       case RunMode::CompileOne: CompileOne(c); break;
       case RunMode::CompileMany: CompileMany(c, args); break;
       case RunMode::ShowDefines: ShowDefines(c); break;
+      case RunMode::ShowVersion:
+        // Asked for by name, the banner is shown even after -q.
+        if (!c.diag.bannerShown || c.options.quiet) {
+          c.options.quiet = false;
+          ShowBanner(c);
+        }
+        break;
+      case RunMode::ShowHelp: ShowUsage(c); break;
       case RunMode::Stop:
         ShowUsage(c);
         result = 2;

@@ -24,7 +24,8 @@ struct DirectoryStats {
 };
 
 // Open modes: 'r' read only, 'u' read and write, 'w' read and write,
-// created if missing and truncated. Returns a handle, or -1.
+// created if missing (0666 less the umask) and truncated. Returns a handle,
+// or -1.
 int OpenFile(const std::string& path, char mode, DirectoryStats* stats = nullptr);
 bool CloseFile(int handle);
 // Byte count read or written, -1 on failure.
@@ -56,7 +57,7 @@ std::string LinkTarget(const std::string& path);
 // Creates `path` as a new file for reading and writing; a file of that name
 // that exists already is never opened (the error is then one for which
 // IsExistsError holds). The new file takes the permissions of `model` when
-// that file exists. Before the call returns the path is registered for
+// that file exists, else 0666 less the umask. Before the call returns the path is registered for
 // removal on interrupt (interrupts wait meanwhile); `ticket` receives the
 // registration, -1 when the table of registrations is full. Returns a
 // handle, or -1 with the system error number in `error`.

@@ -195,7 +195,9 @@ int OpenFile(const std::string& path, char mode, DirectoryStats* stats) {
     errno = EISDIR;
     return -1;
   }
-  return ::open(native.c_str(), flags | O_CLOEXEC, 0600);
+  // As every program here creates files: readable and writable by all that
+  // the user's umask allows.
+  return ::open(native.c_str(), flags | O_CLOEXEC, 0666);
 }
 
 bool CloseFile(int handle) { return ::close(handle) == 0; }
@@ -285,7 +287,9 @@ int CreateWorkFile(const std::string& path, const std::string& model, int& error
   std::string native = leaf == std::string::npos
                            ? path
                            : NativePath(path.substr(0, leaf + 1)) + path.substr(leaf + 1);
-  int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  // A new output gets what the umask allows of 0666, as the files of other
+  // compilers do; a replaced one keeps the permissions of the old (below).
+  int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     error = errno;
     return -1;

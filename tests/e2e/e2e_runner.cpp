@@ -3,7 +3,8 @@
 //
 // A case is one `.test` file:
 //
-//   args: -q hello.s            command line (words; '...' keeps blanks)
+//   args: -q hello.s            command line (words; '...' keeps blanks,
+//                               here and in the names of the sections)
 //   status: 0                   expected exit status
 //   === file hello.s            an input file, written before the run
 //   proc Main() end
@@ -78,6 +79,27 @@ void WriteAll(const std::string& path, const std::string& text) {
   out << text;
 }
 
+std::vector<std::string> SplitArgs(const std::string& text) {
+  std::vector<std::string> words;
+  std::string cur;
+  bool any = false, quoted = false;
+  for (char ch : text) {
+    if (ch == '\'') {
+      quoted = !quoted;
+      any = true;
+    } else if ((ch == ' ' || ch == '\t') && !quoted) {
+      if (any) words.push_back(cur);
+      cur.clear();
+      any = false;
+    } else {
+      cur += ch;
+      any = true;
+    }
+  }
+  if (any) words.push_back(cur);
+  return words;
+}
+
 Case ParseCase(const std::string& path) {
   Case c;
   c.path = path;
@@ -87,8 +109,11 @@ Case ParseCase(const std::string& path) {
   while (std::getline(in, line)) {
     if (line.rfind("=== ", 0) == 0) {
       Section s;
-      std::istringstream words(line.substr(4));
-      words >> s.kind >> s.name >> s.procedure;
+      std::vector<std::string> words = SplitArgs(line.substr(4));
+      words.resize(3);
+      s.kind = words[0];
+      s.name = words[1];
+      s.procedure = words[2];
       c.sections.push_back(s);
       cur = &c.sections.back();
       continue;
@@ -115,25 +140,9 @@ std::string Quote(const std::string& word) {
   return out + "'";
 }
 
-std::vector<std::string> SplitArgs(const std::string& text) {
-  std::vector<std::string> words;
-  std::string cur;
-  bool any = false, quoted = false;
-  for (char ch : text) {
-    if (ch == '\'') {
-      quoted = !quoted;
-      any = true;
-    } else if ((ch == ' ' || ch == '\t') && !quoted) {
-      if (any) words.push_back(cur);
-      cur.clear();
-      any = false;
-    } else {
-      cur += ch;
-      any = true;
-    }
-  }
-  if (any) words.push_back(cur);
-  return words;
+// A word of a case file: quoted when it holds a blank.
+std::string CaseWord(const std::string& word) {
+  return word.find_first_of(" \t") == std::string::npos ? word : "'" + word + "'";
 }
 
 int RunShell(const std::string& command) {
@@ -272,8 +281,8 @@ TEST_P(E2E, Case) {
   if (update) {
     std::string text = tc.header;
     for (const Section& s : tc.sections)
-      text += "=== " + s.kind + (s.name.empty() ? "" : " " + s.name) +
-              (s.procedure.empty() ? "" : " " + s.procedure) + "\n" + s.body;
+      text += "=== " + s.kind + (s.name.empty() ? "" : " " + CaseWord(s.name)) +
+              (s.procedure.empty() ? "" : " " + CaseWord(s.procedure)) + "\n" + s.body;
     text = Replace(text, "status: " + std::to_string(tc.status), "status: " + std::to_string(status));
     WriteAll(tc.path, text);
   }

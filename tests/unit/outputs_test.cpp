@@ -95,6 +95,21 @@ TEST_F(Outputs, TheNewFileKeepsThePermissionsOfTheOldOne) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// A compiled file made new is as open as the umask lets any new file be,
+// as with every compiler here; not private to its owner.
+TEST_F(Outputs, ANewFileTakesTheUmask) {
+  for (mode_t mask : {mode_t{022}, mode_t{027}, mode_t{0}}) {
+    ASSERT_EQ(unlink(mac.c_str()), 0);
+    mode_t old = umask(mask);
+    int status = Compile(nullptr).status;
+    umask(old);
+    EXPECT_EQ(status, 0);
+    struct stat st;
+    ASSERT_EQ(stat(mac.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask) << "umask " << mask;
+  }
+}
+
 TEST_F(Outputs, ALinkIsFollowedNotReplaced) {
   std::string real = dir.Write("real.mac", kOldOutput);
   ASSERT_EQ(unlink(mac.c_str()), 0);
