@@ -364,18 +364,28 @@ void CompileBinary(ParseState& c) {
   c.unit.externalMode = false;
 }
 
-// The first description line is kept in a field of 256 bytes.
+// The first description line is kept in a field of 256 bytes; the later
+// ones are packed, whose length field holds 255.
 constexpr size_t kFirstDescriptionMax = 256;
+constexpr size_t kPackedDescriptionMax = 255;
 
-// At a top-level `$`: the rest of the line is a description line.
+// At a top-level `$`: the rest of the line is a description line. A line
+// longer than its field is cut there, with a warning.
 void HandleDollarLine(ParseState& c) {
+  Position at = TokenPosition(c);
   ReadRestOfLine(c);
   UnitState& u = c.unit;
+  std::string line = c.lex.token.text;
+  size_t limit = u.descriptionTaken ? kPackedDescriptionMax : kFirstDescriptionMax;
+  if (line.size() > limit) {
+    ReportAt(c, msg::kStringTruncated, at);
+    line.resize(limit);
+  }
   if (!u.descriptionTaken) {
-    u.firstDescription = c.lex.token.text.substr(0, kFirstDescriptionMax);
+    u.firstDescription = line;
     u.descriptionTaken = true;
   } else {
-    u.descriptionLines.push_back(c.lex.token.text);
+    u.descriptionLines.push_back(line);
   }
   NextToken(c);
 }
