@@ -78,8 +78,8 @@ void CreateMapFile(OutputState& c) {
 
 void WriteMap(OutputState& c) {
   // Written after a compile with errors too: the sizes of what did compile
-  // help to find the fault. Only a run that stops before the end of the
-  // unit leaves no map.
+  // help to find the fault. Only a run stopped by a fatal error leaves no
+  // map.
   if (c.files.mapSlot < 0) return;
   std::string text = MapHeaderText(c.names.sourceName);
   for (const MapLine& line : c.map.lines) text += MapLineText(line);

@@ -20,8 +20,8 @@ std::string MapSummaryText(const int32_t (&totals)[kMapKindCount], bool withComm
 // Creates the map file before the unit is compiled, marked incomplete.
 void CreateMapFile(OutputState& c);
 // After the end-of-unit passes, errors or not: the whole map, then the
-// file is complete. A run stopped before then leaves it incomplete, and
-// finish deletes it.
+// file is complete. A run stopped by a fatal error leaves it incomplete,
+// and finish deletes it.
 void WriteMap(OutputState& c);
 
 }  // namespace zk::output
