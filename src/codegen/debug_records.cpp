@@ -25,7 +25,9 @@ void CountVariableDeclaration(ParseState& c, Symbol& s) {
     ++c.debug.localDeclarations;
   else if (c.unit.declContext == CTX_TOP)
     ++c.debug.globalDeclarations;
-  s.debugSource = c.lex.token.sourceIndex;
+  // The file of the name itself: the token read after it may already
+  // come from the includer.
+  s.debugSource = s.sourceIndex;
   s.debugScope = c.unit.declContext == CTX_TOP ? 0 : c.debug.procedureNumber;
 }
 

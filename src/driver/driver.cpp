@@ -283,8 +283,9 @@ void CompileOne(DriverState& c) {
   output::FinishPublicsBlock(c);
   codegen::ResolveFixups(c, true);
   decls::FinishMenus(c);
-  // Every output below is written only after a compile without errors;
-  // the map, created before the unit, is deleted by finish otherwise.
+  // The binding source, the debugger information and the compiled file
+  // are written only after a compile without errors; the map is written
+  // in any case.
   if (c.options.bindingSource) {
     output::WriteBindingSource(c);
     if (c.internalMode && c.options.debugInfo) output::WriteDebugOnlyFile(c);
@@ -362,13 +363,14 @@ int Finish(DriverState& c) {
   c.finished = true;
   CloseAllFiles(c);
   // No stale compiled file or map stays beside a source that failed (the
-  // binding source is a pair: its declarations go with the definitions). A
+  // binding source is a pair: its declarations go with the definitions);
+  // a map written by this run describes the failed compile and stays. A
   // name that does not exist needs no erasing (on a read-only file system the
   // removal would fail even then), and the source itself is never taken for it.
   if (!c.macroFileOpened && c.sourceOpened && !c.options.burnIn && c.diag.exitLevel >= 2) {
     for (const std::string* stale : {&c.names.outputName, &c.names.headerName, &c.names.mapName}) {
       if (stale->empty() || (stale == &c.names.headerName && !c.options.bindingSource) ||
-          (stale == &c.names.mapName && !c.options.writeMap))
+          (stale == &c.names.mapName && (!c.options.writeMap || c.mapWritten)))
         continue;
       if (!platform::PathExists(*stale) || platform::SameFile(*stale, c.names.sourceName)) continue;
       int error = RemovePath(c, *stale);

@@ -77,7 +77,10 @@ void CreateMapFile(OutputState& c) {
 }
 
 void WriteMap(OutputState& c) {
-  if (c.files.mapSlot < 0 || c.diag.errorCount != 0) return;
+  // Written after a compile with errors too: the sizes of what did compile
+  // help to find the fault. Only a run stopped by a fatal error leaves no
+  // map.
+  if (c.files.mapSlot < 0) return;
   std::string text = MapHeaderText(c.names.sourceName);
   for (const MapLine& line : c.map.lines) text += MapLineText(line);
   // Command maps are a construct of internal mode: listed when the run
@@ -85,6 +88,7 @@ void WriteMap(OutputState& c) {
   text += MapSummaryText(c.map.totals, c.internalMode);
   Write(c, text);
   c.files.slots[c.files.mapSlot].deleteOnClose = false;
+  c.mapWritten = true;
 }
 
 }  // namespace zk::output

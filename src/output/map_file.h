@@ -19,8 +19,9 @@ std::string MapSummaryText(const int32_t (&totals)[kMapKindCount], bool withComm
 
 // Creates the map file before the unit is compiled, marked incomplete.
 void CreateMapFile(OutputState& c);
-// After the end-of-unit passes: the whole map, then the file is complete.
-// A compile with errors writes nothing, and finish deletes the file.
+// After the end-of-unit passes, errors or not: the whole map, then the
+// file is complete. A run stopped by a fatal error leaves it incomplete,
+// and finish deletes it.
 void WriteMap(OutputState& c);
 
 }  // namespace zk::output

@@ -1,5 +1,6 @@
 // The output layer's share of a run: the publics block built at the end
-// of the unit and whether the compiled macro file was begun.
+// of the unit, whether the compiled macro file was begun and whether the
+// map was written.
 #pragma once
 
 #include "codegen/state.h"
@@ -12,6 +13,7 @@ struct OutputState : codegen::ParseState {
 
   PublicsBlock publics;
   bool macroFileOpened = false;  // the writing of the compiled macro file began
+  bool mapWritten = false;       // this run's map is complete
 };
 
 }  // namespace zk::output

@@ -153,6 +153,17 @@ TEST(DebugInfo, VariablesOfForwardAndExternalDeclarationsAreLeftOut) {
   EXPECT_EQ(r.c->debug.localDeclarations, 1);   // A's parameter
 }
 
+// The last declaration of an included file is read up to the token behind
+// its name, which already comes from the includer: the record still names
+// the included file.
+TEST(DebugInfo, VariablesNameTheFileTheyAreDeclaredIn) {
+  Compiled r("#include [\"v.inc\"]\nproc Main()\n  First = Last\nend\n", {"-v"}, "t.s",
+             {{"v.inc", "integer First\nstring Name[4]\nregister R\ninteger Last\n"}});
+  ASSERT_LE(r.status, 1) << r.console.output;
+  ASSERT_EQ(r.c->debug.variables.size(), 13u);
+  for (const VariableRecord& v : r.c->debug.variables) EXPECT_EQ(v.source, 2) << v.name;
+}
+
 TEST(DebugInfo, ALongTextKeepsTheEndOfItsName) {
   std::string path = "/" + std::string(300, 'd') + "/main.s";
   std::string text = output::DebugRecordText("   1abcd0123", path);
