@@ -62,7 +62,7 @@ int OpenSlot(BaseState& c, char mode, const std::string& path) {
   f.top = slot;
   f.slots[slot] = FileSlot{};
   FileSlot& s = f.slots[slot];
-  if (c.test.failOpens) {
+  if (c.test.failOpens || (c.test.failCreates && mode != 'r' && mode != 'u')) {
     s.handle = -1;
     return -1;
   }
@@ -131,6 +131,7 @@ bool WriteFile(BaseState& c, int64_t length, const void* buffer, int slot) {
   }
   if (length == 0) return true;
   FileSlot& s = c.files.slots[slot];
+  if (c.test.beforeWrite) c.test.beforeWrite(s.name, length);
   int64_t limit = c.test.diskSpace;
   int64_t want = length;
   if (limit >= 0) {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "base/console.h"
 #include "base/files.h"
@@ -19,6 +21,12 @@ struct TestHooks {
   int64_t allocationLimit = -1;  // largest block an allocation obtains
   int64_t diskSpace = -1;        // bytes the disk still takes
   bool failOpens = false;        // every open fails
+  // Every open that would create a file fails, as in a directory without
+  // write permission (which a privileged user does not have).
+  bool failCreates = false;
+  // Called before each write with the file's name and the byte count; a
+  // test may end the process here to see what a killed run leaves.
+  std::function<void(const std::string& path, int64_t length)> beforeWrite;
 };
 
 namespace base {

@@ -25,6 +25,10 @@ void IndexEditorVariables(frontend::FrontState& c);
 // internal-only names outside internal mode).
 const EditorVariable* FindEditorVariable(const frontend::FrontState& c, const std::string& name);
 
+// `config` ... `endconfig`, with the current token at `config`: switches
+// the unit to an interface (unless -c keeps an internal source a macro)
+// and assigns the settings image.
+void CompileConfig(ParseState& c);
 // The variable named by the current token; "configuration variable
 // expected" when there is none. Gives warning 108 for names the editor
 // does not use here.

@@ -1,8 +1,10 @@
 // The output layer's share of a run: the publics block built at the end
-// of the unit and whether the compiled macro file was begun.
+// of the unit, whether the compiled macro file was begun, and the
+// interface header with what installing an interface needs.
 #pragma once
 
 #include "codegen/state.h"
+#include "output/interface_image.h"
 #include "output/macro_file.h"
 
 namespace zk::output {
@@ -12,6 +14,7 @@ struct OutputState : codegen::ParseState {
 
   PublicsBlock publics;
   bool macroFileOpened = false;  // the compiled macro file was created
+  InterfaceState iface;
 };
 
 }  // namespace zk::output

@@ -18,7 +18,8 @@ bool StdoutIsConsole();
 // ---- files ---------------------------------------------------------------
 
 // Open modes: 'r' read only, 'u' read and write, 'w' read and write,
-// created if missing and truncated. Returns a handle, or -1.
+// created if missing and truncated, 'n' read and write, created new (fails
+// when the name exists). Returns a handle, or -1.
 int OpenFile(const std::string& path, char mode);
 bool CloseFile(int handle);
 // Byte count read or written, -1 on failure.
@@ -30,7 +31,11 @@ int64_t SeekFile(int handle, int64_t offset, int origin);
 // Returns 0, or the system error number.
 int RemoveFile(const std::string& path);
 bool IsNotFoundError(int error);
+// Replaces `to` when it exists, in one step.
 bool RenameFile(const std::string& from, const std::string& to);
+// The permission bits of a file, to give a replacement the same ones.
+std::optional<uint32_t> FileMode(const std::string& path);
+bool SetFileMode(const std::string& path, uint32_t mode);
 
 // The absolute form of a path, with '.' and '..' folded; components are
 // separated by '/' here. Does not require the path to exist.

@@ -126,6 +126,7 @@ int OpenFile(const std::string& path, char mode) {
     case 'r': flags = O_RDONLY; break;
     case 'u': flags = O_RDWR; break;
     case 'w': flags = O_RDWR | O_CREAT | O_TRUNC; break;
+    case 'n': flags = O_RDWR | O_CREAT | O_EXCL; break;
     default: return -1;
   }
   std::string native = NativePath(path);
@@ -184,6 +185,16 @@ bool IsNotFoundError(int error) { return error == ENOENT || error == ENOTDIR; }
 
 bool RenameFile(const std::string& from, const std::string& to) {
   return ::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+}
+
+std::optional<uint32_t> FileMode(const std::string& path) {
+  struct stat st;
+  if (::stat(NativePath(path).c_str(), &st) != 0) return std::nullopt;
+  return static_cast<uint32_t>(st.st_mode & 07777);
+}
+
+bool SetFileMode(const std::string& path, uint32_t mode) {
+  return ::chmod(NativePath(path).c_str(), static_cast<mode_t>(mode & 07777)) == 0;
 }
 
 std::string FullPath(const std::string& path) {

@@ -1,0 +1,305 @@
+#include "output/burn_in.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <limits>
+#include <vector>
+
+#include "decls/settings.h"
+#include "output/interface_image.h"
+#include "output/state.h"
+#include "platform/platform.h"
+
+namespace zk::output {
+
+using namespace base;
+
+namespace {
+
+// Work-file names come from a linear congruential generator (the classic
+// C library one: 15-bit results).
+constexpr uint32_t kRandomMultiplier = 22695477;
+constexpr uint32_t kRandomIncrement = 1;
+constexpr int kRandomShift = 16;
+constexpr uint32_t kRandomMask = 0x7FFF;
+constexpr int kWorkFileAttempts = 16;
+
+constexpr const char* kEditorExtension = ".exe";
+constexpr const char* kWorkExtension = ".mac";
+
+// Bits of GuiStartupFlags (low byte) that make the editor load its
+// settings from the separate files: they are written even after a
+// successful burn-in.
+constexpr const char* kGuiStartupFlags = "GuiStartupFlags";
+constexpr uint16_t kSeparateFilesFlags = 0x04 | 0x10 | 0x80;
+
+// The prompt's reply holds at most 7 characters.
+constexpr int kAnswerLength = 8;
+
+uint32_t NextRandom(InterfaceState& s) {
+  s.randomState = s.randomState * kRandomMultiplier + kRandomIncrement;
+  return (s.randomState >> kRandomShift) & kRandomMask;
+}
+
+std::string LowerHex(uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%x", v);
+  return buf;
+}
+
+// Closes the complete work file of `slot` and puts it in the place of
+// `target` in one step, with the permission bits `target` had. The old
+// `target` is never deleted first: whatever fails, it stays as it was and
+// the work file is removed.
+bool CommitWorkFile(OutputState& c, int slot, const std::string& target) {
+  std::string work = c.files.slots[slot].name;
+  c.files.slots[slot].deleteOnClose = false;
+  bool ok = false;
+  try {
+    ok = CloseFile(c, slot);
+    if (ok) {
+      if (std::optional<uint32_t> mode = platform::FileMode(target))
+        platform::SetFileMode(work, *mode);
+      ok = RenameFile(c, target, work);
+    }
+  } catch (const FatalStop&) {
+    platform::RemoveFile(work);
+    throw;
+  }
+  if (!ok) platform::RemoveFile(work);
+  return ok;
+}
+
+// Names the editor's executable when the user gave none: the first of the
+// default names that exists, else the last one tried.
+void NameDefaultEditor(OutputState& c) {
+  for (const char* base : kDefaultEditorBases) {
+    c.names.editorBase = base;
+    c.names.editorName.clear();
+    NameEditor(c);
+    if (FileExists(c.names.editorName)) return;
+  }
+}
+
+int OpenEditor(OutputState& c) {
+  if (c.names.editorName.empty()) NameDefaultEditor(c);
+  ShowLine(c, "");
+  ShowLine(c, Format(text::kBurningInto, {c.names.editorName}));
+  return OpenFile(c, 'u', c.names.editorName);
+}
+
+// The whole executable; false after a message when it cannot be read.
+bool ReadWhole(OutputState& c, int slot, std::vector<uint8_t>& buffer) {
+  int64_t size = SeekFile(c, slot, 0, 2);
+  if (size < 0 || SeekFile(c, slot, 0, 0) != 0) return false;
+  // Sizes are recorded in 32 bits.
+  if (size > std::numeric_limits<int32_t>::max()) {
+    ReportNoPos(c, msg::kErrorReading, {c.files.slots[slot].name});
+    return false;
+  }
+  buffer.resize(static_cast<size_t>(size));
+  int64_t got = ReadFile(c, size, buffer.data(), slot);
+  if (got < 0) return false;
+  if (got != size) {
+    ReportNoPos(c, msg::kErrorReading, {c.files.slots[slot].name});
+    return false;
+  }
+  return true;
+}
+
+// Where the configuration area begins: the first signature with room for
+// a whole interface image behind it; npos when there is none.
+size_t FindConfigurationArea(const std::vector<uint8_t>& exe) {
+  auto at = std::search(exe.begin(), exe.end(), std::begin(kFileSignature), std::end(kFileSignature));
+  if (at == exe.end()) return std::string::npos;
+  size_t area = static_cast<size_t>(at - exe.begin());
+  if (area + kInterfaceImageSize > exe.size()) return std::string::npos;
+  return area;
+}
+
+bool WriteBytes(OutputState& c, int slot, const uint8_t* bytes, int64_t n) {
+  return WriteFile(c, n, bytes, slot);
+}
+
+// Writes the settings file: the whole interface image marked as settings.
+bool WriteSettingsImage(OutputState& c, int slot) {
+  std::vector<uint8_t> image = InterfaceImageBytes(c, IMAGE_SETTINGS);
+  return WriteBytes(c, slot, image.data(), static_cast<int64_t>(image.size()));
+}
+
+bool AnswerIsYes(const std::string& answer) {
+  return !answer.empty() && (answer[0] == 'Y' || answer[0] == 'y');
+}
+
+}  // namespace
+
+int CreateWorkFile(OutputState& c, const std::string& extension, const std::string& templatePath) {
+  InterfaceState& s = c.iface;
+  if (!s.randomSeeded) {
+    s.randomState = static_cast<uint32_t>(platform::ProcessId());
+    s.randomSeeded = true;
+  }
+  std::string dir = DirectoryOf(templatePath);
+  for (int attempt = 0; attempt < kWorkFileAttempts && c.files.top + 1 < kFileSlots; ++attempt) {
+    uint32_t a = NextRandom(s);
+    uint32_t b = NextRandom(s);
+    int top = c.files.top;
+    // Created new: a file of the same name (another run's, or the user's)
+    // is never overwritten; the next name is tried instead.
+    int slot = OpenSlot(c, 'n', dir + LowerHex(a * b) + extension);
+    if (slot >= 0) return slot;
+    c.files.top = top;
+  }
+  ReportNoPos(c, msg::kCannotCreateWorkFile);
+  return -1;
+}
+
+int64_t WriteInterfacePart(OutputState& c, int slot) {
+  std::vector<uint8_t> header = EncodeInterfaceHeader(c.iface.header);
+  BlockSizes s = OutputBlockSizes(c);
+  bool ok = WriteBytes(c, slot, header.data(), static_cast<int64_t>(header.size())) &&
+            WriteBytes(c, slot, c.unit.keyArea.data(), s.keys) &&
+            WriteBytes(c, slot, c.publics.bytes.data(), s.publics) &&
+            WriteBytes(c, slot, c.code.bytes.get(), s.code);
+  if (!ok) return -1;
+  return kInterfaceHeaderSize + static_cast<int64_t>(s.keys) + s.publics + s.code;
+}
+
+bool BurnIntoEditor(OutputState& c, int32_t macroSize) {
+  uint16_t nowTime = 0;
+  uint16_t nowDate = 0;
+  if (!platform::CurrentDosTimeUtc(nowTime, nowDate)) {
+    ReportNoPos(c, msg::kTimeOfDay);
+    return false;
+  }
+  int editor = OpenEditor(c);
+  if (editor < 0) return false;
+  std::vector<uint8_t> exe;
+  if (!ReadWhole(c, editor, exe)) {
+    CloseFile(c, editor);
+    return false;
+  }
+  size_t area = FindConfigurationArea(exe);
+  if (area == std::string::npos) {
+    ReportNoPos(c, msg::kConfigAreaNotFound);
+    CloseFile(c, editor);
+    return false;
+  }
+  uint8_t* a = exe.data() + area;
+  if (GetU16(a + kVersionField) != kInternalVersion) {
+    ReportNoPos(c, msg::kVersionMismatch);
+    CloseFile(c, editor);
+    // An editor of another version is left alone, and so is everything else.
+    throw FatalStop{};
+  }
+  int32_t originalSize = GetI32(a + kOriginalSizeField);
+  if (originalSize == 0) originalSize = static_cast<int32_t>(exe.size());
+  // The interface is appended behind the original executable, which holds
+  // the configuration area; a recorded size that does not fit this file
+  // is no area this compiler wrote.
+  if (macroSize != 0 && (originalSize < static_cast<int64_t>(area) + kInterfaceImageSize ||
+                         originalSize > static_cast<int64_t>(exe.size()))) {
+    ReportNoPos(c, msg::kConfigAreaNotFound);
+    CloseFile(c, editor);
+    return false;
+  }
+  PutI32(a + kOriginalSizeField, originalSize);
+  if (c.unit.interfaceMode) {
+    PutU16(a + kConfigDateField, nowDate);
+    PutU16(a + kConfigTimeField, nowTime);
+    a[kImageKindField] = c.options.altImageKind ? IMAGE_INTERFACE_ALT : IMAGE_INTERFACE;
+    std::copy(c.settings.bytes.begin(), c.settings.bytes.end(), a + kInterfaceHeaderSize);
+  }
+  if (macroSize == 0 && !c.unit.interfaceMode) {
+    CloseFile(c, editor);
+    return false;
+  }
+
+  int work = CreateWorkFile(c, kEditorExtension, c.names.editorName);
+  if (work < 0) {
+    CloseFile(c, editor);
+    return false;
+  }
+  c.files.slots[work].deleteOnClose = true;
+  bool written;
+  if (macroSize == 0) {
+    written = WriteBytes(c, work, exe.data(), static_cast<int64_t>(exe.size()));
+  } else {
+    PutU16(a + kMacroDateField, nowDate);
+    PutU16(a + kMacroTimeField, nowTime);
+    PutI32(a + kInterfaceLengthField, macroSize + kInterfaceHeaderSize);
+    written = WriteBytes(c, work, exe.data(), originalSize) && WriteInterfacePart(c, work) >= 0;
+  }
+  if (!written) {
+    CloseFile(c, work);  // still marked: the partial copy goes
+    CloseFile(c, editor);
+    return false;
+  }
+  // The old executable is only read: it is closed as it is and replaced by
+  // the complete new copy in one rename.
+  CloseFile(c, editor);
+  if (!CommitWorkFile(c, work, c.names.editorName)) return false;
+  ShowLine(c, text::kBurnedIn);
+  return true;
+}
+
+bool WriteSeparateFile(OutputState& c, int which) {
+  std::string path =
+      DirectoryOf(c.names.editorName) + (which == 0 ? kInterfaceFileName : kSettingsFileName);
+  ShowLine(c, Format(which == 0 ? text::kCreatingInterfaceFile : text::kCreatingSettingsFile,
+                     {path}));
+  // Always through a work file, so that an old file stays whole until the
+  // new one is complete.
+  int slot = CreateWorkFile(c, kWorkExtension, path);
+  if (slot < 0) return false;
+  c.files.slots[slot].deleteOnClose = true;
+  bool written = which == 0 ? WriteInterfacePart(c, slot) >= 0 : WriteSettingsImage(c, slot);
+  if (!written) {
+    CloseFile(c, slot);
+    return false;
+  }
+  return CommitWorkFile(c, slot, path);
+}
+
+bool InstallInterface(OutputState& c) {
+  int32_t macroSize = MacroSize(c);
+  bool ok = false;
+  if (!c.options.separateFiles) {
+    // Failures while burning in are shown as warnings and leave the way to
+    // the separate files open.
+    int saved = c.diag.messageMode;
+    c.diag.messageMode = 1;
+    try {
+      ok = BurnIntoEditor(c, macroSize);
+    } catch (const FatalStop&) {
+      c.diag.messageMode = saved;
+      throw;
+    }
+    c.diag.messageMode = saved;
+  }
+  const decls::IntSlot* flags = decls::FindIntSlot(kGuiStartupFlags);
+  bool alsoFiles = (c.settings.Slot(flags->slot) & kSeparateFilesFlags) != 0;
+  if (alsoFiles) {
+    c.options.separateFiles = true;
+    c.options.noPrompt = true;
+  }
+  if (!ok || alsoFiles) {
+    if (!c.options.separateFiles) ShowLine(c, text::kBurnInContinuing);
+    bool yes = c.options.separateFiles ||
+               (!c.options.noPrompt && AnswerIsYes(AskLine(c, text::kAskSeparateFiles, kAnswerLength)));
+    if (yes) {
+      bool written = true;
+      if (macroSize != 0) written = WriteSeparateFile(c, 0);
+      if (written && c.unit.interfaceMode) written = WriteSeparateFile(c, 1);
+      if (written) {
+        ShowLine(c, text::kSeparateFilesCreated);
+        ok = true;
+      }
+    }
+  }
+  if (!ok) ReportNoPos(c, msg::kBurnInFailed, {c.names.editorName});
+  return ok;
+}
+
+}  // namespace zk::output

@@ -1,0 +1,43 @@
+// Installing a compiled interface: burned into the editor's executable, or
+// written into the two settings files beside it.
+//
+// Burning in finds the editor's configuration area (an interface image) by
+// its signature, updates it, and appends the interface after the size the
+// executable had before any interface was appended, so that repeated
+// burn-ins do not make it grow. The executable is never changed in place:
+// a complete new copy is written to a work file in the same directory and
+// then renamed over the old one, keeping its permission bits, so that a
+// failure at any point leaves the old executable as it was. The settings
+// files korui.dat and korcfg.dat are replaced the same way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zk::output {
+
+struct OutputState;
+
+// Burns the interface in (unless -s), and writes the settings files when
+// -s, the settings' GuiStartupFlags or the user ask for them. Error 228
+// when neither worked. Returns success.
+bool InstallInterface(OutputState& c);
+// Burns into the editor's executable; failures are messages of the
+// caller's message mode. Returns success.
+bool BurnIntoEditor(OutputState& c, int32_t macroSize);
+// Writes korui.dat (which 0) or korcfg.dat (which 1) into the directory of
+// the editor name. Returns success.
+bool WriteSeparateFile(OutputState& c, int which);
+// Writes the interface header, key area, publics and code to an open file;
+// the byte count written, or -1 when a write failed.
+int64_t WriteInterfacePart(OutputState& c, int slot);
+// Creates a new file with a made-up name and `extension` in the directory
+// of `templatePath`, never one that exists already; its slot, or -1 after
+// "Cannot create work file".
+int CreateWorkFile(OutputState& c, const std::string& extension, const std::string& templatePath);
+
+// Names of the separate files.
+inline constexpr const char* kInterfaceFileName = "korui.dat";
+inline constexpr const char* kSettingsFileName = "korcfg.dat";
+
+}  // namespace zk::output
