@@ -1,5 +1,6 @@
 #include "decls/config.h"
 
+#include <cstdio>
 #include <iterator>
 
 #include "base/text.h"
@@ -86,7 +87,11 @@ void AssignNumber(ParseState& c, const EditorVariable& v) {
     range = SlotRange(slot->slot);
   if (range && !InRange(*range, value)) {
     ReportAt(c, msg::kValueOutOfRange, at);
-    PutText(c, Format(text::kRangeLine, {range->min, range->max, value}));
+    // Plain numbers: the message formatter's %d holds 16 bits only.
+    char line[80];
+    std::snprintf(line, sizeof line, text::kRangeLine, static_cast<int>(range->min),
+                  static_cast<int>(range->max), static_cast<int>(value));
+    PutText(c, line);
   }
   // Stored even when out of range: the message is an error, so nothing is
   // written anyway, and the listing shows what was asked for.

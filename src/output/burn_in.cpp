@@ -244,22 +244,44 @@ bool BurnIntoEditor(OutputState& c, int32_t macroSize) {
   return true;
 }
 
-bool WriteSeparateFile(OutputState& c, int which) {
-  std::string path =
-      DirectoryOf(c.names.editorName) + (which == 0 ? kInterfaceFileName : kSettingsFileName);
-  ShowLine(c, Format(which == 0 ? text::kCreatingInterfaceFile : text::kCreatingSettingsFile,
-                     {path}));
-  // Always through a work file, so that an old file stays whole until the
-  // new one is complete.
-  int slot = CreateWorkFile(c, kWorkExtension, path);
-  if (slot < 0) return false;
-  c.files.slots[slot].deleteOnClose = true;
-  bool written = which == 0 ? WriteInterfacePart(c, slot) >= 0 : WriteSettingsImage(c, slot);
-  if (!written) {
-    CloseFile(c, slot);
-    return false;
+bool WriteSeparateFiles(OutputState& c, bool interfaceFile, bool settingsFile) {
+  struct Pending {
+    int slot;
+    std::string path;
+  };
+  std::vector<Pending> written;
+  auto drop = [&] {
+    for (const Pending& p : written) CloseFile(c, p.slot);  // still marked: deleted
+  };
+  for (int which = 0; which < 2; ++which) {
+    if (!(which == 0 ? interfaceFile : settingsFile)) continue;
+    std::string path =
+        DirectoryOf(c.names.editorName) + (which == 0 ? kInterfaceFileName : kSettingsFileName);
+    ShowLine(c, Format(which == 0 ? text::kCreatingInterfaceFile : text::kCreatingSettingsFile,
+                       {path}));
+    // Both files are written to work files first and replace the old ones
+    // only when both are complete: a failure leaves the old pair as it was.
+    int slot = CreateWorkFile(c, kWorkExtension, path);
+    if (slot < 0) {
+      drop();
+      return false;
+    }
+    c.files.slots[slot].deleteOnClose = true;
+    written.push_back({slot, path});
+    bool ok = which == 0 ? WriteInterfacePart(c, slot) >= 0 : WriteSettingsImage(c, slot);
+    if (!ok) {
+      drop();
+      return false;
+    }
   }
-  return CommitWorkFile(c, slot, path);
+  bool ok = true;
+  for (const Pending& p : written) {
+    if (ok)
+      ok = CommitWorkFile(c, p.slot, p.path);
+    else
+      CloseFile(c, p.slot);
+  }
+  return ok;
 }
 
 bool InstallInterface(OutputState& c) {
@@ -288,14 +310,9 @@ bool InstallInterface(OutputState& c) {
     if (!c.options.separateFiles) ShowLine(c, text::kBurnInContinuing);
     bool yes = c.options.separateFiles ||
                (!c.options.noPrompt && AnswerIsYes(AskLine(c, text::kAskSeparateFiles, kAnswerLength)));
-    if (yes) {
-      bool written = true;
-      if (macroSize != 0) written = WriteSeparateFile(c, 0);
-      if (written && c.unit.interfaceMode) written = WriteSeparateFile(c, 1);
-      if (written) {
-        ShowLine(c, text::kSeparateFilesCreated);
-        ok = true;
-      }
+    if (yes && WriteSeparateFiles(c, macroSize != 0, c.unit.interfaceMode)) {
+      ShowLine(c, text::kSeparateFilesCreated);
+      ok = true;
     }
   }
   if (!ok) ReportNoPos(c, msg::kBurnInFailed, {c.names.editorName});

@@ -25,9 +25,9 @@ bool InstallInterface(OutputState& c);
 // Burns into the editor's executable; failures are messages of the
 // caller's message mode. Returns success.
 bool BurnIntoEditor(OutputState& c, int32_t macroSize);
-// Writes korui.dat (which 0) or korcfg.dat (which 1) into the directory of
-// the editor name. Returns success.
-bool WriteSeparateFile(OutputState& c, int which);
+// Writes korui.dat and korcfg.dat (each when asked for) into the directory
+// of the editor name. Returns success.
+bool WriteSeparateFiles(OutputState& c, bool interfaceFile, bool settingsFile);
 // Writes the interface header, key area, publics and code to an open file;
 // the byte count written, or -1 when a write failed.
 int64_t WriteInterfacePart(OutputState& c, int slot);
