@@ -135,10 +135,7 @@ void CompileSetting(ParseState& c) {
     ReportAtToken(c, msg::kNotInConfig);
   NextToken(c);
   ExpectToken(c, TK_EQUALS);
-  // The value is computed now; the code its expression leaves is not part
-  // of the unit.
   int32_t mark = c.code.length;
-  bool anyCode = c.code.anyCode;
   if (videoMode)
     AssignStartupVideoMode(c);
   else if (v->type == TY_FLAG || v->type == TY_INTEGER)
@@ -148,7 +145,6 @@ void CompileSetting(ParseState& c) {
   else
     ReportAtToken(c, msg::kInvalidConfigType);
   codegen::SetCodeLength(c, mark);
-  c.code.anyCode = anyCode;
 }
 
 }  // namespace
@@ -279,11 +275,17 @@ void CompileConfig(ParseState& c) {
   NextToken(c);
   c.unit.declContext = CTX_CONFIG;
   ProgressDot(c);
+  // The section's values and constants are computed now; whatever code
+  // their expressions leave is not part of the unit.
+  int32_t mark = c.code.length;
+  bool anyCode = c.code.anyCode;
   for (;;) {
     switch (c.lex.token.kind) {
       case TK_ENDCONFIG:
         NextToken(c);
         ReleaseScope(c, false);
+        codegen::SetCodeLength(c, mark);
+        c.code.anyCode = anyCode;
         return;
       case TK_CONSTANT: codegen::DeclareConstants(c, false); break;
       case TK_HASH: codegen::CompileDirective(c); break;

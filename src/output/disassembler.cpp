@@ -547,6 +547,10 @@ class FileLister {
     known.insert(known.end(), keyRoutines_.begin(), keyRoutines_.end());
     std::vector<RecordRef> refs;
     if (mainMenu_ >= 0) refs.push_back({RecordKind::Menu, static_cast<size_t>(mainMenu_)});
+    if (keyHelp_ >= 0) {
+      size_t help = 0;
+      if (FindHelpOfText(static_cast<size_t>(keyHelp_), help)) refs.push_back({RecordKind::Help, help});
+    }
     return LayOut(code_, codeSize(), known, refs, Namer());
   }
 
@@ -618,7 +622,24 @@ class FileLister {
       return Fail("truncated in the interface header");
     r_.Seek(start + kInterfaceHeaderSize);
     out_ += ListInterfaceFields(h);
+    keyHelp_ = h.keyAssignmentsAddress;
     return true;
+  }
+
+  // The help record whose text begins at `text` (the interface header
+  // records where the text of the help on the keys begins): the record
+  // header and the counted title stand before it.
+  bool FindHelpOfText(size_t text, size_t& start) const {
+    if (text > codeSize()) return false;
+    for (size_t title = 0; title <= 0xFF && title + 1 + decls::kMenuHeaderSize <= text; ++title) {
+      size_t at = text - title - 1 - static_cast<size_t>(decls::kMenuHeaderSize);
+      if (code_[text - title - 1] != title) continue;
+      if (DecodeRecord(RecordKind::Help, code_, codeSize(), at, Namer()).ok) {
+        start = at;
+        return true;
+      }
+    }
+    return false;
   }
 
   bool Settings() {
@@ -733,6 +754,7 @@ class FileLister {
   bool onlyChanged_ = false;
   bool noCode_ = false;
   uint32_t kind_ = 0;
+  int32_t keyHelp_ = -1;  // where the text of the help on the keys begins
   std::string out_;
   uint32_t sizes_[4] = {};
   uint32_t firstLength_ = 0;

@@ -11,6 +11,8 @@
 //   ...                         directory reads as $DIR
 //   === dis hello.mac           expected `zkdis` listing of an output file
 //   === code hello.mac          the same listing from its bytecode on
+//   === changed korcfg.dat      the listing with only the settings that
+//                               differ from the defaults (`zkdis --changed`)
 //   === ops hello.mac Main      one procedure's instructions by mnemonic, jump
 //                               targets as labels, no offsets or bytes
 //                               (`zkdis --ops`): an entry point or public
@@ -43,7 +45,7 @@
 namespace {
 
 struct Section {
-  std::string kind;  // file, stdout, dis, code, ops, record, hex, text, absent
+  std::string kind;  // file, stdout, dis, code, changed, ops, record, hex, text, absent
   std::string name;
   std::string procedure;  // ops: which procedure; record: which record
   std::string body;
@@ -213,9 +215,9 @@ TEST_P(E2E, Case) {
         RunShell(Quote(ZKDIS_BINARY) + " --" + s.kind + " " + Quote(s.procedure) + " " +
                  Quote(path) + " >" + Quote(dir + "/.dis") + " 2>&1");
         actual = ReadAll(dir + "/.dis");
-      } else if (s.kind == "dis" || s.kind == "code") {
-        RunShell(Quote(ZKDIS_BINARY) + " " + Quote(path) + " >" + Quote(dir + "/.dis") +
-                 " 2>&1");
+      } else if (s.kind == "dis" || s.kind == "code" || s.kind == "changed") {
+        RunShell(Quote(ZKDIS_BINARY) + (s.kind == "changed" ? " --changed " : " ") + Quote(path) +
+                 " >" + Quote(dir + "/.dis") + " 2>&1");
         actual = Replace(ReadAll(dir + "/.dis"), dir, "$DIR");
         if (s.kind == "code") {
           size_t at = actual.find("\ncode (");

@@ -195,7 +195,9 @@ TEST(ConfigSection, OnlyAtTheStart) {
 // nothing but settings, and a procedure after it starts at offset 0.
 TEST(ConfigSection, LeavesNoCode) {
   TempDir d;
-  Compiled settingsOnly = Compile(d, Section("TabWidth = 4\nDefaultExt = \"s\"\nInsert = on"));
+  Compiled settingsOnly = Compile(
+      d, Section("constant N = 4, M\nTabWidth = N\nRightMargin = M\nDefaultExt = \"s\"\n"
+                 "Insert = on\nWordSet = chrset(\"a-z\")"));
   ASSERT_EQ(settingsOnly.status, 0);
   EXPECT_TRUE(settingsOnly.c->unit.interfaceMode);
   EXPECT_EQ(settingsOnly.c->code.length, 0);
