@@ -268,6 +268,38 @@ TEST(Examples, CompileWithoutMessages) {
   RunShell("rm -rf " + Quote(dir));
 }
 
+// The bundled interface sources write both settings files with -s, without
+// any numbered message.
+TEST(Examples, InterfacesWriteTheSettingsFiles) {
+  char tmpl[] = "/tmp/zk32-examples-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  ASSERT_EQ(RunShell("cp " + Quote(ZK_EXAMPLES_DIR) + "/* " + Quote(dir)), 0);
+  std::vector<std::string> sources;
+  DIR* d = opendir(dir.c_str());
+  ASSERT_NE(d, nullptr);
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.size() > 3 && n.compare(n.size() - 3, 3, ".ui") == 0) sources.push_back(n);
+  }
+  closedir(d);
+  EXPECT_GE(sources.size(), 1u);
+  for (const std::string& src : sources) {
+    std::string out = dir + "/" + src + ".out/";
+    RunShell("mkdir -p " + Quote(out));
+    int status = RunShell("cd " + Quote(dir) + " && " + Quote(ZK32_BINARY) + " -q -s" + Quote(out) + " " +
+                          Quote(src) + " >.out 2>&1");
+    std::string text = ReadAll(dir + "/.out");
+    EXPECT_EQ(status, 0) << src << "\n" << text;
+    for (const char* word : {"Note    ", "Warning ", "Error   "})
+      EXPECT_EQ(text.find(word), std::string::npos) << src << "\n" << text;
+    struct stat st;
+    EXPECT_EQ(stat((out + "korui.dat").c_str(), &st), 0) << src;
+    EXPECT_EQ(stat((out + "korcfg.dat").c_str(), &st), 0) << src;
+  }
+  RunShell("rm -rf " + Quote(dir));
+}
+
 // A test's name is its case's file name without ".test", other characters
 // than letters and digits turned into '_'. (The macro names its own
 // parameter `info`; the function takes another name so as not to shadow it.)
