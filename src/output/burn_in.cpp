@@ -245,6 +245,9 @@ bool BurnIntoEditor(OutputState& c, int32_t macroSize) {
 }
 
 bool WriteSeparateFiles(OutputState& c, bool interfaceFile, bool settingsFile) {
+  // A unit without code and settings has nothing to install: no success
+  // to report.
+  if (!interfaceFile && !settingsFile) return false;
   struct Pending {
     int slot;
     std::string path;

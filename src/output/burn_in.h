@@ -26,7 +26,7 @@ bool InstallInterface(OutputState& c);
 // caller's message mode. Returns success.
 bool BurnIntoEditor(OutputState& c, int32_t macroSize);
 // Writes korui.dat and korcfg.dat (each when asked for) into the directory
-// of the editor name. Returns success.
+// of the editor name. Returns success (false when neither is asked for).
 bool WriteSeparateFiles(OutputState& c, bool interfaceFile, bool settingsFile);
 // Writes the interface header, key area, publics and code to an open file;
 // the byte count written, or -1 when a write failed.

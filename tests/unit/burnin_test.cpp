@@ -12,6 +12,9 @@
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <random>
 #include <set>
 
 #include "decls/settings.h"
@@ -265,6 +268,47 @@ TEST(SeparateFiles, WrittenIntoTheGivenDirectory) {
   EXPECT_NE(ReadBytes(out + "korcfg.dat"), oldCfg);
   EXPECT_EQ(ModeOf(out + "korcfg.dat"), 0644u);
   EXPECT_EQ(Entries(s.dir.path()), (std::set<std::string>{"main.ui", "out"}));
+}
+
+// A source with neither code nor settings installs nothing, and says so.
+TEST(SeparateFiles, NothingToInstall) {
+  Site s;
+  Outcome r = RunZk({"-s" + s.dir.path() + "/", s.Source("// nothing\n")});
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_FALSE(Has(r.out, "Installation successful")) << r.out;
+  EXPECT_TRUE(Has(r.out, "Error   2228")) << r.out;
+  EXPECT_EQ(Entries(s.dir.path()), (std::set<std::string>{"main.ui"}));
+}
+
+// The listings of interfaces, settings files and editors read damaged
+// files as far as they go.
+TEST(BurnIn, ListingsSurviveDamage) {
+  Site s;
+  WriteBytes(s.editor, FakeEditor());
+  std::string src = s.Source(std::string(kInterface) + "helpdef KeyAssignments\n  \"F2 hello\"\nend\n");
+  ASSERT_EQ(RunZk({"-b" + s.editor, src}).status, 0);
+  ASSERT_EQ(RunZk({"-s" + s.dir.path() + "/", src}).status, 0);
+  std::mt19937 rng(11);
+  for (const std::string& path : {s.editor, s.ui, s.cfg}) {
+    std::vector<uint8_t> file = ReadBytes(path);
+    bool ok = false;
+    std::string listing = output::ListFile(file, false, ok);
+    EXPECT_TRUE(ok) << path << "\n" << listing;
+    for (size_t n = 0; n < file.size(); n += (n < 400 ? 1 : 97)) {
+      std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<long>(n));
+      output::ListFile(cut, true, ok);
+    }
+    // In the editor, the damage goes to the area and the interface.
+    size_t from = path == s.editor ? kArea : 0;
+    for (int round = 0; round < 300; ++round) {
+      std::vector<uint8_t> bad = file;
+      for (int k = 0; k < 3; ++k) bad[from + rng() % (bad.size() - from)] = static_cast<uint8_t>(rng());
+      output::ListFile(bad, false, ok);
+      output::ListProcedureOps(bad, "Main", ok);
+    }
+  }
+  bool ok = false;
+  EXPECT_TRUE(Has(output::ListFile(ReadBytes(s.ui), false, ok), "\"F2 hello\"")) << "help decoded";
 }
 
 // Without a name the editor is looked for under its default names in the
