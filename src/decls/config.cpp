@@ -44,7 +44,6 @@ void Refuse(frontend::FrontState& c, const char* what, const EditorVariable& v) 
   ReportAtToken(c, msg::kCannotDo, {what, v.name});
 }
 
-
 // `MouseBlockType = ...` must name one of the block-type constants; returns
 // the position of the constant in kBlockTypeConstants, or -1.
 int BlockTypeConstant(const Token& t) {
@@ -93,8 +92,8 @@ void AssignNumber(ParseState& c, const EditorVariable& v) {
                   static_cast<int>(range->max), static_cast<int>(value));
     PutText(c, line);
   }
-  // Stored even when out of range: the message is an error, so nothing is
-  // written anyway, and the listing shows what was asked for.
+  // Stored even when out of range: the error keeps the image from being
+  // written anyway.
   if (slot) c.settings.SetSlot(slot->slot, static_cast<uint16_t>(value));
 }
 

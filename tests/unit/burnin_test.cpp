@@ -380,11 +380,11 @@ TEST(SourcePath, HomeAndReleaseDirectories) {
       {nullptr, nullptr, nullptr, nullptr, "x.ui", true, "x.ui"},
   };
   for (const Case& tc : cases) {
-    Environment env;
-    env.Set("USERPROFILE", tc.profile);
-    env.Set("HOMEDRIVE", tc.drive);
-    env.Set("HOMEPATH", tc.path);
-    env.Set("HOME", tc.home);
+    Environment vars;
+    vars.Set("USERPROFILE", tc.profile);
+    vars.Set("HOMEDRIVE", tc.drive);
+    vars.Set("HOMEPATH", tc.path);
+    vars.Set("HOME", tc.home);
     StringConsole out;
     Context c(out);
     c.names.sourceName = tc.source;
