@@ -6,10 +6,7 @@
 // operators, `abs(`, nested statements, `#include` chains), so that inputs
 // reach nesting depths that byte-level mutation never builds.
 //
-// Until the compiler bounds nesting, inputs nested deeper than
-// kNestingSkip are not compiled (they exhaust the stack, a known fault);
-// set ZK_FUZZ_DEEP=1 to compile them anyway. Inputs with more than
-// kIncludeSkip `#include` lines are not compiled either: a guarded file that
+// Inputs with more than kIncludeSkip `#include` lines are not compiled either: a guarded file that
 // includes itself N times is read N times over, which takes seconds for a
 // few thousand and only slows the search (fuzz/known/compile/slow-self-include.s).
 #include <algorithm>
@@ -24,10 +21,6 @@
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
 namespace {
-
-// Well below the depth at which the sanitized fuzz build runs out of its
-// 8 MB stack (about 9,000 nested `iif(` there, 12,000 `abs(`, 22,000 `(`).
-constexpr int kNestingSkip = 3000;
 
 constexpr int kIncludeSkip = 256;
 
@@ -44,7 +37,6 @@ int CountIncludes(std::string_view text) {
 }
 
 zk::fuzz::Sandbox* sandbox = nullptr;
-bool compileDeep = false;
 
 struct Construct {
   const char* open;   // repeated
@@ -128,8 +120,6 @@ size_t InsertNest(uint8_t* data, size_t size, size_t maxSize, std::mt19937& rng)
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   sandbox = new zk::fuzz::Sandbox();
   std::atexit([] { delete sandbox; });
-  const char* deep = std::getenv("ZK_FUZZ_DEEP");
-  compileDeep = deep && std::strcmp(deep, "1") == 0;
   return 0;
 }
 
@@ -145,7 +135,6 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (!compileDeep && zk::fuzz::EstimateNesting(text) > kNestingSkip) return -1;
   if (CountIncludes(text) > kIncludeSkip) return -1;
   sandbox->Compile(text);
   return 0;

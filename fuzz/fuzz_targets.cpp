@@ -126,53 +126,6 @@ int Sandbox::Compile(std::string_view data, std::string* output) {
   return status;
 }
 
-int EstimateNesting(std::string_view data) {
-  static constexpr std::string_view kOpeners[] = {"if",  "while", "repeat", "loop",
-                                                  "for", "do",    "case"};
-  static constexpr std::string_view kClosers[] = {"endif",  "endwhile", "until",  "endloop",
-                                                  "endfor", "enddo",    "endcase"};
-  auto isWordChar = [](unsigned char ch) {
-    return base::IsLetter(ch) || base::IsDigit(ch) || ch == '_';
-  };
-  int brackets = 0, blocks = 0, unary = 0, deepest = 0;
-  for (size_t i = 0; i < data.size();) {
-    unsigned char ch = static_cast<unsigned char>(data[i]);
-    if (isWordChar(ch)) {
-      size_t start = i;
-      while (i < data.size() && isWordChar(static_cast<unsigned char>(data[i]))) ++i;
-      std::string word = base::LowerCase(data.substr(start, i - start));
-      if (word == "not") {
-        ++unary;
-      } else {
-        unary = 0;
-        for (std::string_view w : kOpeners)
-          if (word == w) ++blocks;
-        for (std::string_view w : kClosers)
-          if (word == w && blocks > 0) --blocks;
-      }
-    } else {
-      ++i;
-      switch (ch) {
-        case '(':
-        case '[': ++brackets; break;
-        case ')':
-        case ']':
-          if (brackets > 0) --brackets;
-          unary = 0;
-          break;
-        case '-':
-        case '+':
-        case '~': ++unary; break;
-        case '"':
-        case '\'': unary = 0; break;
-        default: break;
-      }
-    }
-    deepest = std::max(deepest, brackets + blocks + unary);
-  }
-  return deepest;
-}
-
 void RunKeyText(const uint8_t* data, size_t size) {
   if (size < 4) return;
   uint16_t start = static_cast<uint16_t>(data[0] | data[1] << 8);

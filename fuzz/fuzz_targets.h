@@ -48,11 +48,6 @@ class Sandbox {
   std::string path_;
 };
 
-// A rough upper bound on how deeply an input nests: brackets, runs of unary
-// operators and statement blocks, counted lexically. Used to keep known
-// stack exhaustion out of routine runs until the compiler bounds nesting.
-int EstimateNesting(std::string_view data);
-
 // The other targets: each returns normally unless the code under test
 // breaks one of the properties the target checks (then it aborts).
 void RunKeyText(const uint8_t* data, size_t size);

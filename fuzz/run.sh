@@ -7,9 +7,7 @@
 # Targets: compile keytext number disasm (default: all, 60 s each). Extra
 # libFuzzer flags can be given in ZK_FUZZ_FLAGS (e.g. -runs=1000000).
 # A crash, leak or hang is saved under fuzz/regressions/TARGET/ and makes the
-# script fail. A stack overflow is a known fault until the compiler bounds
-# nesting: it is saved under fuzz/known/ and reported, but does not fail
-# the run (remove that exception once the bound is in).
+# script fail.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -45,7 +43,6 @@ cat "$root/fuzz/base.dict" > "$work/zk.dict"
 
 failed=0
 passed=0
-known=0
 for t in $targets; do
   corpus="$work/corpus/$t"
   artifacts="$work/artifacts/$t"
@@ -70,13 +67,6 @@ for t in $targets; do
     continue
   fi
   crash=$(ls -t "$artifacts"/* 2>/dev/null | head -n 1)
-  if grep -q 'ERROR: AddressSanitizer: stack-overflow' "$log"; then
-    mkdir -p "$root/fuzz/known/$t"
-    [ -n "$crash" ] && cp "$crash" "$root/fuzz/known/$t/stack-overflow-$(basename "$crash")"
-    echo "fuzz: $t: known fault: stack overflow on deep nesting (input kept in fuzz/known/$t/)"
-    known=$((known + 1))
-    continue
-  fi
   failed=$((failed + 1))
   echo "fuzz: $t: FAILED (exit $status); the end of its log:"
   tail -n 60 "$log"
@@ -88,5 +78,5 @@ for t in $targets; do
     echo
   fi
 done
-echo "fuzz: $passed passed, $failed failed, $known skipped"
+echo "fuzz: $passed passed, $failed failed"
 [ $failed -eq 0 ]

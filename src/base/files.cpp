@@ -1,5 +1,7 @@
 #include "base/files.h"
 
+#include <chrono>
+#include <cstdio>
 #include <new>
 
 #include "base/state.h"
@@ -52,7 +54,10 @@ bool HasExtension(const std::string& path) {
   return dot != std::string::npos && dot >= start;
 }
 
-int OpenSlot(BaseState& c, char mode, const std::string& path) {
+namespace {
+
+// The next slot, cleared; -1 with "Too many files open" when none is left.
+int TakeSlot(BaseState& c) {
   FileTable& f = c.files;
   int slot = f.top + 1;
   if (slot >= kFileSlots) {
@@ -61,12 +66,77 @@ int OpenSlot(BaseState& c, char mode, const std::string& path) {
   }
   f.top = slot;
   f.slots[slot] = FileSlot{};
-  FileSlot& s = f.slots[slot];
+  return slot;
+}
+
+bool CloseHandle(BaseState& c, const FileSlot& s) {
+  bool closed = platform::CloseFile(s.handle);
+  return closed && !(c.test.failOutputCloses && !s.workName.empty());
+}
+
+bool Rename(BaseState& c, const std::string& from, const std::string& to) {
+  return !c.test.failRenames && platform::RenameFile(from, to, &c.files.searches);
+}
+
+// Up to this many work names are tried before "Cannot create work file".
+constexpr int kWorkNameAttempts = 16;
+// The part of the final name a work name keeps, so that it stays short.
+constexpr size_t kWorkNameLeafMax = 64;
+
+// A work name beside `target`: hidden (a leading '.', so wildcard sources
+// and #ifexist pass it by), telling whose it is, and made unique by a
+// pseudo-random number seeded from the process id and the clock. The file
+// is created only when no file of that name exists, so a user's file is
+// never touched and a work file left by a killed run is simply passed by.
+std::string WorkName(BaseState& c, const std::string& target) {
+  uint32_t& x = c.files.workNameState;
+  if (x == 0) {
+    auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    x = static_cast<uint32_t>(platform::ProcessId()) * 2654435761u ^ static_cast<uint32_t>(ticks);
+    if (x == 0) x = 1;
+  }
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  size_t leaf = FileNamePart(target);
+  std::string own = target.substr(leaf, kWorkNameLeafMax);
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(x));
+  return target.substr(0, leaf) + "." + own + "." + hex + ".zkw";
+}
+
+// Closing an output: a complete one takes its final name, any other goes.
+bool CloseOutput(BaseState& c, FileSlot& s, bool closed) {
+  std::string work = std::move(s.workName);
+  s.workName.clear();
+  bool renamed = false;
+  if (closed && !s.deleteOnClose) renamed = Rename(c, work, s.target);
+  int removeError = renamed ? 0 : RemovePath(c, work);
+  platform::ReleaseWorkFile(s.workTicket);
+  s.workTicket = -1;
+  if (renamed) return true;
+  // Reported only now: a fatal message ends the run at once, and the work
+  // file must be gone by then.
+  if (!closed) ReportNoPos(c, msg::kErrorClosing, {s.name});
+  if (closed && !s.deleteOnClose) ReportNoPos(c, msg::kErrorRenaming, {work, s.name});
+  if (removeError != 0 && !platform::IsNotFoundError(removeError))
+    ReportNoPos(c, msg::kErrorErasing, {work});
+  return closed && s.deleteOnClose && removeError == 0;
+}
+
+}  // namespace
+
+int OpenSlot(BaseState& c, char mode, const std::string& path) {
+  int slot = TakeSlot(c);
+  if (slot < 0) return -1;
+  FileSlot& s = c.files.slots[slot];
+  if (c.test.beforeOpen) c.test.beforeOpen(path);
+  // Every mode but reading and updating creates a file.
   if (c.test.failOpens || (c.test.failCreates && mode != 'r' && mode != 'u')) {
     s.handle = -1;
     return -1;
   }
-  s.handle = platform::OpenFile(path, mode);
+  s.handle = platform::OpenFile(path, mode, &c.files.searches);
   if (s.handle < 0) return -1;
   s.name = path;
   s.isOpen = true;
@@ -91,6 +161,50 @@ int CreateFile(BaseState& c, char mode, const std::string& path) {
   return slot;
 }
 
+int CreateOutput(BaseState& c, const std::string& path, const Msg& failure) {
+  int slot = TakeSlot(c);
+  if (slot < 0) return -1;
+  FileSlot& s = c.files.slots[slot];
+  if (c.test.beforeOpen) c.test.beforeOpen(path);
+  // A directory of that name cannot be replaced by a file.
+  if (c.test.failOpens || c.test.failCreates || platform::IsDirectory(path)) {
+    ReportNoPos(c, failure, {path});
+    return -1;
+  }
+  std::string target = platform::LinkTarget(path);
+  for (int attempt = 0; attempt < kWorkNameAttempts; ++attempt) {
+    std::string work = WorkName(c, target);
+    int error = 0;
+    int ticket = -1;
+    int handle = platform::CreateWorkFile(work, target, error, ticket);
+    if (handle >= 0) {
+      s.handle = handle;
+      s.name = path;
+      s.isOpen = true;
+      s.deleteOnClose = true;
+      s.workName = work;
+      s.target = target;
+      s.workTicket = ticket;
+      return slot;
+    }
+    if (!platform::IsExistsError(error)) {
+      ReportNoPos(c, failure, {path});
+      return -1;
+    }
+  }
+  ReportNoPos(c, msg::kCannotCreateWorkFile);
+  return -1;
+}
+
+bool CompleteOutput(BaseState& c, int slot) {
+  if (slot < 0 || !SlotValid(slot)) {
+    InternalError(c, msg::kInvalidFileHandle);
+    return false;
+  }
+  c.files.slots[slot].deleteOnClose = false;
+  return CloseFile(c, slot);
+}
+
 bool CloseFile(BaseState& c, int slot) {
   if (slot == -1 || !SlotValid(slot)) {
     InternalError(c, msg::kInvalidFileHandle);
@@ -99,18 +213,17 @@ bool CloseFile(BaseState& c, int slot) {
   FileSlot& s = c.files.slots[slot];
   if (!s.isOpen) return true;
   s.isOpen = false;
-  bool ok = true;
-  if (!platform::CloseFile(s.handle)) {
-    ReportNoPos(c, msg::kErrorClosing, {s.name});
-    ok = false;
+  bool closed = CloseHandle(c, s);
+  if (!s.workName.empty()) return CloseOutput(c, s, closed);
+  // The file is removed before any message: a fatal one ends the run.
+  bool erased = true;
+  if (s.deleteOnClose && RemovePath(c, s.name) != 0) {
+    s.deleteOnClose = false;
+    erased = RemovePath(c, s.name) == 0;
   }
-  if (s.deleteOnClose) {
-    if (platform::RemoveFile(s.name) != 0) {
-      s.deleteOnClose = false;
-      if (!EraseFile(c, s.name)) ok = false;
-    }
-  }
-  return ok;
+  if (!closed) ReportNoPos(c, msg::kErrorClosing, {s.name});
+  if (!erased) ReportNoPos(c, msg::kErrorErasing, {s.name});
+  return closed && erased;
 }
 
 int64_t ReadFile(BaseState& c, int64_t length, void* buffer, int slot) {
@@ -131,15 +244,37 @@ bool WriteFile(BaseState& c, int64_t length, const void* buffer, int slot) {
   }
   if (length == 0) return true;
   FileSlot& s = c.files.slots[slot];
-  if (c.test.beforeWrite) c.test.beforeWrite(s.name, length);
-  int64_t limit = c.test.diskSpace;
+  TestHooks& t = c.test;
+  if (t.beforeWrite) t.beforeWrite(s.name, length);
+  // What the (test's) disk takes, and whether the write breaks off.
   int64_t want = length;
-  if (limit >= 0) {
-    if (want > limit) want = limit;
-    c.test.diskSpace -= want;
+  bool fails = false;
+  if (t.diskSpace >= 0) {
+    if (want > t.diskSpace) want = t.diskSpace;
+    t.diskSpace -= want;
   }
-  int64_t n = want > 0 ? platform::WriteFile(s.handle, buffer, want) : 0;
-  if (n < 0) {
+  if (t.writeErrorAfter >= 0) {
+    if (want > t.writeErrorAfter) {
+      want = t.writeErrorAfter;
+      fails = true;
+    }
+    t.writeErrorAfter -= want;
+  }
+  const char* bytes = static_cast<const char*>(buffer);
+  int64_t n = 0;
+  if (t.stopAfter >= 0 && !s.workName.empty() && t.stopAfter < want) {
+    n = platform::WriteFile(s.handle, bytes, t.stopAfter);
+    t.stopAfter = -1;
+    platform::StopProcess();
+    if (n >= 0) {
+      int64_t rest = platform::WriteFile(s.handle, bytes + n, want - n);
+      n = rest < 0 ? -1 : n + rest;
+    }
+  } else if (want > 0) {
+    n = platform::WriteFile(s.handle, bytes, want);
+    if (t.stopAfter >= 0 && !s.workName.empty()) t.stopAfter -= want;
+  }
+  if (n < 0 || fails) {
     ReportNoPos(c, msg::kErrorWriting, {s.name});
     return false;
   }
@@ -158,18 +293,25 @@ int64_t SeekFile(BaseState& c, int slot, int64_t offset, int origin) {
 }
 
 bool RenameFile(BaseState& c, const std::string& newName, const std::string& oldName) {
-  if (platform::RenameFile(oldName, newName)) return true;
+  if (Rename(c, oldName, newName)) return true;
   ReportNoPos(c, msg::kErrorRenaming, {oldName, newName});
   return false;
 }
 
 bool EraseFile(BaseState& c, const std::string& path) {
-  if (platform::RemoveFile(path) == 0) return true;
+  if (RemovePath(c, path) == 0) return true;
   ReportNoPos(c, msg::kErrorErasing, {path});
   return false;
 }
 
-bool FileExists(const std::string& path) { return !platform::FindEntries(path).empty(); }
+int RemovePath(BaseState& c, const std::string& path) {
+  if (c.test.removeError != 0) return c.test.removeError;
+  return platform::RemoveFile(path, &c.files.searches);
+}
+
+bool FileExists(const std::string& path, platform::DirectoryStats* stats) {
+  return !platform::FindEntries(path, stats).empty();
+}
 
 void CloseAllFiles(BaseState& c) {
   for (int slot = kFileSlots - 1; slot >= 0; --slot) {
@@ -180,7 +322,7 @@ void CloseAllFiles(BaseState& c) {
 // ---- naming ------------------------------------------------------------------
 
 std::string CompleteName(bool force, const std::string& defaultExt, const std::string& fallback,
-                         const std::string& name) {
+                         const std::string& name, platform::DirectoryStats* stats) {
   std::string n = name;
   bool endsWithDot = false;
   if (n.empty()) {
@@ -197,7 +339,7 @@ std::string CompleteName(bool force, const std::string& defaultExt, const std::s
     path.pop_back();
   if (path.size() > 255) path.resize(255);
 
-  if (platform::IsDirectory(path)) {
+  if (platform::IsDirectory(path, stats)) {
     std::string baseName = fallback.substr(FileNamePart(fallback));
     size_t dot = baseName.rfind('.');
     if (dot != std::string::npos) baseName.resize(dot);
@@ -211,7 +353,11 @@ std::string CompleteName(bool force, const std::string& defaultExt, const std::s
   if (!force && !HasExtension(path) && !endsWithDot) force = true;
   if (force) path = ReplaceExtension(path, defaultExt);
 
-  std::vector<platform::FoundEntry> found = platform::FindEntries(path);
+  // Directories named in another letter case are spelled as on disk too, so
+  // that messages name the files actually read and written.
+  leaf = FileNamePart(path);
+  path = platform::NativePath(path.substr(0, leaf), stats) + path.substr(leaf);
+  std::vector<platform::FoundEntry> found = platform::FindEntries(path, stats);
   if (!found.empty()) path = path.substr(0, FileNamePart(path)) + found[0].name;
   return Bounded(StripQuotes(path));
 }
@@ -220,22 +366,26 @@ void NameSource(BaseState& c) {
   std::string& src = c.names.sourceName;
   const char* ext = c.options.burnIn ? ".ui" : c.options.forceInternal ? ".si" : ".s";
   if (!HasExtension(src)) src = Bounded(src + ext);
-  src = CompleteName(false, ext, src, src);
+  src = CompleteName(false, ext, src, src, &c.files.searches);
 }
 
 void NameOutputs(BaseState& c) {
   FileNames& n = c.names;
-  n.outputName = CompleteName(true, c.options.bindingSource ? ".c" : ".mac", n.sourceName, "");
-  if (c.options.bindingSource) n.headerName = CompleteName(true, ".h", n.sourceName, "");
+  n.outputName = CompleteName(true, c.options.bindingSource ? ".c" : ".mac", n.sourceName, "",
+                              &c.files.searches);
+  if (c.options.bindingSource)
+    n.headerName = CompleteName(true, ".h", n.sourceName, "", &c.files.searches);
 }
 
 void NameMap(BaseState& c) {
-  c.names.mapName = CompleteName(false, ".map", c.names.sourceName, c.names.mapName);
+  c.names.mapName =
+      CompleteName(false, ".map", c.names.sourceName, c.names.mapName, &c.files.searches);
 }
 
 void NameEditor(BaseState& c) {
   c.names.editorName =
-      CompleteName(true, ".exe", c.names.editorBase + ".exe", c.names.editorName);
+      CompleteName(true, ".exe", c.names.editorBase + ".exe", c.names.editorName,
+                   &c.files.searches);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -248,7 +398,9 @@ std::string DirectoryOf(const std::string& path) {
 std::unique_ptr<uint8_t[]> AllocateHalving(BaseState& c, int32_t& capacity) {
   for (;;) {
     if (c.test.allocationLimit < 0 || capacity <= c.test.allocationLimit) {
-      std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[capacity]());
+      // Left as it comes: every byte of the code is written before it is
+      // used, and clearing 64 KB was most of the work of a small compile.
+      std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[capacity]);
       if (block) return block;
     }
     capacity /= 2;

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/catalogue.h"
+#include "platform/platform.h"
+
 namespace zk {
 
 constexpr int kFileSlots = 10;
@@ -18,6 +21,11 @@ struct FileSlot {
   bool isOpen = false;
   int handle = -1;
   bool deleteOnClose = false;
+  // An output (CreateOutput) is written under `workName` and takes the name
+  // `target` when it is closed complete; messages name it by `name`.
+  std::string workName;
+  std::string target;
+  int workTicket = -1;  // its registration for removal on interrupt
 };
 
 struct FileTable {
@@ -31,6 +39,9 @@ struct FileTable {
   int outputSlot = -1;
   int headerSlot = -1;  // the binding source's declarations file
   int mapSlot = -1;     // the map file
+  uint32_t workNameState = 0;  // the generator of work-file names; 0 until seeded
+  // Directory entries the run read to find names in another letter case.
+  platform::DirectoryStats searches;
 
   const std::string& SourceListName(int file) const;
 };
@@ -46,20 +57,37 @@ int OpenFile(BaseState& c, char mode, const std::string& path);
 int OpenFileAt(BaseState& c, int file, int line, int column, char mode, const std::string& path);
 // Open with message 306 on failure.
 int CreateFile(BaseState& c, char mode, const std::string& path);
+
+// Every output file is made through these two, so that no file is ever
+// found half-written and an output that fails leaves the earlier file:
+// CreateOutput opens a new work file beside `path` (in the directory of
+// the file a symbolic link leads to) and marks the slot deleteOnClose; the
+// writer writes through the slot and ends with CompleteOutput, which closes
+// the work file and renames it over `path`. Any stop before that (a fatal
+// message, a failed write or close, an interrupt) removes the work file and
+// leaves `path` as it was. Failures are reported on `path`: `failure` (305 or
+// 306) when the work file cannot be created, 339 "Cannot create work file"
+// when every work name tried is taken, 307 and 311 at the end. A writer
+// that only clears deleteOnClose has the file renamed when finish closes it.
+int CreateOutput(BaseState& c, const std::string& path, const Msg& failure);
+bool CompleteOutput(BaseState& c, int slot);
+
 bool CloseFile(BaseState& c, int slot);
 int64_t ReadFile(BaseState& c, int64_t length, void* buffer, int slot);
 bool WriteFile(BaseState& c, int64_t length, const void* buffer, int slot);
 int64_t SeekFile(BaseState& c, int slot, int64_t offset, int origin);
 bool RenameFile(BaseState& c, const std::string& newName, const std::string& oldName);
 bool EraseFile(BaseState& c, const std::string& path);
-bool FileExists(const std::string& path);
+bool FileExists(const std::string& path, platform::DirectoryStats* stats = nullptr);
+// Removes `path`; 0 or the system error number (no message).
+int RemovePath(BaseState& c, const std::string& path);
 void CloseAllFiles(BaseState& c);
 
 // Naming.
 // A full path for `name` (or `fallback` when it is empty) with `defaultExt`
 // when forced or when it has none, spelled as found on disk.
 std::string CompleteName(bool force, const std::string& defaultExt, const std::string& fallback,
-                         const std::string& name);
+                         const std::string& name, platform::DirectoryStats* stats = nullptr);
 void NameSource(BaseState& c);
 void NameOutputs(BaseState& c);
 void NameMap(BaseState& c);

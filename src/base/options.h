@@ -19,6 +19,10 @@ struct CompileOptions {
   bool altImageKind = false;   // -~
 };
 
+// The separate interface and settings files written beside the editor.
+inline constexpr const char* kInterfaceFileName = "korui.dat";
+inline constexpr const char* kSettingsFileName = "korcfg.dat";
+
 // File name buffers hold 254 characters; longer names are cut there.
 constexpr size_t kNameMax = 254;
 

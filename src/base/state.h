@@ -19,11 +19,20 @@ namespace zk {
 // Seams for tests that need failures the machine does not produce.
 struct TestHooks {
   int64_t allocationLimit = -1;  // largest block an allocation obtains
-  int64_t diskSpace = -1;        // bytes the disk still takes
-  bool failOpens = false;        // every open fails
-  // Every open that would create a file fails, as in a directory without
-  // write permission (which a privileged user does not have).
+  int64_t diskSpace = -1;        // bytes the disk still takes (then a write is short)
+  int64_t writeErrorAfter = -1;  // bytes written before a write fails outright
+  // Bytes of output (work files) after which the process stops itself
+  // (SIGSTOP), so that a test can signal it in the middle of a write.
+  int64_t stopAfter = -1;
+  bool failOpens = false;         // every open fails
+  // No file can be created, as in a directory without write permission
+  // (which a privileged user does not have).
   bool failCreates = false;
+  bool failOutputCloses = false;  // closing an output fails
+  bool failRenames = false;       // every rename fails
+  int removeError = 0;            // when not 0, every removal fails with this system error
+  // Runs before each open with the path (a test removes the file there).
+  std::function<void(const std::string&)> beforeOpen;
   // Called before each write with the file's name and the byte count; a
   // test may end the process here to see what a killed run leaves.
   std::function<void(const std::string& path, int64_t length)> beforeWrite;

@@ -8,12 +8,12 @@
 
 namespace zk::base {
 
-inline bool IsLetter(int ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
-inline bool IsDigit(int ch) { return ch >= '0' && ch <= '9'; }
-inline bool IsUpper(int ch) { return ch >= 'A' && ch <= 'Z'; }
-inline bool IsLower(int ch) { return ch >= 'a' && ch <= 'z'; }
-inline int ToUpper(int ch) { return IsLower(ch) ? ch - 32 : ch; }
-inline int ToLower(int ch) { return IsUpper(ch) ? ch + 32 : ch; }
+constexpr bool IsLetter(int ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+constexpr bool IsDigit(int ch) { return ch >= '0' && ch <= '9'; }
+constexpr bool IsUpper(int ch) { return ch >= 'A' && ch <= 'Z'; }
+constexpr bool IsLower(int ch) { return ch >= 'a' && ch <= 'z'; }
+constexpr int ToUpper(int ch) { return IsLower(ch) ? ch - 32 : ch; }
+constexpr int ToLower(int ch) { return IsUpper(ch) ? ch + 32 : ch; }
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);
 

@@ -71,13 +71,14 @@
 // not a row named "isAutoLoaded+".
 #include "base/codes.h"
 #include "codegen/builtins.h"
+#include "frontend/symbols.h"
 
 namespace zk::codegen {
 
 // clang-format off
 // Columns: internalOnly, name, resultType, resultCapacity, id, kind,
 // optionalCount, signature, advice.
-const BuiltinEntry kBuiltins[kBuiltinCount] = {
+constexpr BuiltinEntry kBuiltins[kBuiltinCount] = {
   //  name                              result       cap    id kind                  opt signature, advice
   {0, "AbandonEditor",                  TY_FLAG,      0,  346, BK_PLAIN,             1, "int:word", nullptr},
   {0, "AbandonFile",                    TY_FLAG,      0,  328, BK_HAS_PLUS,          0, nullptr, nullptr},
@@ -882,5 +883,14 @@ const BuiltinEntry kBuiltins[kBuiltinCount] = {
   {0, "ZoomWindow",                     TY_FLAG,      0,  128, BK_PLAIN,             0, nullptr, nullptr},
 };
 // clang-format on
+
+static_assert(frontend::SortedNameTable(kBuiltins),
+              "names sorted without regard to case, each once, at most 31 letters");
+constexpr auto kBuiltinIndex = frontend::MakeNameHashIndex<2048>(kBuiltins);
+
+const BuiltinEntry* FindBuiltin(bool internalMode, std::string_view name) {
+  int row = frontend::FindTableName(kBuiltins, kBuiltinIndex, name, internalMode);
+  return row < 0 ? nullptr : &kBuiltins[row];
+}
 
 }  // namespace zk::codegen

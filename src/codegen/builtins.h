@@ -1,10 +1,11 @@
 // The editor's built-in commands as the compiler knows them: one row per
-// command, sorted by name without regard to case, so that the first-letter
-// index and the binary search of the name lookup work on the table as stored.
+// command, sorted by name without regard to case (checked when zk32 is
+// built, as is the hash index through which names are found).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zk::frontend {
 struct FrontState;
@@ -67,10 +68,9 @@ struct BuiltinEntry {
 constexpr int kBuiltinCount = 801;
 extern const BuiltinEntry kBuiltins[kBuiltinCount];
 
-// Prepares the name look-up of the table (at the start of a run).
-void IndexBuiltins(frontend::FrontState& c);
 // The command named `name` without regard to case, or nullptr (also for
 // internal-only commands outside internal mode).
-const BuiltinEntry* FindBuiltin(const frontend::FrontState& c, const std::string& name);
+const BuiltinEntry* FindBuiltin(bool internalMode, std::string_view name);
+const BuiltinEntry* FindBuiltin(const frontend::FrontState& c, std::string_view name);
 
 }  // namespace zk::codegen

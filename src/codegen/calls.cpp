@@ -296,13 +296,12 @@ void RepeatCountForm(ParseState& c, const BuiltinEntry& e) {
 
 }  // namespace
 
-void IndexBuiltins(frontend::FrontState& c) {
-  BuildNameIndex(c.sym.builtinIndex, kBuiltins, kBuiltinCount);
+const BuiltinEntry* FindBuiltin(const frontend::FrontState& c, std::string_view name) {
+  return FindBuiltin(c.internalMode, name);
 }
 
-const BuiltinEntry* FindBuiltin(const frontend::FrontState& c, const std::string& name) {
-  int row = FindInIndex(c, c.sym.builtinIndex, name);
-  return row < 0 ? nullptr : &kBuiltins[row];
+bool ParseState::IsBuiltinCommand(std::string_view name) const {
+  return FindBuiltin(internalMode, name) != nullptr;
 }
 
 ParamDescriptor* BuiltinSignature(ParseState& c, const BuiltinEntry& entry) {

@@ -1,14 +1,17 @@
 // What the macro-debugger information (option -v) needs from the compile:
 // the line records, which move along with the code when it is compacted,
-// and the counts and scopes of the declared variables.
+// the variable records made when a scope closes, the counts of the
+// declared variables and the running procedure number.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace zk {
 
 struct Symbol;
+struct SymbolTable;
 
 struct LineRecord {
   int32_t source = 0;
@@ -16,11 +19,27 @@ struct LineRecord {
   int32_t codeOffset = 0;
 };
 
+// A variable as the debugger shows it: `scope` is the number of the
+// procedure it belongs to, 0 for a global.
+struct VariableRecord {
+  int32_t source = 0;
+  int32_t scope = 0;
+  int32_t type = 0;
+  int32_t address = 0;
+  int32_t size = 0;
+  std::string name;  // register members as register.member; 64 characters at most
+};
+
+constexpr size_t kDebugNameMax = 64;
+
 struct DebugRecords {
   std::vector<LineRecord> lines;
+  std::vector<VariableRecord> variables;
   int32_t localDeclarations = 0;
   int32_t globalDeclarations = 0;
-  int32_t procedureNumber = 1;  // the next procedure's number
+  // The next procedure's number: procedures are numbered from 1 in the
+  // order their bodies are compiled.
+  int32_t procedureNumber = 1;
 };
 
 namespace codegen {
@@ -35,6 +54,12 @@ void DropLineRecordsFrom(ParseState& c, int32_t offset);
 void AddLineRecord(ParseState& c);
 // With -v: counts a variable declaration and fills its debug fields.
 void CountVariableDeclaration(ParseState& c, Symbol& s);
+// With -v: counts the parameters of the procedure whose body begins (the
+// data symbols of the local table) as declarations inside procedures.
+void CountParameters(ParseState& c, int32_t parameterCount);
+// With -v: a record for every variable of `table` (register members by
+// their qualified name), with `scope` the procedure's number or 0.
+void RecordVariables(ParseState& c, const SymbolTable& table, int32_t scope);
 
 }  // namespace codegen
 }  // namespace zk

@@ -70,11 +70,11 @@ void EmitExtOpcode(ParseState& c, int x) {
 
 int PreviousInstruction(ParseState& c, Landing landing) {
   if (c.code.lastOpcodePos < 0) return -1;
-  if (landing == Landing::Respect && c.code.landing == c.code.length) return -1;
+  if (landing == Landing::Respect && c.body.landing == c.code.length) return -1;
   return c.code.At(c.code.lastOpcodePos);
 }
 
-void MarkLanding(ParseState& c) { c.code.landing = c.code.length; }
+void MarkLanding(ParseState& c) { c.body.landing = c.code.length; }
 
 void DropLastOpcode(ParseState& c) {
   c.code.length = c.code.lastOpcodePos;
@@ -82,8 +82,18 @@ void DropLastOpcode(ParseState& c) {
 }
 
 void SetCodeLength(ParseState& c, int32_t n) {
+  // The jumps and references of the code cut away go with it (a constant
+  // expression that turned out not to be one, say), and so does a landing.
+  CancelFixupsFrom(c.body.fixups, n);
+  CancelFixupsFrom(c.globalFixups, n);
+  if (c.body.landing > n) c.body.landing = -1;
   c.code.length = n;
   c.code.lastOpcodePos = -1;
+  // A line record made for code that is taken back would point into the
+  // code that replaces it. Records are made in code order: the last ones
+  // are those behind the cut.
+  std::vector<LineRecord>& lines = c.debug.lines;
+  while (!lines.empty() && lines.back().codeOffset > n) lines.pop_back();
 }
 
 // Positions inside the removed bytes do not occur: fixups and line records
@@ -257,10 +267,13 @@ void UndoTemp(ParseState& c) { c.body.temps = c.body.tempBackup; }
 LoopSlot AllocLoopSlot(ParseState& c) {
   int32_t start = c.code.length;
   LoopSlot slot{0, c.body.temps.tempMark};
+  bool inA = c.body.temps.tempInA;
   LoadTempAddress(c, 2);
   slot.offset = c.body.temps.lastTemp;
   c.body.temps.tempMark = c.body.temps.tempTop;
   SetCodeLength(c, start);
+  // The address load is cut again: A holds what it held before.
+  c.body.temps.tempInA = inA;
   return slot;
 }
 

@@ -25,9 +25,6 @@ struct CodeBuffer {
   int32_t lastOpcodePos = -1;
   // A body has been started, or an instruction emitted, in this unit.
   bool anyCode = false;
-  // A short-circuit jump lands at this offset: the instruction that ends
-  // here must keep its length and effect, so no rewrite may touch it.
-  int32_t landing = -1;
 
   uint8_t& At(int32_t offset) { return bytes[static_cast<size_t>(offset)]; }
   void PatchWord(int32_t offset, int32_t value) {
@@ -68,7 +65,7 @@ void EmitOpcode(ParseState& c, int op);
 void EmitExtOpcode(ParseState& c, int x);
 
 // What a look-back at the last instruction owes the landing barrier
-// (CodeBuffer::landing).
+// (BodyState::landing).
 enum class Landing {
   // The caller removes or replaces the instruction: refused when a
   // short-circuit jump lands just behind it, whose path would then run

@@ -84,6 +84,22 @@ void SetConstantInt(Operand& op, int32_t value, int32_t type) {
   op.length = kIntSize;
 }
 
+// A character in A made a string in A, whatever code stands behind it: a
+// constant as a literal (A is simply loaded anew), any other through a
+// one-character temporary, which is no place to append to.
+void CharInAToString(ParseState& c, const Operand& ch) {
+  if (ch.constant) {
+    EmitStringLiteral(c, 1, std::string(1, static_cast<char>(ch.value)));
+    return;
+  }
+  bool inA = c.body.temps.tempInA;
+  PushAccumulator(c);
+  LoadTempAddress(c, 1);
+  EmitOpcode(c, OP_SWAP);
+  StoreString(c, 1, TY_CHAR);
+  c.body.temps.tempInA = inA;
+}
+
 // ---- operands ---------------------------------------------------------------------
 
 void StringLiteralOperand(ParseState& c, Operand& op) {
@@ -162,6 +178,7 @@ void VariableOperand(ParseState& c, Operand& op, Symbol& s) {
         ExpectToken(c, TK_EQUALS);
         Operand value;
         ParseExpression(c, value);
+        NormalizeBool(c, value);
         EmitOpcode(c, OP_STIND);
         s.flags |= SF_SET;
         c.body.conditionFlag = 0;
@@ -215,6 +232,7 @@ void Iif(ParseState& c, Operand& op) {
   ExpectToken(c, TK_COMMA);
   Operand a;
   ParseExpression(c, a);
+  NormalizeBool(c, a);
   if (BaseType(a.type) == TY_CHAR) CharToString(c, true, a);
   int32_t j2 = EmitJump(c, false, kNewPlaceholder, OP_JMP);
   ResolvePlaceholder(c.body.fixups, j1, c.code.length);
@@ -222,6 +240,7 @@ void Iif(ParseState& c, Operand& op) {
   Position bAt = TokenPosition(c);
   Operand b;
   ParseExpression(c, b);
+  NormalizeBool(c, b);
   if (BaseType(b.type) == TY_CHAR) CharToString(c, true, b);
   ResolvePlaceholder(c.body.fixups, j2, c.code.length);
   ExpectToken(c, TK_RPAREN);
@@ -230,7 +249,11 @@ void Iif(ParseState& c, Operand& op) {
   ForgetLastOpcode(c);
   // Either arm may be in A: neither is a fresh temporary to append to.
   c.body.temps.tempInA = false;
-  op.type = a.type;
+  // A flag only when both values are: iif(c, 0, 5) may be 5.
+  if (IsIntFamily(a.type) && IsIntFamily(b.type))
+    op.type = BaseType(a.type) == TY_FLAG && BaseType(b.type) == TY_FLAG ? TY_FLAG : TY_INTEGER;
+  else
+    op.type = a.type;
   op.length = a.length > b.length ? a.length : b.length;
   op.constant = 0;
 }
@@ -244,14 +267,17 @@ Position ParseArgument(ParseState& c, Operand& op, int32_t refusedFamily) {
   return at;
 }
 
+// abs() of a truth value takes its 0 or 1; the result is a plain number.
 void Abs(ParseState& c, Operand& op) {
   ParseArgument(c, op, TY_STR_FAMILY);
   if (op.constant && op.value < 0) {
     op.value = static_cast<int32_t>(0u - static_cast<uint32_t>(op.value));
     LoadLiteral(c, op.value);
   } else {
+    NormalizeBool(c, op);
     EmitExtOpcode(c, OP_ABS);
   }
+  op.boolPending = 0;
 }
 
 void Defined(ParseState& c, Operand& op) {
@@ -266,6 +292,7 @@ void Defined(ParseState& c, Operand& op) {
 
 void Chr(ParseState& c, Operand& op) {
   Position at = ParseArgument(c, op, TY_STR_FAMILY);
+  NormalizeBool(c, op);
   if (op.constant && (op.value < 0 || op.value > kCharMax)) ReportAt(c, msg::kConstantOutOfRange, at);
   op.type = TY_CHAR;
   op.length = 1;
@@ -461,6 +488,9 @@ void Unary(ParseState& c, Operand& op) {
     return;
   }
   NormalizeBool(c, op);
+  // The operand's 0 or 1 is taken as a number: what comes out is no truth
+  // value still to be normalised (and after `not` it is 0 or 1 anyway).
+  op.boolPending = 0;
   switch (opKind) {
     case TK_PLUS: break;
     case TK_TILDE:
@@ -685,8 +715,10 @@ void StringBinary(ParseState& c, int opKind, Operand& left) {
     if (!characters) {
       if (BaseType(right.type) == TY_CHAR) CharToString(c, true, right);
       if (BaseType(left.type) == TY_CHAR) {
+        // The left character lies under the right string: it is made a
+        // string in A between two SWAPs.
         EmitOpcode(c, OP_SWAP);
-        EmitStringLiteral(c, 1, std::string(1, static_cast<char>(left.value)));
+        CharInAToString(c, left);
         EmitOpcode(c, OP_SWAP);
       }
     }
@@ -704,7 +736,44 @@ void StringBinary(ParseState& c, int opKind, Operand& left) {
   left.boolPending = 0;
 }
 
+// How a value of a `case` or `in` list compares with the selector.
+struct ListComparison {
+  bool known = true;              // the selector's type can be compared
+  bool strings = false;           // with the string opcodes
+  bool selectorToString = false;  // a character selector compared as a string
+};
+
+// Converts the value in A, whose code is the last emitted, for its
+// comparison with the selector. Only a constant one-character string is
+// taken as a character: any other string value, even of capacity 1, may be
+// shorter than one character, so the selector is made a string then.
+ListComparison ConvertListValue(ParseState& c, Operand& value, const Operand& selector) {
+  ListComparison how;
+  switch (BaseType(selector.type)) {
+    case TY_FLAG:
+    case TY_INTEGER: break;
+    case TY_CHAR:
+      if (BaseType(value.type) == TY_STRING && value.constant && value.length == 1)
+        StringToChar(c, true, value);
+      else if (BaseType(value.type) == TY_STRING)
+        how.strings = how.selectorToString = true;
+      break;
+    case TY_STRING:
+      if (BaseType(value.type) == TY_CHAR) CharToString(c, true, value);
+      how.strings = true;
+      break;
+    default: how.known = false; break;
+  }
+  return how;
+}
+
+int ListCompareOpcode(const ListComparison& how, bool equality) {
+  if (equality) return how.strings ? OP_SEQ : OP_EQ;
+  return how.strings ? OP_SLT : OP_LT;
+}
+
 void InOperator(ParseState& c, Operand& x) {
+  NormalizeBool(c, x);
   LoopSlot slot = AllocLoopSlot(c);
   StoreSlot(c, slot.offset, false);
   PushAccumulator(c);
@@ -719,13 +788,15 @@ void InOperator(ParseState& c, Operand& x) {
       int32_t failChain = EmitJump(c, false, kNewPlaceholder, OP_JF);
       Operand high;
       ParseListValue(c, high, x.type);
-      EmitCaseCompare(c, false, false, high, x);
-      // The upper bound's comparison moves behind the reload of the value.
-      int compare = PreviousInstruction(c, Landing::Ignore);
-      DropLastOpcode(c);
+      // The upper bound is compared behind a reload of the value (high <
+      // x), which is made a string there when it must be; no rewrite
+      // reaches back into the bound.
+      ListComparison how = ConvertListValue(c, high, x);
+      ForgetLastOpcode(c);
       PushAccumulator(c);
       LoadSlot(c, slot.offset, false);
-      EmitOpcode(c, compare);
+      if (how.selectorToString) CharInAToString(c, x);
+      if (how.known) EmitOpcode(c, ListCompareOpcode(how, false));
       EmitOpcode(c, OP_NOT);
       ForgetLastOpcode(c);
       ResolvePlaceholder(c.body.fixups, failChain, c.code.length);
@@ -747,16 +818,37 @@ void InOperator(ParseState& c, Operand& x) {
 
 // ---- integer binary operators, in two halves ---------------------------------
 
+// What the infix half leaves for the postfix half.
+struct InfixCode {
+  int32_t shortJump = kNewPlaceholder;  // the jump of an `and` or `or`
+  int32_t cut = 0;  // where the infix half began, before the left's normalisation
+  int32_t leftType = 0;  // the left operand's type before its normalisation
+  int32_t pushAt = -1;   // where the push of the left value begins
+  // The literal that ended the left operand and went into its push (a
+  // PUSH0 or PUSH1 took in an LDLIT0 or LDLIT1), or -1.
+  int pushedLiteral = -1;
+};
+
 // The infix half, emitted between the operands: `and` and `or` jump over
 // the right operand when the left one decides the result (JF, JT); every
-// other operator pushes the left value. Returns the jump's placeholder, or
-// kNewPlaceholder.
-int32_t Infix(ParseState& c, int opKind, Operand& left) {
-  if (opKind == TK_AND) return EmitJump(c, false, kNewPlaceholder, OP_JF);
-  if (opKind == TK_OR) return EmitJump(c, false, kNewPlaceholder, OP_JT);
-  NormalizeBool(c, left);
-  PushAccumulator(c);
-  return kNewPlaceholder;
+// other operator pushes the left value, made 0 or 1 first when it is a
+// truth value still to be normalised.
+InfixCode Infix(ParseState& c, int opKind, Operand& left) {
+  InfixCode in;
+  in.cut = c.code.length;
+  in.leftType = left.type;
+  if (opKind == TK_AND) {
+    in.shortJump = EmitJump(c, false, kNewPlaceholder, OP_JF);
+  } else if (opKind == TK_OR) {
+    in.shortJump = EmitJump(c, false, kNewPlaceholder, OP_JT);
+  } else {
+    NormalizeBool(c, left);
+    int32_t end = c.code.length;
+    PushAccumulator(c);
+    in.pushAt = c.code.lastOpcodePos;
+    if (in.pushAt < end) in.pushedLiteral = c.code.At(in.pushAt) == OP_PUSH0 ? OP_LDLIT0 : OP_LDLIT1;
+  }
+  return in;
 }
 
 void ParseBinary(ParseState& c, Operand& left);
@@ -774,34 +866,48 @@ void ParseRightOperand(ParseState& c, int precedence, Operand& right) {
 }
 
 // x + 0 is x and x + 1 is INC (x - 1 DEC): the literal and the PUSH of x
-// before it go.
-void EmitAddOrSubtract(ParseState& c, int opKind, int opcode) {
+// before it go. Only a right operand that is that literal alone, behind a
+// plain PUSH, goes: a longer one that ends in a literal (length(chr(g)))
+// keeps its code, whose last operand byte may look like a PUSH.
+void EmitAddOrSubtract(ParseState& c, int opKind, int opcode, const InfixCode& in,
+                       const Operand& right) {
   int last = PreviousInstruction(c, Landing::Respect);
-  bool pushBefore = last >= 0 && c.code.lastOpcodePos > 0 &&
-                    c.code.At(c.code.lastOpcodePos - 1) == OP_PUSH;
-  if ((last == OP_LDLIT0 || last == OP_LDLIT1) && pushBefore) {
-    DropLastOpcode(c);
-    SetCodeLength(c, c.code.length - 1);
+  bool literalAlone = c.code.lastOpcodePos == right.start && in.pushedLiteral < 0 &&
+                      in.pushAt + 1 == right.start;
+  if ((last == OP_LDLIT0 || last == OP_LDLIT1) && literalAlone) {
+    SetCodeLength(c, in.pushAt);
     if (last == OP_LDLIT1) EmitOpcode(c, opKind == TK_PLUS ? OP_INC : OP_DEC);
   } else {
     EmitOpcode(c, opcode);
   }
 }
 
-// x == 0 is NOT x, and x <> 0 is x itself: the code from `cut` (the push
-// of x and the 0) goes. Returns false when the right operand is no 0.
-bool CompareWithZero(ParseState& c, int opKind, const Operand& right, int32_t cut) {
+// x == 0 is NOT x, and x <> 0 is x itself: the push of x and the 0 go.
+// Returns false when the right operand is no 0. The cut goes back to before
+// x was normalised; a literal that ended x and went into the push comes
+// back. x <> 0 then is x as it was, with its own type: a truth value whose
+// TOBOOL went with the cut stays one to normalise.
+bool CompareWithZero(ParseState& c, int opKind, const Operand& right, const InfixCode& in,
+                     Operand& left, int32_t normalisedType) {
   if (!right.constant || right.value != 0) return false;
-  SetCodeLength(c, cut);
-  if (opKind == TK_EQEQ) EmitOpcode(c, OP_NOT);
+  if (in.pushedLiteral >= 0) {
+    SetCodeLength(c, in.pushAt);
+    EmitOpcode(c, in.pushedLiteral);
+  } else {
+    SetCodeLength(c, in.cut);
+  }
+  if (opKind == TK_EQEQ) {
+    EmitOpcode(c, OP_NOT);
+    left.type = normalisedType;
+  } else {
+    left.type = in.leftType;
+  }
   return true;
 }
 
 // The postfix half, once both operands are in place: the operator's code,
-// and what is known of the result. `cut` is where the infix half began,
-// `shortJump` the placeholder of an `and` or `or`.
-void Postfix(ParseState& c, int opKind, Operand& left, Operand& right, int32_t cut,
-             int32_t shortJump) {
+// and what is known of the result.
+void Postfix(ParseState& c, int opKind, Operand& left, Operand& right, const InfixCode& in) {
   const OperatorInfo& info = *OperatorOf(opKind);
   int32_t leftType = left.type;
   bool logical = (info.flags & F_LOGICAL) != 0;
@@ -812,18 +918,17 @@ void Postfix(ParseState& c, int opKind, Operand& left, Operand& right, int32_t c
   if (opKind != TK_AND && opKind != TK_OR) NormalizeBool(c, right);
   switch (opKind) {
     case TK_PLUS:
-    case TK_MINUS: EmitAddOrSubtract(c, opKind, info.opcode); break;
+    case TK_MINUS: EmitAddOrSubtract(c, opKind, info.opcode, in, right); break;
     case TK_EQEQ:
     case TK_NE:
-      if (CompareWithZero(c, opKind, right, cut))
-        left.type = leftType;
-      else
-        EmitOpcode(c, info.opcode);
+      if (!CompareWithZero(c, opKind, right, in, left, leftType)) EmitOpcode(c, info.opcode);
       break;
     case TK_AND:
     case TK_OR:
-      left.type = (leftType == TY_INTEGER || right.type == TY_INTEGER) ? TY_INTEGER : TY_FLAG;
-      ResolvePlaceholder(c.body.fixups, shortJump, c.code.length);
+      // Types with the bits of a var parameter are integers too.
+      left.type = (BaseType(leftType) == TY_INTEGER || BaseType(right.type) == TY_INTEGER) ? TY_INTEGER
+                                                                                          : TY_FLAG;
+      ResolvePlaceholder(c.body.fixups, in.shortJump, c.code.length);
       MarkLanding(c);
       break;
     case TK_EQUALS: ReportAtToken(c, msg::kInvalidOperation); break;
@@ -843,9 +948,15 @@ void ParseBinary(ParseState& c, Operand& left) {
   int opKind = c.lex.token.kind;
   Position opAt = TokenPosition(c);
   c.body.conditionFlag = 1;
+  // Only a join appends to the temporary that A may hold. Any other
+  // operator takes the left value out of A (pushes or stores it) and leaves
+  // a number there: the mark goes, or a join in the right operand would
+  // append to whatever string it starts from.
+  if (opKind != TK_PLUS || IsIntFamily(left.type)) c.body.temps.tempInA = false;
   if (opKind == TK_IN) {
     InOperator(c, left);
     left.type = TY_FLAG;
+    left.boolPending = 0;  // 0 or 1 already, whatever the tested value was
     left.constant = 0;
     left.length = kIntSize;
     return;
@@ -855,21 +966,30 @@ void ParseBinary(ParseState& c, Operand& left) {
     StringBinary(c, opKind, left);
     return;
   }
-  int32_t cut = c.code.length;
-  int32_t shortJump = Infix(c, opKind, left);
+  InfixCode in = Infix(c, opKind, left);
   Operand right;
   ParseRightOperand(c, OperatorOf(opKind)->precedence, right);
   if (left.constant && right.constant)
     Fold(c, opKind, left, right);
   else
-    Postfix(c, opKind, left, right, cut, shortJump);
+    Postfix(c, opKind, left, right, in);
 }
 
 }  // namespace
 
 // ---- entry points ---------------------------------------------------------------
 
+NestingLevel::NestingLevel(ParseState& c) : c_(c) {
+  if (++c_.nesting <= kMaxNesting) return;
+  --c_.nesting;
+  ReportAtToken(c_, msg::kNestingTooDeep, {kMaxNesting});
+}
+
+// Every nested expression comes back here: parentheses, unary operators,
+// the arguments of calls and of abs, iif, min ... So this is the one place
+// that counts their depth.
 int32_t ParseOperand(ParseState& c, Operand& op) {
+  NestingLevel level(c);
   op.start = c.code.length;
   op.constant = 1;
   op.type = 0;
@@ -948,10 +1068,23 @@ int32_t ParseExpression(ParseState& c, Operand& op) {
   return op.type;
 }
 
-int32_t ParseNumeric(ParseState& c, Operand& op) {
+namespace {
+
+// A numeric expression whose value is only tested, as a condition is.
+int32_t ParseTested(ParseState& c, Operand& op) {
   Position first = TokenPosition(c);
   ParseExpression(c, op);
   if (!IsIntFamily(op.type)) ReportAt(c, msg::kNumericExpected, first);
+  return op.type;
+}
+
+}  // namespace
+
+// A number used as a value (an argument, a result, a count, an index): a
+// truth value is made 0 or 1, as and/or and comparisons give.
+int32_t ParseNumeric(ParseState& c, Operand& op) {
+  ParseTested(c, op);
+  NormalizeBool(c, op);
   return op.type;
 }
 
@@ -973,6 +1106,7 @@ int32_t ParseConstant(ParseState& c) {
 int32_t ParseStringOrNumeric(ParseState& c, Operand& op) {
   Position first = TokenPosition(c);
   ParseExpression(c, op);
+  NormalizeBool(c, op);
   if (BaseType(op.type) == TY_CHAR) CharToString(c, true, op);
   if (!IsIntFamily(op.type) && !IsStrFamily(op.type))
     ReportAt(c, msg::kStringOrNumericExpected, first);
@@ -1021,7 +1155,8 @@ void ParseParenthesized(ParseState& c, Operand& op, Position& first) {
 
 void CompileCondition(ParseState& c) {
   Position first = TokenPosition(c);
-  CompileNumeric(c);
+  Operand op;
+  ParseTested(c, op);
   if (c.body.conditionFlag == 0) ReportAt(c, msg::kComparisonRequired, first);
 }
 
@@ -1029,6 +1164,7 @@ void ParseListValue(ParseState& c, Operand& value, int32_t selectorType) {
   NextToken(c);
   Position at = TokenPosition(c);
   ParseExpression(c, value);
+  NormalizeBool(c, value);
   CheckSameFamily(c, at, value.type, selectorType);
 }
 
@@ -1048,21 +1184,18 @@ void CharToString(ParseState& c, bool emit, Operand& op) {
       EmitStringLiteral(c, 1, op.text);
     }
   } else if (emit) {
-    // A one-character temporary is no place to append to.
-    bool inA = c.body.temps.tempInA;
-    PushAccumulator(c);
-    LoadTempAddress(c, 1);
-    EmitOpcode(c, OP_SWAP);
-    StoreString(c, 1, TY_CHAR);
-    c.body.temps.tempInA = inA;
+    CharInAToString(c, op);
   }
 }
 
 void StringToChar(ParseState& c, bool emit, Operand& op) {
   if (BaseType(op.type) != TY_STRING) return;
   if (op.constant) {
-    op.value = op.text.empty() ? 0 : static_cast<unsigned char>(op.text[0]);
+    // Releasing the text clears the value too: the character is taken first
+    // and set after.
+    int32_t first = op.text.empty() ? 0 : static_cast<unsigned char>(op.text[0]);
     ReleaseOperand(op);
+    op.value = first;
     op.length = 1;
     if (emit) {
       SetCodeLength(c, op.start);
@@ -1086,7 +1219,7 @@ void ReleaseOperand(Operand& op) {
 }
 
 void NormalizeBool(ParseState& c, Operand& op) {
-  if (op.boolPending && op.type == TY_INTEGER) {
+  if (op.boolPending && BaseType(op.type) == TY_INTEGER) {
     EmitOpcode(c, OP_TOBOOL);
     op.type = TY_FLAG;
     op.boolPending = 0;
@@ -1102,34 +1235,20 @@ void ReEmitConstant(ParseState& c, Operand& op) {
 }
 
 void EmitCaseCompare(ParseState& c, bool swap, bool equality, Operand& value,
-                     Operand& selector) {
-  bool strings;
-  switch (BaseType(selector.type)) {
-    case TY_FLAG:
-    case TY_INTEGER: strings = false; break;
-    case TY_CHAR:
-      if (BaseType(value.type) == TY_STRING && value.length == 1) {
-        StringToChar(c, true, value);
-        strings = false;
-      } else if (BaseType(value.type) == TY_STRING) {
-        EmitOpcode(c, OP_SWAP);
-        CharToString(c, true, selector);
-        strings = true;
-      } else {
-        strings = false;
-      }
-      break;
-    case TY_STRING:
-      if (BaseType(value.type) == TY_CHAR) CharToString(c, true, value);
-      strings = true;
-      break;
-    default: return;
+                     const Operand& selector) {
+  ListComparison how = ConvertListValue(c, value, selector);
+  if (!how.known) return;
+  // A character selector compared with a string is made a string on top
+  // (SWAP): the selector's own code lies far back and stays as it is. The
+  // operands are then exchanged, which only an ordering must undo.
+  bool exchanged = false;
+  if (how.selectorToString) {
+    EmitOpcode(c, OP_SWAP);
+    CharInAToString(c, selector);
+    exchanged = true;
   }
-  if (swap) EmitOpcode(c, OP_SWAP);
-  if (equality)
-    EmitOpcode(c, strings ? OP_SEQ : OP_EQ);
-  else
-    EmitOpcode(c, strings ? OP_SLT : OP_LT);
+  if (equality ? swap : swap != exchanged) EmitOpcode(c, OP_SWAP);
+  EmitOpcode(c, ListCompareOpcode(how, equality));
 }
 
 }  // namespace zk::codegen

@@ -66,6 +66,6 @@ void ReEmitConstant(ParseState& c, Operand& op);
 // The comparison shared by `case` and `in`: the selector is on the stack,
 // the value in A. `equality`: EQ/SEQ, else LT/SLT; `swap` exchanges them first.
 void EmitCaseCompare(ParseState& c, bool swap, bool equality, Operand& value,
-                     Operand& selector);
+                     const Operand& selector);
 
 }  // namespace zk::codegen

@@ -151,6 +151,17 @@ void RemoveLastFixup(ParseState& c) {
   t.entries.pop_back();
 }
 
+void CancelFixupsFrom(FixupTable& table, int32_t position) {
+  // Entries stand in the order of their origins: the cut ones are last.
+  std::vector<Fixup>& e = table.entries;
+  while (!e.empty()) {
+    const Fixup& f = e.back();
+    bool cut = f.origin == kMarkerOrigin ? f.dest > position : f.origin >= position;
+    if (!cut) break;
+    e.pop_back();
+  }
+}
+
 void ResolvePlaceholder(FixupTable& table, int32_t key, int32_t position) {
   for (Fixup& f : table.entries)
     if (f.active && f.dest == key) f.dest = position;

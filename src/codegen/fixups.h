@@ -70,6 +70,9 @@ int32_t NewPlaceholder(ParseState& c, FixupTable& table);
 // The table jumps go to in the current context: global at the top level.
 FixupTable& CurrentFixups(ParseState& c);
 void RemoveLastFixup(ParseState& c);
+// Removes the entries made for code from `position` on, which was cut
+// away: their operands and targets are gone.
+void CancelFixupsFrom(FixupTable& table, int32_t position);
 void ResolvePlaceholder(FixupTable& table, int32_t key, int32_t position);
 bool IsJumpTarget(ParseState& c, int32_t position);
 // Moves every recorded position behind `position` by `delta`: the origins

@@ -8,7 +8,7 @@ void AddVariableSize(ParseState& c, int32_t size) { AddMapTotal(c, MAP_VARIABLE,
 
 void AddMapTotal(ParseState& c, int kind, int32_t size) {
   if (!c.options.writeMap) return;
-  c.map.totals[kind] = static_cast<int16_t>(c.map.totals[kind] + size);
+  c.map.totals[kind] += size;
 }
 
 void AddMapLine(ParseState& c, int kind, const std::string& name, int32_t code, int32_t stack) {

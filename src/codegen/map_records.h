@@ -24,6 +24,27 @@ enum MapKind : int {
 
 constexpr int kMapKindCount = 11;
 
+// How the map file shows a kind: its label (9 characters) and whether the
+// summary lists its total (the command maps' only in internal mode).
+struct MapKindInfo {
+  const char* label;
+  bool inSummary;
+};
+
+constexpr MapKindInfo kMapKinds[kMapKindCount] = {
+    {"Unknown: ", false},  // MAP_UNKNOWN
+    {"Label:   ", false},  // MAP_LABEL
+    {"Proc:    ", true},   // MAP_PROC
+    {"Binary:  ", true},   // MAP_BINARY
+    {"Publics: ", true},   // MAP_PUBLICS
+    {"KeyDef:  ", true},   // MAP_KEYDEF
+    {"CmdMap:  ", false},  // MAP_CMDMAP
+    {"Menu:    ", true},   // MAP_MENU
+    {"Help:    ", true},   // MAP_HELP
+    {"Data:    ", true},   // MAP_DATA
+    {"Variable:", true},   // MAP_VARIABLE
+};
+
 // One definition's line of the map: its kind, name, code size and stack
 // size, and whether a public declaration was being read.
 struct MapLine {
@@ -35,7 +56,9 @@ struct MapLine {
 };
 
 struct MapRecords {
-  int16_t totals[kMapKindCount] = {};  // code bytes per MapKind
+  // Code bytes per MapKind. The code and the tables beside it can pass
+  // 32767 bytes: the totals are kept (and shown) in full.
+  int32_t totals[kMapKindCount] = {};
   std::vector<MapLine> lines;          // in the order the definitions ended
 };
 

@@ -32,10 +32,17 @@ struct BodyState {
   int32_t breakTarget = 0;     // where `break` jumps (a placeholder); 0 outside loops
   int32_t continueTarget = 0;  // where `continue` jumps; 0 outside loops
   bool exitMarked = false;     // a break, goto, halt or return was compiled
+  // A short-circuit jump of this body lands at this offset: the instruction
+  // that ends here must keep its length and effect, so no rewrite may touch
+  // it. A body's own: the offsets of an earlier body, compacted since, mean
+  // nothing in this one.
+  int32_t landing = -1;
 };
 
 struct ParseState : frontend::FrontState {
   using FrontState::FrontState;
+
+  int nesting = 0;  // open levels of expressions and statements (NestingLevel)
 
   CodeBuffer code;
   FixupTable globalFixups;  // absolute references, patched at the end of the run
@@ -49,6 +56,27 @@ struct ParseState : frontend::FrontState {
   MapRecords map;
   // The editor's settings as the configuration section leaves them.
   decls::SettingsImage settings = decls::DefaultSettingsImage();
+
+  bool IsBuiltinCommand(std::string_view name) const override;
+};
+
+// Expressions and statements are compiled by recursion. Their depth is
+// bounded far below what the stack holds (each level takes well under 2 KB,
+// in the sanitizer build too), so that a source nested without end gets a
+// message and the finish step instead of a crash.
+constexpr int kMaxNesting = 500;
+
+// One level of nesting for as long as it lives; the level past kMaxNesting
+// is the fatal "Nesting exceeds %d levels".
+class NestingLevel {
+ public:
+  explicit NestingLevel(ParseState& c);
+  ~NestingLevel() { --c_.nesting; }
+  NestingLevel(const NestingLevel&) = delete;
+  NestingLevel& operator=(const NestingLevel&) = delete;
+
+ private:
+  ParseState& c_;
 };
 
 }  // namespace zk::codegen

@@ -1,5 +1,7 @@
 #include "codegen/statements.h"
 
+#include <vector>
+
 #include "base/text.h"
 #include "codegen/builtins.h"
 #include "codegen/calls.h"
@@ -112,27 +114,33 @@ void IdentifierStatement(ParseState& c) {
   ExpectToken(c, TK_COLON);
 }
 
+// A chain of `elseif` branches is one statement, compiled branch after
+// branch in a loop: a long chain nests no deeper than a single `if`. The
+// jumps to the end are resolved last branch first.
 void IfStatement(ParseState& c) {
-  bool isIf = c.lex.token.kind == TK_IF;
-  NextToken(c);
-  CompileCondition(c);
-  int32_t f = EmitJump(c, true, kNewPlaceholder, OP_JF);
-  CompileStatements(c);
-  if (c.lex.token.kind == TK_ELSE) {
+  std::vector<int32_t> toEnd;
+  for (;;) {
     NextToken(c);
-    int32_t j = EmitJump(c, false, kNewPlaceholder, OP_JMP);
-    Resolve(c, f);
+    CompileCondition(c);
+    int32_t f = EmitJump(c, true, kNewPlaceholder, OP_JF);
     CompileStatements(c);
-    Resolve(c, j);
-  } else if (c.lex.token.kind == TK_ELSEIF) {
-    int32_t j = EmitJump(c, false, kNewPlaceholder, OP_JMP);
-    Resolve(c, f);
-    IfStatement(c);
-    Resolve(c, j);
-  } else {
+    if (c.lex.token.kind == TK_ELSE) {
+      NextToken(c);
+      int32_t j = EmitJump(c, false, kNewPlaceholder, OP_JMP);
+      Resolve(c, f);
+      CompileStatements(c);
+      Resolve(c, j);
+      break;
+    }
+    if (c.lex.token.kind != TK_ELSEIF) {
+      Resolve(c, f);
+      break;
+    }
+    toEnd.push_back(EmitJump(c, false, kNewPlaceholder, OP_JMP));
     Resolve(c, f);
   }
-  if (isIf) ExpectKeyword(c, TK_ENDIF);
+  for (auto j = toEnd.rbegin(); j != toEnd.rend(); ++j) Resolve(c, *j);
+  ExpectKeyword(c, TK_ENDIF);
 }
 
 void WhileStatement(ParseState& c) {
@@ -291,6 +299,7 @@ void CaseStatement(ParseState& c) {
   NextToken(c);
   Operand selector;
   ParseExpression(c, selector);
+  NormalizeBool(c, selector);
   c.body.temps.tempMark = c.body.temps.tempTop;
   PushAccumulator(c);
   int32_t noMatch = kNewPlaceholder, match = kNewPlaceholder, rangeFail = kNewPlaceholder;
@@ -479,6 +488,7 @@ bool IsTerminator(ParseState& c) {
 }
 
 int CompileStatements(ParseState& c) {
+  NestingLevel level(c);
   while (!IsTerminator(c)) {
     StatementStart(c);
     int k = c.lex.token.kind;
@@ -634,7 +644,7 @@ void CompileAssignment(ParseState& c, bool subscriptAllowed, Symbol& s) {
   PushTargetAddress(c, s, array, at);
   Operand value;
   ParseExpression(c, value);
-  if (value.type == TY_INTEGER && value.boolPending) EmitOpcode(c, OP_TOBOOL);
+  NormalizeBool(c, value);
   StoreValue(c, s, substring, value);
   CheckSameFamily(c, at, s.type, value.type);
   s.flags |= SF_SET;
@@ -826,6 +836,8 @@ void DeclareRegister(ParseState& c) {
     m->type = TY_INTEGER;
     m->flags = SF_MEMBER;
     m->size = kIntSize;
+    m->debugSource = reg->debugSource;
+    m->debugScope = reg->debugScope;
     if (global) {
       m->address = c.code.length;
       EmitZeros(c, kIntSize);

@@ -148,13 +148,8 @@ void CompileSetting(ParseState& c) {
 
 }  // namespace
 
-void IndexEditorVariables(frontend::FrontState& c) {
-  BuildNameIndex(c.sym.variableIndex, kEditorVariables, kEditorVariableCount);
-}
-
-const EditorVariable* FindEditorVariable(const frontend::FrontState& c, const std::string& name) {
-  int row = FindInIndex(c, c.sym.variableIndex, name);
-  return row < 0 ? nullptr : &kEditorVariables[row];
+const EditorVariable* FindEditorVariable(const frontend::FrontState& c, std::string_view name) {
+  return FindEditorVariable(c.internalMode, name);
 }
 
 int32_t SlotNumber(const EditorVariable& v) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zk::codegen {
 struct ParseState;
@@ -18,12 +19,9 @@ using codegen::ParseState;
 
 struct EditorVariable;
 
-// Prepares the name look-up of the editor-variable table (at the start of
-// a run).
-void IndexEditorVariables(frontend::FrontState& c);
 // The variable named `name` without regard to case, or nullptr (also for
 // internal-only names outside internal mode).
-const EditorVariable* FindEditorVariable(const frontend::FrontState& c, const std::string& name);
+const EditorVariable* FindEditorVariable(const frontend::FrontState& c, std::string_view name);
 
 // `config` ... `endconfig`, with the current token at `config`: switches
 // the unit to an interface (unless -c keeps an internal source a macro)

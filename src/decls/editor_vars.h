@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace zk::decls {
 
@@ -29,6 +30,9 @@ struct EditorVariable {
 
 constexpr int kEditorVariableCount = 278;
 extern const EditorVariable kEditorVariables[kEditorVariableCount];
+// The variable named `name` without regard to case, or nullptr (also for
+// internal-only names outside internal mode).
+const EditorVariable* FindEditorVariable(bool internalMode, std::string_view name);
 
 // Layout of the settings image.
 constexpr int32_t kSettingsImageSize = 3668;

@@ -5,10 +5,11 @@
 #include "decls/editor_vars.h"
 
 #include "base/codes.h"
+#include "frontend/symbols.h"
 
 namespace zk::decls {
 
-const EditorVariable kEditorVariables[kEditorVariableCount] = {
+constexpr EditorVariable kEditorVariables[kEditorVariableCount] = {
     {0, "AltBlockAttr",           VA_NO_SET|VA_NO_QUERY,           TY_INTEGER, kNoStorage, ""},
     {0, "AltCurrWinBorderAttr",   VA_NO_SET|VA_NO_QUERY,           TY_INTEGER, kNoStorage, ""},
     {0, "AltCursorAttr",          VA_NO_SET|VA_NO_QUERY,           TY_INTEGER, kNoStorage, ""},
@@ -288,5 +289,14 @@ const EditorVariable kEditorVariables[kEditorVariableCount] = {
     {0, "Y1",                     0,                               TY_INTEGER, 0xE1E,     nullptr},
     {0, "ZeroBasedTab",           0,                               TY_FLAG,    0xDA2,     nullptr},
 };
+
+static_assert(frontend::SortedNameTable(kEditorVariables),
+              "names sorted without regard to case, each once, at most 31 letters");
+constexpr auto kEditorVariableIndex = frontend::MakeNameHashIndex<1024>(kEditorVariables);
+
+const EditorVariable* FindEditorVariable(bool internalMode, std::string_view name) {
+  int row = frontend::FindTableName(kEditorVariables, kEditorVariableIndex, name, internalMode);
+  return row < 0 ? nullptr : &kEditorVariables[row];
+}
 
 }  // namespace zk::decls

@@ -13,6 +13,7 @@
 #include "codegen/state.h"
 #include "codegen/statements.h"
 #include "decls/keys.h"
+#include "decls/menus.h"
 #include "decls/unit.h"
 
 namespace zk::decls {
@@ -292,7 +293,9 @@ void CompileCmdMap(ParseState& c) {
     NextToken(c);
     ExpectToken(c, TK_EQUALS);
     if (which == kCmdMapFlagsOption) {
-      options[which] = static_cast<uint16_t>(codegen::ParseConstant(c));
+      Position at = TokenPosition(c);
+      options[which] = static_cast<uint16_t>(
+          RecordFieldValue(c, at, codegen::ParseConstant(c), kCmdMapNoOption));
     } else if (which == kCmdMapKeydefOption) {
       // The option names a word in the code that receives the keydef's
       // offset in the key area once the tables are written.

@@ -91,21 +91,9 @@ int32_t& FieldOf(MenuOptions& o, OptionField f) {
   return o.width;
 }
 
-// A value for a field of `mask` bits (0xFF, 0xFFFF) of the record, which
-// may be written as a signed or an unsigned number; it is kept as the
-// field holds it. One that no such field can hold is refused.
-int32_t FieldValue(ParseState& c, const Position& at, int32_t v, int32_t mask) {
-  int32_t low = -(mask + 1) / 2;
-  if (v < low || v > mask) {
-    ReportAt(c, msg::kValueOutOfRange, at);
-    v = std::clamp(v, low, mask);
-  }
-  return v & mask;
-}
-
 int32_t FieldConstant(ParseState& c, int32_t mask) {
   Position at = TokenPosition(c);
-  return FieldValue(c, at, codegen::ParseConstant(c), mask);
+  return RecordFieldValue(c, at, codegen::ParseConstant(c), mask);
 }
 
 // An integer known now, or else the routine that computes it.
@@ -228,8 +216,16 @@ uint32_t ParseCloseField(ParseState& c, MenuItem& item) {
       }
     }
   }
+  Position at = TokenPosition(c);
   ComputedValue v = NumericOrRoutine(c);
-  if (v.constant) return static_cast<uint32_t>(v.value);
+  if (v.constant) {
+    uint32_t bits = static_cast<uint32_t>(v.value);
+    if (bits & kItemLayoutMask) {
+      ReportAt(c, msg::kValueOutOfRange, at);
+      bits &= ~kItemLayoutMask;
+    }
+    return bits;
+  }
   item.flags |= MI_CLOSE_ROUTINE;
   item.closeRoutine = v.routine;
   return MI_DONT_CLOSE;
@@ -347,6 +343,15 @@ int32_t EmitMenuRecord(ParseState& c, const std::string& name, MenuOptions& o,
 
 }  // namespace
 
+int32_t RecordFieldValue(ParseState& c, const Position& at, int32_t v, int32_t mask) {
+  int32_t low = -(mask + 1) / 2;
+  if (v < low || v > mask) {
+    ReportAt(c, msg::kValueOutOfRange, at);
+    v = std::clamp(v, low, mask);
+  }
+  return v & mask;
+}
+
 HotkeyText ProcessHotkeys(const std::string& text) {
   HotkeyText r;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -432,7 +437,7 @@ void ParseMenuOptions(ParseState& c, int mask, MenuOptions& o) {
         Position at = TokenPosition(c);
         ComputedValue v = NumericOrRoutine(c);
         if (v.constant) {
-          o.history = FieldValue(c, at, v.value, e->limit);
+          o.history = RecordFieldValue(c, at, v.value, e->limit);
         } else {
           o.history = 0;
           o.flags |= MF_HISTORY_ROUTINE;

@@ -75,6 +75,11 @@ enum MenuItemFlag : uint32_t {
   MI_CLOSE_ROUTINE = 0x10000000,  // the closing behaviour is computed
 };
 constexpr uint32_t kItemCloseMask = 0x001F0000;
+// The bits that say which fields follow in the item's record. A constant
+// closing value is stored among the item's flags as it is (so the state
+// bits below the closing ones may be written with it), but never these.
+constexpr uint32_t kItemLayoutMask =
+    MI_HELP | MI_ACTION | MI_VALUE | MI_VALUE_INTEGER | MI_CLOSE_ROUTINE;
 
 // The words of an item's closing field, in the order of the item flags.
 struct CloseKeyword {
@@ -151,6 +156,10 @@ Symbol* DeclareMenu(ParseState& c);
 void ParseMenuOptions(ParseState& c, int mask, MenuOptions& o);
 // The 10-byte header at `at`.
 void WriteRecordHeader(ParseState& c, int32_t at, uint8_t marker, const MenuOptions& o);
+// A constant for a field of `mask` bits (0xFF, 0xFFFF) of a record, which
+// may be written as a signed or an unsigned number; it is kept as the
+// field holds it. One that no such field can hold is refused (223).
+int32_t RecordFieldValue(ParseState& c, const Position& at, int32_t v, int32_t mask);
 // A constant string for a record: its code is not kept, and (with `cut`)
 // a text longer than a length byte holds is cut with a warning. `constant`
 // tells whether a constant string was found.

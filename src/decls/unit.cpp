@@ -13,7 +13,6 @@
 #include "decls/keydefs.h"
 #include "decls/menus.h"
 #include "frontend/directives.h"
-#include "platform/platform.h"
 
 namespace zk::decls {
 
@@ -303,6 +302,7 @@ void CompileBinary(ParseState& c) {
   ReportAtToken(c, msg::kNotSupportedWin32, {"Binary", ""});
   c.unit.externalMode = true;
   NextToken(c);
+  int32_t start = c.code.length;
   while (c.code.length % kBinaryAlign != 0 && c.code.length < c.code.capacity)
     EmitByte(c, kBinaryFill);
   int32_t base = c.code.length;
@@ -360,21 +360,33 @@ void CompileBinary(ParseState& c) {
     }
     ExpectKeyword(c, TK_END);
   }
+  codegen::AddMapLine(c, MAP_BINARY, fileName, c.code.length - start,
+                      c.unit.paramBytes + c.unit.localBytes);
   c.unit.externalMode = false;
 }
 
-// The first description line is kept in a field of 256 bytes.
+// The first description line is kept in a field of 256 bytes; the later
+// ones are packed, whose length field holds 255.
 constexpr size_t kFirstDescriptionMax = 256;
+constexpr size_t kPackedDescriptionMax = 255;
 
-// At a top-level `$`: the rest of the line is a description line.
+// At a top-level `$`: the rest of the line is a description line. A line
+// longer than its field is cut there, with a warning.
 void HandleDollarLine(ParseState& c) {
+  Position at = TokenPosition(c);
   ReadRestOfLine(c);
   UnitState& u = c.unit;
+  std::string line = c.lex.token.text;
+  size_t limit = u.descriptionTaken ? kPackedDescriptionMax : kFirstDescriptionMax;
+  if (line.size() > limit) {
+    ReportAt(c, msg::kStringTruncated, at);
+    line.resize(limit);
+  }
   if (!u.descriptionTaken) {
-    u.firstDescription = c.lex.token.text.substr(0, kFirstDescriptionMax);
+    u.firstDescription = line;
     u.descriptionTaken = true;
   } else {
-    u.descriptionLines.push_back(c.lex.token.text);
+    u.descriptionLines.push_back(line);
   }
   NextToken(c);
 }
@@ -433,6 +445,11 @@ Symbol* CompileProcedureHeaderStart(ParseState& c) {
 
 Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
   UnitState& u = c.unit;
+  // Only a body that is compiled is code: a forward declaration and the
+  // functions of dll and binary blocks leave nothing to show in the map
+  // or the debugger.
+  bool body = !u.forwardMode && !u.externalMode;
+  if (body) codegen::AddLineRecord(c);
   ExpectKeyword(c, TK_PROC);
   bool pascal = false;
   if (u.externalMode &&
@@ -442,6 +459,7 @@ Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
   }
   std::string name = c.lex.token.text;
   Position namePos = TokenPosition(c);
+  int32_t nameSource = c.lex.token.sourceIndex;
   bool existed = false;
   Symbol* s = DeclareRoutine(c, resultType, SK_PROC, &existed);
   if (!pascal) s->flags |= SF_NOT_PASCAL;
@@ -454,7 +472,12 @@ Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
   s->params = desc;
   s->size = paramBytes;
 
-  if (!u.forwardMode && !u.externalMode) {
+  if (body) {
+    if (c.options.debugInfo) {
+      s->debugScope = c.debug.procedureNumber;
+      s->debugSource = nameSource;
+    }
+    codegen::CountParameters(c, desc ? desc->Count() : 0);
     u.declContext = CTX_PROC;
     u.currentProc = s;
     s->flags |= SF_DEFINED | SF_ASSIGNED;
@@ -463,10 +486,18 @@ Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
     codegen::ResetTemps(c);
     codegen::CompileLocalDeclarations(c);
     codegen::CompileStatements(c);
+    codegen::AddLineRecord(c);
   }
   EndProcedure(c, resultType, name);
+  if (body) {
+    codegen::AddMapLine(c, MAP_PROC, s->name, u.procLength,
+                        u.paramBytes + u.localBytes + c.body.temps.tempMax);
+    if (c.options.debugInfo) {
+      s->debugEnd = s->address + u.procLength - 1;
+      ++c.debug.procedureNumber;
+    }
+  }
   u.currentProc = nullptr;
-  platform::YieldProcessor();
   return s;
 }
 
@@ -535,6 +566,8 @@ void SizeFrame(ParseState& c) {
 void EndProcedure(ParseState& c, int32_t resultType, const std::string& name) {
   if (c.unit.declContext == CTX_PROC) CheckReturnValue(c, resultType, name);
   EndBody(c);
+  if (!c.unit.forwardMode && !c.unit.externalMode)
+    codegen::RecordVariables(c, c.sym.local, c.debug.procedureNumber);
   ReleaseScope(c, false, !c.unit.forwardMode);
   codegen::ResolveFixups(c, false);
   SizeFrame(c);

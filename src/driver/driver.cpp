@@ -14,7 +14,10 @@
 #include "frontend/lexer.h"
 #include "frontend/predefined.h"
 #include "frontend/symbols.h"
+#include "output/binding_source.h"
+#include "output/debug_info.h"
 #include "output/macro_file.h"
+#include "output/map_file.h"
 #include "platform/platform.h"
 
 namespace zk::driver {
@@ -82,31 +85,67 @@ MenuResult AskUser(DriverState& c) {
   }
 }
 
-// Starts one child run with the words of `vec`; false when it could not start.
-bool RunChild(DriverState& c, const std::vector<std::string>& vec) {
+// Starts one child run with the words of `vec` and waits for it. Returns
+// its exit status, or -1 when it could not be started.
+int RunChild(DriverState& c, const std::vector<std::string>& vec) {
   c.console->Flush();
   std::vector<std::string> args = vec;
   // The quotes only group the path on a command line; the child sees it bare.
   args[0] = WithoutQuotes(args[0]);
   int error = 0;
-  if (platform::SpawnAndWait(c.selfPath, args, error) < 0 && error != 0) {
+  int status = platform::SpawnAndWait(c.selfPath, args, error);
+  if (status < 0) {
     PutText(c, Format(text::kSpawnError, {error, c.selfPath}));
-    return false;
+    return -1;
   }
-  return true;
+  return status;
 }
 
-std::vector<std::string> SplitWords(const std::string& text) {
-  std::vector<std::string> words;
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && text[i] == ' ') ++i;
-    size_t j = i;
-    while (j < text.size() && text[j] != ' ') ++j;
-    if (j > i) words.push_back(text.substr(i, j - i));
-    i = j;
+// A child's result joins the parent's exit status: scripts and make see the
+// worst of all. A child that could not be started, or that ended other than
+// by returning a status of its own (a signal), counts as an error.
+void TakeChildStatus(DriverState& c, int status) {
+  int level = status < 0 || status > 2 ? 2 : status;
+  if (level > c.diag.exitLevel) c.diag.exitLevel = level;
+}
+
+// An entry of a list or a pattern names one file, blanks and all. A child
+// would read a name that begins like an option as one, so such a name is
+// written as a path that leads to the same file.
+std::string AsSourceArgument(const std::string& entry) {
+  if (!IsOption(entry)) return entry;
+  return entry[0] == '/' ? "/" + entry : "./" + entry;
+}
+
+// Every file the run may write, apart from work files.
+std::vector<std::string> OutputNames(DriverState& c) {
+  const CompileOptions& o = c.options;
+  const FileNames& n = c.names;
+  std::vector<std::string> names;
+  if (o.burnIn) {
+    if (o.separateFiles) {
+      names.push_back(DirectoryOf(n.editorName) + kInterfaceFileName);
+      names.push_back(DirectoryOf(n.editorName) + kSettingsFileName);
+    } else if (!n.editorName.empty()) {
+      names.push_back(n.editorName);
+    }
+  } else {
+    names.push_back(n.outputName);
   }
-  return words;
+  if (o.bindingSource) {
+    names.push_back(n.headerName);
+    if (o.debugInfo) names.push_back(CompleteName(true, ".mac", n.sourceName, ""));
+  }
+  if (o.writeMap) names.push_back(n.mapName);
+  return names;
+}
+
+// A source named like one of its outputs (x.mac, or x.c with -a) would be
+// overwritten by a good compile and removed by a failed one.
+void RefuseOutputOverSource(DriverState& c) {
+  for (const std::string& name : OutputNames(c))
+    if (platform::SameFile(name, c.names.sourceName))
+      ReportNoPos(c, msg::kOutputIsSource, {name});
 }
 
 void ShowDefines(DriverState& c) {
@@ -135,8 +174,6 @@ bool AskFileName(DriverState& c, std::string& name, const std::string& prompt) {
 void StartUp(DriverState& c) {
   frontend::EnterPredefinedSymbols(c);
   frontend::EnterSpecialNames(c);
-  codegen::IndexBuiltins(c);
-  decls::IndexEditorVariables(c);
   frontend::InitReservedWords(c);
   if (!c.console->IsConsole()) c.options.noPrompt = true;
 }
@@ -172,6 +209,8 @@ RunMode ParseCommandLine(DriverState& c, const std::vector<std::string>& args) {
       case 'i': o.forceInternal = true; break;
       case '-':
         if (base::EqualsNoCase(value, "show_defines")) return RunMode::ShowDefines;
+        if (base::EqualsNoCase(value, "version")) return RunMode::ShowVersion;
+        if (base::EqualsNoCase(value, "help")) return RunMode::ShowHelp;
         break;
       case 'a': o.bindingSource = true; break;
       case 'c': o.configAsMacro = true; break;
@@ -224,16 +263,26 @@ void CompileOne(DriverState& c) {
   ShowLine(c, "");
   FileHeader(c, 0);
   NameOutputs(c);
-  NameMap(c);
+  if (c.options.writeMap) NameMap(c);
+  RefuseOutputOverSource(c);
+  if (c.options.writeMap) output::CreateMapFile(c);
 
   decls::CompileUnit(c);
   c.unit.declContext = CTX_TOP;
   if (!c.options.bindingSource) output::RecordPublics(c);
   decls::EmitKeyTables(c);
+  codegen::RecordVariables(c, c.sym.global, 0);
   frontend::ReleaseScope(c, true, !c.unit.forwardMode);
   output::FinishPublicsBlock(c);
   codegen::ResolveFixups(c, true);
   decls::FinishMenus(c);
+  // Every output below is written only after a compile without errors;
+  // the map, created before the unit, is deleted by finish otherwise.
+  if (c.options.bindingSource) {
+    output::WriteBindingSource(c);
+    if (c.internalMode && c.options.debugInfo) output::WriteDebugOnlyFile(c);
+  }
+  if (c.options.writeMap) output::WriteMap(c);
   if (!c.options.bindingSource) output::WriteOutputs(c);
 }
 
@@ -243,14 +292,17 @@ std::vector<std::string> ExpandListArgument(DriverState& c, const std::string& a
     int slot = frontend::OpenSource(c, false, 0, 0, 0, arg.substr(1));
     if (slot < 0) return entries;
     while (c.files.slots[slot].isOpen && c.source.Current().currentChar != frontend::kEndOfFile) {
+      // A line names one file; blanks around the name are not part of it.
       std::string line = frontend::ReadLineInto(c, 254);
-      if (!line.empty()) entries.push_back(line);
+      size_t from = line.find_first_not_of(" \t");
+      if (from == std::string::npos) continue;
+      entries.push_back(line.substr(from, line.find_last_not_of(" \t") + 1 - from));
     }
     CloseFile(c, slot);
     return entries;
   }
   std::string dir = arg.substr(0, FileNamePart(arg));
-  for (const platform::FoundEntry& e : platform::FindEntries(arg)) {
+  for (const platform::FoundEntry& e : platform::FindEntries(arg, &c.files.searches)) {
     std::string path = Bounded(dir + e.name);
     if (path.find('.') == std::string::npos) path = Bounded(path + ".s");
     entries.push_back(path);
@@ -271,21 +323,28 @@ void CompileMany(DriverState& c, const std::vector<std::string>& args) {
     }
     if (arg[0] != '@' && !HasWildcard(arg)) {
       vec.push_back(arg);
-      if (!RunChild(c, vec)) return;
+      int status = RunChild(c, vec);
+      TakeChildStatus(c, status);
+      if (status < 0) return;
       burnPending = false;
       vec.resize(3);
       continue;
     }
     if (burnPending) {
       PutText(c, text::kCantBurninMultiple);
+      c.diag.exitLevel = 2;
       return;
     }
     std::vector<std::string> entries = ExpandListArgument(c, arg);
     if (entries.empty()) ReportNoPos(c, msg::kNoFilesMatching, {arg});
+    // The options written before the list or pattern apply to each of its
+    // files, as they would to a source named on its own.
     for (const std::string& entry : entries) {
-      std::vector<std::string> child(vec.begin(), vec.begin() + 3);
-      for (const std::string& w : SplitWords(entry)) child.push_back(w);
-      if (!RunChild(c, child)) return;
+      std::vector<std::string> child = vec;
+      child.push_back(AsSourceArgument(entry));
+      int status = RunChild(c, child);
+      TakeChildStatus(c, status);
+      if (status < 0) return;
     }
     vec.resize(3);
   }
@@ -295,11 +354,20 @@ int Finish(DriverState& c) {
   if (c.finished) return c.diag.exitLevel;
   c.finished = true;
   CloseAllFiles(c);
-  if (!c.macroFileOpened && c.sourceOpened && !c.options.burnIn && c.diag.exitLevel >= 2 &&
-      !c.names.outputName.empty()) {
-    int error = platform::RemoveFile(c.names.outputName);
-    if (error != 0 && !platform::IsNotFoundError(error))
-      ReportNoPos(c, msg::kErrorErasing, {c.names.outputName});
+  // No stale compiled file or map stays beside a source that failed (the
+  // binding source is a pair: its declarations go with the definitions). A
+  // name that does not exist needs no erasing (on a read-only file system the
+  // removal would fail even then), and the source itself is never taken for it.
+  if (!c.macroFileOpened && c.sourceOpened && !c.options.burnIn && c.diag.exitLevel >= 2) {
+    for (const std::string* stale : {&c.names.outputName, &c.names.headerName, &c.names.mapName}) {
+      if (stale->empty() || (stale == &c.names.headerName && !c.options.bindingSource) ||
+          (stale == &c.names.mapName && !c.options.writeMap))
+        continue;
+      if (!platform::PathExists(*stale) || platform::SameFile(*stale, c.names.sourceName)) continue;
+      int error = RemovePath(c, *stale);
+      if (error != 0 && !platform::IsNotFoundError(error))
+        ReportNoPos(c, msg::kErrorErasing, {*stale});
+    }
   }
   if (c.diag.linePending) NewLine(c);
   c.console->Flush();
@@ -318,6 +386,14 @@ int Run(DriverState& c, const std::vector<std::string>& args) {
       case RunMode::CompileOne: CompileOne(c); break;
       case RunMode::CompileMany: CompileMany(c, args); break;
       case RunMode::ShowDefines: ShowDefines(c); break;
+      case RunMode::ShowVersion:
+        // Asked for by name, the banner is shown even after -q.
+        if (!c.diag.bannerShown || c.options.quiet) {
+          c.options.quiet = false;
+          ShowBanner(c);
+        }
+        break;
+      case RunMode::ShowHelp: ShowUsage(c); break;
       case RunMode::Stop:
         ShowUsage(c);
         result = 2;

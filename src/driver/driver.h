@@ -15,6 +15,8 @@ enum class RunMode {
   CompileOne = 1,
   CompileMany = 2,
   ShowDefines = 3,
+  ShowVersion = 4,  // --version: the banner, exit status 0
+  ShowHelp = 5,     // --help: the usage text, exit status 0
   Stop = 201,
 };
 

@@ -59,7 +59,7 @@ void HandleDirective(FrontState& c, int directive, const Position& hash) {
       NextToken(c);
       std::string name;
       ReadFileName(c, true, name);
-      bool exists = !platform::FindEntries(name).empty();
+      bool exists = !platform::FindEntries(name, &c.files.searches).empty();
       OpenSection(c, directive == D_IFEXIST ? exists : !exists, true, hash);
       break;
     }

@@ -1,9 +1,11 @@
 #include "frontend/lexer.h"
 
 #include <array>
+#include <cstring>
 
 #include "base/text.h"
 #include "frontend/constants.h"
+#include "frontend/reserved.h"
 #include "frontend/state.h"
 #include "frontend/symbols.h"
 
@@ -12,8 +14,6 @@ namespace zk::frontend {
 namespace {
 
 using base::EqualsNoCase;
-using base::IsDigit;
-using base::IsLetter;
 using base::StrToInt;
 
 // What a character starts; each class has a token kind and a handler.
@@ -82,9 +82,33 @@ constexpr std::array<CharClass, 257> kClasses = MakeClassTable();
 
 const CharClass& ClassOf(int ch) { return kClasses[ch < 0 || ch > 256 ? 0 : ch]; }
 
+// Byte tests of the scanning loops, one table look-up each.
+enum ByteBits : uint8_t { B_WORD = 1, B_BLANK = 2, B_LINE_END = 4, B_STAR = 8 };
+
+constexpr std::array<uint8_t, 256> MakeByteBits() {
+  std::array<uint8_t, 256> t{};
+  for (int ch = 0; ch < 256; ++ch) {
+    if (kClasses[ch].handler == H_IDENT || kClasses[ch].handler == H_NUMBER) t[ch] |= B_WORD;
+    if (kClasses[ch].handler == H_BLANK) t[ch] |= B_BLANK;
+    if (kClasses[ch].handler == H_LINE_END) t[ch] |= B_LINE_END;
+  }
+  t['*'] |= B_STAR;
+  return t;
+}
+
+constexpr std::array<uint8_t, 256> kByteBits = MakeByteBits();
+
+constexpr std::array<unsigned char, 256> MakeFoldTable() {
+  std::array<unsigned char, 256> t{};
+  for (int ch = 0; ch < 256; ++ch) t[ch] = FoldChar(static_cast<unsigned char>(ch));
+  return t;
+}
+
+constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
+
 int Cur(FrontState& c) { return c.source.Current().currentChar; }
 
-bool IsWordChar(int ch) { return IsLetter(ch) || IsDigit(ch) || ch == '_'; }
+bool Has(int ch, uint8_t bits) { return ch >= 0 && ch < 256 && (kByteBits[ch] & bits); }
 
 bool IsLineEnd(int ch) { return ch == 10 || ch == 13; }
 
@@ -93,18 +117,123 @@ void StoreChar(Token& t, int ch) {
   ++t.length;
 }
 
+// The reader keeps the current character and, in `position`, the index of
+// the next byte of the block (the block's bytes are buffer[1..count]); while
+// the current character comes from the block it is buffer[position - 1].
+// Scanning loops run over the block and then move the reader past what they
+// used in one step; only a run that reaches the end of the block goes
+// through ReadNextChar, which refills, ends the file or returns to the
+// includer. (When a source ends its block is emptied, so a closed file has
+// no bytes here.)
+
+// The current character and the rest of the block after it, or 0.
+[[gnu::always_inline]] inline int Available(SourceReader& s, const uint8_t*& p) {
+  if (s.currentChar == kEndOfFile || s.position > s.count + 1) return 0;
+  p = s.buffer.data() + s.position - 1;
+  return s.count - s.position + 2;
+}
+
+// Consumes `n` characters (1 <= n <= what Available gave), as n calls of
+// ReadNextChar would.
+[[gnu::always_inline]] inline void Consume(FrontState& c, SourceReader& s, int n, int available) {
+  if (n < available) {
+    s.position += n;
+    s.column += n;
+    s.currentChar = s.buffer[static_cast<size_t>(s.position - 1)];
+    return;
+  }
+  s.position += n - 1;
+  s.column += n - 1;
+  ReadNextChar(c);
+}
+
+// The next character.
+[[gnu::always_inline]] inline void Advance(FrontState& c) {
+  SourceReader& s = c.source.Current();
+  if (s.position <= s.count) {
+    s.currentChar = s.buffer[static_cast<size_t>(s.position++)];
+    ++s.column;
+    return;
+  }
+  ReadNextChar(c);
+}
+
+// Consumes the characters from the current one on while they have (kWhile)
+// or lack (!kWhile) any of `bits`, or until the end of the file.
+template <bool kWhile>
+void Skip(FrontState& c, uint8_t bits) {
+  for (;;) {
+    SourceReader& s = c.source.Current();
+    const uint8_t* p = nullptr;
+    int available = Available(s, p);
+    if (available == 0) {
+      if (Cur(c) == kEndOfFile || Has(Cur(c), bits) != kWhile) return;
+      ReadNextChar(c);
+      continue;
+    }
+    int n = 0;
+    while (n < available && ((kByteBits[p[n]] & bits) != 0) == kWhile) ++n;
+    if (n == 0) return;
+    Consume(c, s, n, available);
+    if (n < available) return;
+  }
+}
+
 void ConsumeLineEnd(FrontState& c) {
   int fileBefore = c.source.Current().fileNumber;
-  if (Cur(c) == 13) ReadNextChar(c);
-  if (Cur(c) == 10) ReadNextChar(c);
+  if (Cur(c) == 13) Advance(c);
+  if (Cur(c) == 10) Advance(c);
   SourceReader& s = c.source.Current();
   if (s.fileNumber == fileBefore) ++s.line;
   s.atLineStart = true;
   s.column = 1;
 }
 
-void HandleIdentifier(FrontState& c) {
-  CollectWord(c, kIdentifierMax);
+// CollectWord for a word that runs to the end of the block or beyond.
+void CollectWordSlowly(FrontState& c, int max) {
+  Token& t = c.lex.token;
+  t.text.clear();
+  t.length = 0;
+  t.value = 0;
+  t.kind = TK_IDENT;
+  uint32_t hash = kKeySeed;
+  for (;;) {
+    SourceReader& s = c.source.Current();
+    const uint8_t* p = nullptr;
+    int available = Available(s, p);
+    if (available == 0) {
+      // Not reading from a block: the reader decides what comes.
+      if (!Has(Cur(c), B_WORD)) break;
+      if (t.length < max) {
+        unsigned char up = kFold[static_cast<unsigned char>(Cur(c))];
+        t.folded[t.length] = static_cast<char>(up);
+        hash = KeyStep(hash, up);
+        StoreChar(t, Cur(c));
+      }
+      ReadNextChar(c);
+      continue;
+    }
+    int n = 0;
+    while (n < available && (kByteBits[p[n]] & B_WORD)) ++n;
+    if (n == 0) break;
+    int keep = max - t.length < n ? max - t.length : n;
+    for (int i = 0; i < keep; ++i) {
+      unsigned char up = kFold[p[i]];
+      t.folded[t.length + i] = static_cast<char>(up);
+      hash = KeyStep(hash, up);
+    }
+    t.text.append(reinterpret_cast<const char*>(p), static_cast<size_t>(keep));
+    t.length += keep;
+    Consume(c, s, n, available);
+    if (n < available) break;
+  }
+  t.keyHash = hash;
+  t.keyed = true;
+}
+
+// The collected word as a predefined constant, a reserved word or an
+// identifier.
+void ClassifyWord(FrontState& c) {
   Token& t = c.lex.token;
   if (t.text.front() == '_' && t.text.back() == '_') {
     std::string written = t.text;
@@ -112,6 +241,7 @@ void HandleIdentifier(FrontState& c) {
     for (char ch : written)
       if (ch != '_') name += ch;
     t.text = name;
+    t.keyed = false;
     t.length = 0;
     t.kind = TK_NUMBER;
     int32_t value = 0;
@@ -123,22 +253,51 @@ void HandleIdentifier(FrontState& c) {
     }
     return;
   }
-  int kind = LookupReservedWord(c, t.text);
+  int kind = FindReservedKind(NameKey{std::string_view(t.folded, t.text.size()), t.keyHash});
+  if (kind == 0 && c.sym.reserved && c.sym.reserved->entryCount != 0)
+    kind = LookupRunTimeWord(c, t.text);
   if (kind != 0) t.kind = kind;
 }
 
-void HandleNumber(FrontState& c) {
-  CollectWord(c, kNumberMax);
+void HandleIdentifier(FrontState& c) {
+  CollectWord(c, kIdentifierMax);
+  ClassifyWord(c);
+}
+
+// The collected word as a number.
+void ConvertNumber(FrontState& c) {
   Token& t = c.lex.token;
+  // Most numbers are a few decimal digits, which need no base to be found
+  // and cannot overflow.
+  size_t n = t.text.size();
+  if (n <= 9) {
+    int32_t value = 0;
+    size_t i = 0;
+    for (; i < n && base::IsDigit(static_cast<unsigned char>(t.text[i])); ++i)
+      value = value * 10 + (t.text[i] - '0');
+    if (i == n) {
+      t.value = value;
+      t.length = 0;
+      t.kind = TK_NUMBER;
+      return;
+    }
+  }
   t.value = CheckNumber(c, t.text);
   t.length = 0;
   t.kind = TK_NUMBER;
 }
 
+void HandleNumber(FrontState& c) {
+  CollectWord(c, kNumberMax);
+  ConvertNumber(c);
+}
+
 void HandleString(FrontState& c) {
   Token& t = c.lex.token;
+  t.text.clear();
+  t.length = 0;
   int quote = Cur(c);
-  ReadNextChar(c);
+  Advance(c);
   t.kind = TK_STRING;
   while (Cur(c) != quote) {
     int ch = Cur(c);
@@ -151,25 +310,26 @@ void HandleString(FrontState& c) {
       ReportAtToken(c, msg::kStringNotTerminated);
       return;
     }
-    ReadNextChar(c);
+    Advance(c);
   }
-  ReadNextChar(c);
+  Advance(c);
 }
 
 // Returns true when a comment was skipped and the tokenizer must go on.
 bool HandleSlash(FrontState& c) {
   Token& t = c.lex.token;
-  ReadNextChar(c);
+  Advance(c);
   if (Cur(c) == '/') {
-    while (!IsLineEnd(Cur(c)) && Cur(c) != kEndOfFile) ReadNextChar(c);
+    Skip<false>(c, B_LINE_END);
     if (IsLineEnd(Cur(c))) ConsumeLineEnd(c);
     return true;
   }
   if (Cur(c) == '*') {
     int line = t.line;
     int column = c.source.Current().column;
-    ReadNextChar(c);
+    Advance(c);
     for (;;) {
+      Skip<false>(c, B_LINE_END | B_STAR);
       int ch = Cur(c);
       if (ch == kEndOfFile) {
         ReportEofIn(c, "comment", line, column);
@@ -178,13 +338,13 @@ bool HandleSlash(FrontState& c) {
       if (IsLineEnd(ch)) {
         ConsumeLineEnd(c);
       } else if (ch == '*') {
-        ReadNextChar(c);
+        Advance(c);
         if (Cur(c) == '/') {
-          ReadNextChar(c);
+          Advance(c);
           return true;
         }
       } else {
-        ReadNextChar(c);
+        Advance(c);
       }
     }
   }
@@ -196,10 +356,11 @@ bool HandleSlash(FrontState& c) {
 
 void SingleChar(FrontState& c, int kind) {
   Token& t = c.lex.token;
-  t.text = std::string(1, static_cast<char>(Cur(c)));
+  t.text.clear();
+  t.text.push_back(static_cast<char>(Cur(c)));
   t.length = 1;
   t.kind = kind;
-  ReadNextChar(c);
+  Advance(c);
 }
 
 // `=`, `>`, `.`: the token may take a second character.
@@ -207,7 +368,7 @@ void MaybePair(FrontState& c, int kind, int second, int pairKind) {
   SingleChar(c, kind);
   if (Cur(c) == second) {
     c.lex.token.kind = pairKind;
-    ReadNextChar(c);
+    Advance(c);
   }
 }
 
@@ -220,36 +381,97 @@ void HandleLess(FrontState& c) {
   }
   if (Cur(c) == '=') {
     c.lex.token.kind = TK_LE;
-    ReadNextChar(c);
+    Advance(c);
   } else if (Cur(c) == '>') {
     c.lex.token.kind = TK_NE;
-    ReadNextChar(c);
+    Advance(c);
   }
 }
 
 void HandleOther(FrontState& c) {
   Token& t = c.lex.token;
   int ch = Cur(c);
-  t.text = std::string(1, static_cast<char>(ch));
+  t.text.assign(1, static_cast<char>(ch));
   t.length = 1;
   t.kind = TK_BADCHAR;
   if (c.lex.lexReporting && !c.lex.skipping)
     ReportAtToken(c, msg::kInvalidCharacter, {t.text, static_cast<int32_t>(ch & 0xff)});
-  ReadNextChar(c);
+  Advance(c);
+}
+
+[[gnu::noinline]] int ReplayToken(FrontState& c) {
+  LexerState& lx = c.lex;
+  Token& t = lx.token;
+  if (lx.replayCount == 2) {
+    t.kind = TK_NUMBER;
+    t.value = 1;
+    t.length = 0;
+  } else {
+    t = lx.saved;
+  }
+  --lx.replayCount;
+  c.source.Current().atLineStart = false;
+  return t.kind;
+}
+
+// The handlers of the less frequent classes; returns true when a comment
+// was skipped.
+bool OtherHandler(FrontState& c, const CharClass& cls) {
+  Token& t = c.lex.token;
+  switch (cls.handler) {
+    case H_STRING: HandleString(c); break;
+    case H_LT: HandleLess(c); break;
+    case H_GT: MaybePair(c, TK_GT, '=', TK_GE); break;
+    case H_EQ: MaybePair(c, TK_EQUALS, '=', TK_EQEQ); break;
+    case H_DOT: MaybePair(c, TK_DOT, '.', TK_DOTDOT); break;
+    case H_SLASH: return HandleSlash(c);
+    case H_EOF:
+      t.text.clear();
+      t.length = 0;
+      t.kind = TK_EOF;
+      break;
+    default: HandleOther(c); break;
+  }
+  return false;
 }
 
 }  // namespace
 
 void CollectWord(FrontState& c, int max) {
+  if (max > kIdentifierMax) max = kIdentifierMax;  // what the key can hold
   Token& t = c.lex.token;
-  t.text.clear();
-  t.length = 0;
+  SourceReader& s = c.source.Current();
+  const uint8_t* start = nullptr;
+  int available = Available(s, start);
+  // Most words end inside the block: one scan folds and hashes the word,
+  // and the reader moves past it at once.
+  const uint8_t* end = start + available;
+  const uint8_t* q = start;
+  char* folded = t.folded;
+  uint32_t hash = kKeySeed;
+  int kept = 0;
+  while (q < end && (kByteBits[*q] & B_WORD)) {
+    if (kept < max) {
+      unsigned char up = kFold[*q];
+      folded[kept++] = static_cast<char>(up);
+      hash = KeyStep(hash, up);
+    }
+    ++q;
+  }
+  if (q == end) {
+    CollectWordSlowly(c, max);
+    return;
+  }
+  int n = static_cast<int>(q - start);
+  t.text.assign(reinterpret_cast<const char*>(start), static_cast<size_t>(kept));
+  t.length = kept;
   t.value = 0;
   t.kind = TK_IDENT;
-  while (IsWordChar(Cur(c))) {
-    if (t.length < max) StoreChar(t, Cur(c));
-    ReadNextChar(c);
-  }
+  t.keyHash = hash;
+  t.keyed = true;
+  s.position += n;
+  s.column += n;
+  s.currentChar = *q;
 }
 
 int32_t CheckNumber(FrontState& c, const std::string& text) {
@@ -260,62 +482,198 @@ int32_t CheckNumber(FrontState& c, const std::string& text) {
   return value;
 }
 
-int NextToken(FrontState& c) {
-  LexerState& lx = c.lex;
-  Token& t = lx.token;
-  if (lx.replayCount == 2) {
-    t.kind = TK_NUMBER;
-    t.value = 1;
-    t.length = 0;
-    --lx.replayCount;
-    c.source.Current().atLineStart = false;
-    return t.kind;
+namespace {
+
+// The reserved-word test reads 16 bytes of a token's folded text.
+static_assert(sizeof(Token::folded) >= 16);
+
+struct WordScan {
+  const uint8_t* end;  // the first byte after the word, or `last`
+  int kept;            // characters folded (at most `max`)
+  uint32_t hash;       // of the folded characters
+};
+
+// Folds and hashes the word at `p` (before `last`) into `folded`.
+WordScan ScanWord(const uint8_t* p, const uint8_t* last, int max, char* folded) {
+  uint32_t hash = kKeySeed;
+  int kept = 0;
+  const uint8_t* q = p;
+  for (; q < last && (kByteBits[*q] & B_WORD); ++q) {
+    if (kept < max) {
+      unsigned char up = kFold[*q];
+      folded[kept++] = static_cast<char>(up);
+      hash = KeyStep(hash, up);
+    }
   }
-  if (lx.replayCount == 1) {
-    t = lx.saved;
-    --lx.replayCount;
-    c.source.Current().atLineStart = false;
-    return t.kind;
-  }
+  return {q, kept, hash};
+}
+
+// The most frequent tokens, read straight from the block: blanks, line
+// ends, words, numbers and operators that lie wholly inside it. The reader
+// never steps onto the block's last byte here, so that its state is always
+// the plain one (the current character inside the block); anything else
+// returns false before the token is begun, and the general tokenizer reads
+// it from there.
+[[gnu::noinline]] bool NextTokenInBlock(FrontState& c) {
+  SourceReader& s = c.source.Current();
+  if (s.currentChar == kEndOfFile || s.position > s.count) return false;
+  Token& t = c.lex.token;
+  const uint8_t* buffer = s.buffer.data();
+  const uint8_t* p = buffer + s.position - 1;
+  const uint8_t* last = buffer + s.count;  // the block's last byte
+  int line = s.line;
+  int column = s.column;
+  bool lineStart = s.atLineStart;
+  bool done = false;
   for (;;) {
-    while (ClassOf(Cur(c)).handler == H_BLANK) ReadNextChar(c);
-    if (ClassOf(Cur(c)).handler == H_LINE_END) {
+    uint8_t ch = *p;
+    uint8_t bits = kByteBits[ch];
+    if (bits & B_BLANK) {
+      if (p + 1 >= last) break;
+      ++p;
+      ++column;
+      continue;
+    }
+    if (bits & B_LINE_END) {
+      const uint8_t* q = p + 1;
+      if (ch == 13 && q < last && *q == 10) ++q;
+      if (q >= last) break;
+      p = q;
+      ++line;
+      column = 1;
+      lineStart = true;
+      continue;
+    }
+    const CharClass& cls = kClasses[ch];
+    t.file = s.fileNumber;
+    t.line = line;
+    t.column = column;
+    t.sourceIndex = c.source.currentSourceIndex;
+    t.value = 0;
+    t.keyed = false;
+    if (bits & B_WORD) {
+      int max = cls.handler == H_IDENT ? kIdentifierMax : kNumberMax;
+      WordScan w = ScanWord(p, last, max, t.folded);
+      const uint8_t* q = w.end;
+      if (q >= last) break;
+      t.text.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(w.kept));
+      t.length = w.kept;
+      t.kind = TK_IDENT;
+      t.keyHash = w.hash;
+      t.keyed = true;
+      column += static_cast<int>(q - p);
+      p = q;
+      done = true;
+      break;
+    }
+    int width = 0;  // characters of an operator
+    int kind = cls.kind;
+    switch (cls.handler) {
+      case H_SINGLE: width = 1; break;
+      case H_EQ: width = p[1] == '=' ? 2 : 1; kind = width == 2 ? TK_EQEQ : TK_EQUALS; break;
+      case H_GT: width = p[1] == '=' ? 2 : 1; kind = width == 2 ? TK_GE : TK_GT; break;
+      case H_DOT: width = p[1] == '.' ? 2 : 1; kind = width == 2 ? TK_DOTDOT : TK_DOT; break;
+      case H_LT:
+        if (lineStart) {
+          width = 1;
+          kind = TK_KEY;
+        } else {
+          width = p[1] == '=' || p[1] == '>' ? 2 : 1;
+          kind = width == 1 ? TK_LT : p[1] == '=' ? TK_LE : TK_NE;
+        }
+        break;
+      default: break;
+    }
+    if (width == 0 || p + width >= last) break;
+    // The text of an operator is its first character.
+    t.text.assign(1, static_cast<char>(ch));
+    t.length = 1;
+    t.kind = kind;
+    p += width;
+    column += width;
+    done = true;
+    break;
+  }
+  s.position = static_cast<int>(p - buffer) + 1;
+  s.currentChar = *p;
+  s.column = column;
+  s.line = line;
+  s.atLineStart = lineStart;
+  if (!done) return false;
+  s.atLineStart = false;
+  if (t.kind == TK_IDENT) {
+    const char first = t.text[0];
+    if (kClasses[static_cast<unsigned char>(first)].handler == H_NUMBER) {
+      ConvertNumber(c);
+    } else if (first == '_' && t.text.back() == '_') {
+      ClassifyWord(c);
+    } else {
+      int kind = FindReservedKindPadded(t.folded, t.text.size(), t.keyHash);
+      if (kind == 0 && c.sym.reserved && c.sym.reserved->entryCount != 0)
+        kind = LookupRunTimeWord(c, t.text);
+      if (kind != 0) t.kind = kind;
+    }
+  }
+  return true;
+}
+
+// The general tokenizer: any token, wherever the block ends.
+[[gnu::noinline]] int NextTokenSlowly(FrontState& c) {
+  Token& t = c.lex.token;
+  for (;;) {
+    SourceReader& s = c.source.Current();
+    int ch = s.currentChar;
+    if (ch < kEndOfFile && (kByteBits[ch] & B_BLANK)) {
+      // The blanks inside the block are passed in one step.
+      const uint8_t* p = nullptr;
+      int available = Available(s, p);
+      int n = 1;
+      while (n < available && (kByteBits[p[n]] & B_BLANK)) ++n;
+      if (n < available) {
+        s.position += n;
+        s.column += n;
+        s.currentChar = p[n];
+      } else {
+        Skip<true>(c, B_BLANK);
+      }
+      continue;
+    }
+    if (ch == 10 || ch == 13) {
       ConsumeLineEnd(c);
       continue;
     }
-    SourceReader& s = c.source.Current();
     t.file = s.fileNumber;
     t.line = s.line;
     t.column = s.column;
     t.sourceIndex = c.source.currentSourceIndex;
     t.value = 0;
-    const CharClass& cls = ClassOf(Cur(c));
-    bool again = false;
-    switch (cls.handler) {
-      case H_IDENT: HandleIdentifier(c); break;
-      case H_NUMBER: HandleNumber(c); break;
-      case H_STRING:
-        t.text.clear();
-        t.length = 0;
-        HandleString(c);
-        break;
-      case H_LT: HandleLess(c); break;
-      case H_GT: MaybePair(c, TK_GT, '=', TK_GE); break;
-      case H_EQ: MaybePair(c, TK_EQUALS, '=', TK_EQEQ); break;
-      case H_DOT: MaybePair(c, TK_DOT, '.', TK_DOTDOT); break;
-      case H_SLASH: again = HandleSlash(c); break;
-      case H_EOF:
-        t.text.clear();
-        t.length = 0;
-        t.kind = TK_EOF;
-        break;
-      case H_OTHER: HandleOther(c); break;
-      default: SingleChar(c, cls.kind); break;
+    t.keyed = false;
+    const CharClass& cls = ClassOf(ch);
+    if (cls.handler == H_IDENT) {
+      HandleIdentifier(c);
+    } else if (cls.handler == H_SINGLE) {
+      t.text.clear();
+      t.text.push_back(static_cast<char>(ch));
+      t.length = 1;
+      t.kind = cls.kind;
+      Advance(c);
+    } else if (cls.handler == H_NUMBER) {
+      HandleNumber(c);
+    } else if (OtherHandler(c, cls)) {
+      continue;
     }
-    if (!again) break;
+    break;
   }
   c.source.Current().atLineStart = false;
   return t.kind;
+}
+
+}  // namespace
+
+int NextToken(FrontState& c) {
+  if (c.lex.replayCount != 0) return ReplayToken(c);
+  if (NextTokenInBlock(c)) return c.lex.token.kind;
+  return NextTokenSlowly(c);
 }
 
 void ReadKeyText(FrontState& c) {
@@ -324,11 +682,12 @@ void ReadKeyText(FrontState& c) {
   t.text.clear();
   t.length = 0;
   t.kind = TK_KEY;
+  t.keyed = false;
   if (fromLe) StoreChar(t, '=');
   for (;;) {
     int ch = Cur(c);
     if (ch == '>' && t.length > 0) {
-      ReadNextChar(c);
+      Advance(c);
       return;
     }
     if (IsLineEnd(ch) || ch == kEndOfFile) {
@@ -340,7 +699,7 @@ void ReadKeyText(FrontState& c) {
       if (!c.lex.skipping) ReportAtToken(c, msg::kKeyNotClosed);
       return;
     }
-    ReadNextChar(c);
+    Advance(c);
   }
 }
 
@@ -348,12 +707,13 @@ void ReadRestOfLine(FrontState& c) {
   Token& t = c.lex.token;
   // The character after the `$` is normally a blank; a line end stays, so
   // that the lines go on being counted.
-  if (!IsLineEnd(Cur(c)) && Cur(c) != kEndOfFile) ReadNextChar(c);
+  if (!IsLineEnd(Cur(c)) && Cur(c) != kEndOfFile) Advance(c);
   t.text.clear();
   t.length = 0;
+  t.keyed = false;
   while (!IsLineEnd(Cur(c)) && Cur(c) != kEndOfFile && t.length < kTokenMax) {
     StoreChar(t, Cur(c));
-    ReadNextChar(c);
+    Advance(c);
   }
 }
 
@@ -361,7 +721,7 @@ std::string ReadLineInto(FrontState& c, int n) {
   std::string out;
   while (!IsLineEnd(Cur(c)) && Cur(c) != kEndOfFile && static_cast<int>(out.size()) < n - 1) {
     out += static_cast<char>(Cur(c));
-    ReadNextChar(c);
+    Advance(c);
   }
   if (IsLineEnd(Cur(c))) ConsumeLineEnd(c);
   return out;
@@ -439,11 +799,16 @@ bool ExpectKeyword(FrontState& c, int kind) {
   return false;
 }
 
-bool ExpectIdentifier(FrontState& c, const std::string& what) {
-  return ExpectTokenNamed(c, what + " identifier", TK_IDENT);
+bool ExpectIdentifier(FrontState& c, std::string_view what) {
+  if (c.lex.token.kind == TK_IDENT) {
+    NextToken(c);
+    return true;
+  }
+  ReportExpected(c, std::string(what) + " identifier");
+  return false;
 }
 
-bool ExpectTokenNamed(FrontState& c, const std::string& what, int kind) {
+bool ExpectTokenNamed(FrontState& c, std::string_view what, int kind) {
   if (c.lex.token.kind == kind) {
     NextToken(c);
     return true;
@@ -452,13 +817,13 @@ bool ExpectTokenNamed(FrontState& c, const std::string& what, int kind) {
   return false;
 }
 
-void ReportExpected(FrontState& c, const std::string& what) {
-  ReportAtToken(c, msg::kExpected, {what});
+void ReportExpected(FrontState& c, std::string_view what) {
+  ReportAtToken(c, msg::kExpected, {std::string(what)});
 }
 
-Symbol* ExpectSymbolOfKind(FrontState& c, const std::string& what, int symbolKind) {
+Symbol* ExpectSymbolOfKind(FrontState& c, std::string_view what, int symbolKind) {
   Symbol* s = FindTokenSymbol(c, true);
-  if (!s || s->kind != symbolKind) ReportAtToken(c, msg::kTypeExpected, {what});
+  if (!s || s->kind != symbolKind) ReportAtToken(c, msg::kTypeExpected, {std::string(what)});
   return s;
 }
 

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include <string_view>
+
 #include "base/messages.h"
+#include "frontend/name_key.h"
 #include "frontend/token.h"
 
 namespace zk {
@@ -30,7 +33,20 @@ struct Token {
   int32_t line = 0;
   int32_t column = 0;
   int32_t sourceIndex = 0;
+  // A word read by the lexer also has its key (see name_key.h): the text
+  // folded to upper case and its hash. `keyed` is cleared when the text is
+  // not such a word any more.
+  bool keyed = false;
+  uint32_t keyHash = 0;
+  char folded[kIdentifierMax] = {};
 };
+
+// The key of the current token's text; `buffer` holds the folded text when
+// the lexer did not compute it.
+inline NameKey TokenKey(const Token& t, std::string& buffer) {
+  if (t.keyed) return {std::string_view(t.folded, t.text.size()), t.keyHash};
+  return MakeKey(t.text, buffer);
+}
 
 struct LexerState {
   Token token;
@@ -72,10 +88,10 @@ void ReportEofIn(FrontState& c, const char* construct, int line, int column);
 // Expect helpers: on success they advance, on failure they report and stay.
 bool ExpectToken(FrontState& c, int kind);
 bool ExpectKeyword(FrontState& c, int kind);
-bool ExpectIdentifier(FrontState& c, const std::string& what);
-bool ExpectTokenNamed(FrontState& c, const std::string& what, int kind);
-void ReportExpected(FrontState& c, const std::string& what);
-Symbol* ExpectSymbolOfKind(FrontState& c, const std::string& what, int symbolKind);
+bool ExpectIdentifier(FrontState& c, std::string_view what);
+bool ExpectTokenNamed(FrontState& c, std::string_view what, int kind);
+void ReportExpected(FrontState& c, std::string_view what);
+Symbol* ExpectSymbolOfKind(FrontState& c, std::string_view what, int symbolKind);
 
 // Word helpers on the current token's text, without regard to case.
 bool MatchWord(FrontState& c, const char* word);

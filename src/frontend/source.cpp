@@ -15,8 +15,9 @@ int OpenSource(FrontState& c, bool withPosition, int file, int line, int column,
   if (slot < 0) return slot;
 
   SourceFileInfo info;
-  info.fullName = base::CompleteName(false, ".s", path, path);
-  std::vector<platform::FoundEntry> found = platform::FindEntries(info.fullName);
+  info.fullName = base::CompleteName(false, ".s", path, path, &c.files.searches);
+  std::vector<platform::FoundEntry> found =
+      platform::FindEntries(info.fullName, &c.files.searches);
   if (!found.empty()) {
     info.date = found[0].dosDate;
     info.time = found[0].dosTime;
@@ -26,7 +27,7 @@ int OpenSource(FrontState& c, bool withPosition, int file, int line, int column,
   src.currentSourceIndex = static_cast<int>(src.sourceInfo.size());
   c.files.sourceList.push_back(path);
 
-  src.currentSlot = slot;
+  src.SetCurrent(slot);
   SourceReader& s = src.readers[slot];
   s = SourceReader{};
   s.buffer.assign(kSourceBlock + 1, 0);
@@ -50,16 +51,19 @@ int OpenSource(FrontState& c, bool withPosition, int file, int line, int column,
 void EndSource(FrontState& c) {
   FileTable& f = c.files;
   SourceState& src = c.source;
-  int slot = src.currentSlot;
+  int slot = src.CurrentSlot();
   if (slot < 1 || !f.slots[slot].isOpen) {
     base::InternalError(c, msg::kIncludeError);
     return;
   }
   base::CloseFile(c, slot);
+  // Nothing is left in the block: a further read takes the slow way, which
+  // finds the file closed.
   src.readers[slot].buffer.clear();
   src.readers[slot].buffer.shrink_to_fit();
+  src.readers[slot].count = 0;
   f.top = slot - 1;
-  if (f.top >= 1 && f.slots[f.top].isOpen) src.currentSlot = f.top;
+  if (f.top >= 1 && f.slots[f.top].isOpen) src.SetCurrent(f.top);
   int ending = src.currentSourceIndex;
   int parent = (ending >= 1 && ending <= static_cast<int>(src.sourceInfo.size()))
                    ? src.sourceInfo[ending - 1].parentSource
@@ -70,8 +74,8 @@ void EndSource(FrontState& c) {
 
 int RefillSource(FrontState& c) {
   SourceReader& s = c.source.Current();
-  if (s.lastChunk || !c.files.slots[c.source.currentSlot].isOpen) return kNoChar;
-  int64_t n = base::ReadFile(c, kSourceBlock, s.buffer.data() + 1, c.source.currentSlot);
+  if (s.lastChunk || !c.files.slots[c.source.CurrentSlot()].isOpen) return kNoChar;
+  int64_t n = base::ReadFile(c, kSourceBlock, s.buffer.data() + 1, c.source.CurrentSlot());
   if (n < 0) return kNoChar;
   if (n < kSourceBlock) s.lastChunk = true;
   s.count = static_cast<int>(n);
@@ -83,7 +87,7 @@ int RefillSource(FrontState& c) {
 
 void ReadNextChar(FrontState& c) {
   SourceState& src = c.source;
-  int slotBefore = src.currentSlot;
+  int slotBefore = src.CurrentSlot();
   SourceReader& s = src.Current();
   int ch;
   if (s.position > s.count || !c.files.slots[slotBefore].isOpen)
@@ -94,7 +98,7 @@ void ReadNextChar(FrontState& c) {
     s.currentChar = kEndOfFile;
     EndSource(c);
     // Back in an including file, its own reading state goes on unchanged.
-    if (src.currentSlot != slotBefore) return;
+    if (src.CurrentSlot() != slotBefore) return;
     ++src.Current().column;
     return;
   }

@@ -42,12 +42,20 @@ struct SourceFileInfo {
 
 struct SourceState {
   SourceReader readers[kFileSlots];  // by slot of the file table
-  // The source being read: the slot of the innermost open source file.
-  int currentSlot = 0;
   std::vector<SourceFileInfo> sourceInfo;  // 1-based debug source numbers
   int currentSourceIndex = 0;              // debug source number of the current file
 
-  SourceReader& Current() { return readers[currentSlot]; }
+  // The source being read: the slot of the innermost open source file.
+  int CurrentSlot() const { return currentSlot; }
+  SourceReader& Current() { return *current; }
+  void SetCurrent(int slot) {
+    currentSlot = slot;
+    current = &readers[slot];
+  }
+
+ private:
+  int currentSlot = 0;
+  SourceReader* current = &readers[0];
 };
 
 // Opens a source (the main one, an #include, or an @list file) on top of

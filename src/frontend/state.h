@@ -15,6 +15,9 @@ struct FrontState : base::BaseState {
 
   // Messages without a position of their own stand at the current token.
   Position CurrentPosition() const override { return TokenPosition(*this); }
+  // Whether a name is that of a built-in command known in the current mode:
+  // the parsers, which own the command table, answer.
+  virtual bool IsBuiltinCommand(std::string_view) const { return false; }
 
   LexerState lex;
   SourceState source;

@@ -1,33 +1,113 @@
 #include "frontend/symbols.h"
 
+#include <memory>
+
 #include "base/text.h"
 #include "frontend/constants.h"
 #include "frontend/lexer.h"
+#include "frontend/reserved.h"
 #include "frontend/state.h"
 
-namespace zk::frontend {
+namespace zk {
+
+// ---- storage -------------------------------------------------------------------
+
+Symbol* SymbolArena::NewSymbol() {
+  size_t block = symbolsUsed_ / kSymbolsPerBlock;
+  if (block == symbolBlocks_.size())
+    symbolBlocks_.push_back(std::make_unique<Symbol[]>(kSymbolsPerBlock));
+  Symbol* s = &symbolBlocks_[block][symbolsUsed_ % kSymbolsPerBlock];
+  if (symbolsUsed_ < symbolsEverUsed_) {
+    // A symbol of an earlier scope starts afresh.
+    std::destroy_at(s);
+    std::construct_at(s);
+  }
+  ++symbolsUsed_;
+  if (symbolsUsed_ > symbolsEverUsed_) symbolsEverUsed_ = symbolsUsed_;
+  return s;
+}
+
+std::string_view SymbolArena::KeepText(std::string_view text) {
+  if (text.size() > kTextBlock / 4) {
+    largeTexts_.push_back(std::make_unique<char[]>(text.size()));
+    std::copy(text.begin(), text.end(), largeTexts_.back().get());
+    return {largeTexts_.back().get(), text.size()};
+  }
+  if (textBlocks_.empty() || textUsed_ + text.size() > kTextBlock) {
+    if (!textBlocks_.empty()) ++textBlock_;
+    if (textBlock_ == textBlocks_.size()) textBlocks_.push_back(std::make_unique<char[]>(kTextBlock));
+    textUsed_ = 0;
+  }
+  char* at = textBlocks_[textBlock_].get() + textUsed_;
+  std::copy(text.begin(), text.end(), at);
+  textUsed_ += text.size();
+  return {at, text.size()};
+}
+
+void SymbolArena::Reset() {
+  symbolsUsed_ = 0;
+  textBlock_ = 0;
+  textUsed_ = 0;
+  largeTexts_.clear();
+}
+
+void SymbolTable::Clear() {
+  first = last = nullptr;
+  if (count > 0) std::fill(slots.begin(), slots.end(), nullptr);
+  count = 0;
+  arena.Reset();
+}
+
+namespace frontend {
 
 using base::ReportAt;
 
 namespace {
 
-// Tree order: names compared after mapping to upper case; a prefix is smaller.
-int CompareNames(const std::string& a, const std::string& b) {
-  return base::CompareCountedNoCase(a, b);
+constexpr size_t kFirstSlots = 16;
+
+// The slot of `key`: the symbol with that key, or the empty slot where it
+// would go. Each symbol met on the way is a comparison (of the hashes, and
+// of the names when they agree).
+Symbol** Probe(FrontState& c, SymbolTable& table, const NameKey& key) {
+  size_t mask = table.slots.size() - 1;
+  size_t i = key.hash & mask;
+  for (;;) {
+    Symbol** slot = &table.slots[i];
+    Symbol* s = *slot;
+    if (!s) return slot;
+    ++c.sym.comparisons;
+    if (s->keyHash == key.hash && s->key.size() == key.folded.size()) {
+      size_t k = 0;
+      while (k < key.folded.size() && s->key[k] == key.folded[k]) ++k;
+      if (k == key.folded.size()) return slot;
+    }
+    i = (i + 1) & mask;
+  }
+}
+
+void Grow(SymbolTable& table) {
+  size_t size = table.slots.empty() ? kFirstSlots : table.slots.size() * 2;
+  std::vector<Symbol*> slots(size, nullptr);
+  for (Symbol* s = table.first; s; s = s->next) {
+    size_t i = s->keyHash & (size - 1);
+    while (slots[i]) i = (i + 1) & (size - 1);
+    slots[i] = s;
+  }
+  table.slots = std::move(slots);
 }
 
 void ReleaseSymbol(FrontState& c, Symbol& s, bool report) {
   if (s.flags & SF_CONST) return;
   if (report) {
     Position at{s.file, s.line, s.column};
-    std::string name = QualifiedName(s);
     if (!(s.flags & SF_USED)) {
       if (s.kind == SK_DATA && (s.flags & SF_ASSIGNED))
-        ReportAt(c, msg::kAssignedNeverUsed, at, {name});
+        ReportAt(c, msg::kAssignedNeverUsed, at, {QualifiedName(s)});
       else
-        ReportAt(c, msg::kDeclaredNeverUsed, at, {name});
+        ReportAt(c, msg::kDeclaredNeverUsed, at, {QualifiedName(s)});
     } else if (!(s.flags & SF_ASSIGNED)) {
-      ReportAt(c, msg::kDeclaredNotDefined, at, {name});
+      ReportAt(c, msg::kDeclaredNotDefined, at, {QualifiedName(s)});
     }
   }
   if (s.type == TY_REGISTER && s.members) {
@@ -35,40 +115,50 @@ void ReleaseSymbol(FrontState& c, Symbol& s, bool report) {
   }
 }
 
+bool IsBuiltinCommand(const FrontState& c, std::string_view name) {
+  return c.IsBuiltinCommand(name);
+}
+
 }  // namespace
 
-Symbol* InsertSymbol(FrontState& c, bool& found, int column, int line, int file, int flags,
-                     SymbolTable& table, const std::string& name) {
+// ---- symbols -------------------------------------------------------------------
+
+Symbol* InsertSymbolKey(FrontState& c, bool& found, int column, int line, int file, int flags,
+                        SymbolTable& table, std::string_view name, const NameKey& key) {
   found = false;
-  if (FindInIndex(c, c.sym.builtinIndex, name) >= 0) ReportAt(c, msg::kReservedKeyword, {file, line, column}, {name});
-  Symbol** link = &table.root;
-  while (*link) {
-    int cmp = CompareNames(name, (*link)->name);
-    if (cmp == 0) {
-      found = true;
-      if (!(flags & kExpectExisting))
-        ReportAt(c, msg::kDuplicateIdentifier, {file, line, column}, {name});
-      return *link;
-    }
-    link = cmp < 0 ? &(*link)->left : &(*link)->right;
+  if (IsBuiltinCommand(c, name)) ReportAt(c, msg::kReservedKeyword, {file, line, column}, {std::string(name)});
+  if ((table.count + 1) * 2 > table.slots.size()) Grow(table);
+  Symbol** slot = Probe(c, table, key);
+  if (*slot) {
+    found = true;
+    if (!(flags & kExpectExisting))
+      ReportAt(c, msg::kDuplicateIdentifier, {file, line, column}, {std::string(name)});
+    return *slot;
   }
-  auto owned = std::make_unique<Symbol>();
-  Symbol* s = owned.get();
+  Symbol* s = table.arena.NewSymbol();
   s->address = -1;
   s->file = file;
   s->line = line;
   s->column = column;
   s->isGlobal = flags & kInsertGlobal;
   s->sourceIndex = c.lex.token.sourceIndex;
-  s->name = name;
-  table.storage.push_back(std::move(owned));
+  s->name.assign(name);
+  s->key = table.arena.KeepText(key.folded);
+  s->keyHash = key.hash;
   if (!table.first)
     table.first = s;
   else
     table.last->next = s;
   table.last = s;
-  *link = s;
+  *slot = s;
+  ++table.count;
   return s;
+}
+
+Symbol* InsertSymbol(FrontState& c, bool& found, int column, int line, int file, int flags,
+                     SymbolTable& table, std::string_view name) {
+  std::string folded;
+  return InsertSymbolKey(c, found, column, line, file, flags, table, name, MakeKey(name, folded));
 }
 
 Symbol* DeclareFromToken(FrontState& c, int flags) {
@@ -76,35 +166,41 @@ Symbol* DeclareFromToken(FrontState& c, int flags) {
   if (t.kind != TK_IDENT) ReportAtToken(c, msg::kReservedKeyword, {t.text});
   bool found = false;
   SymbolTable& table = (flags & kInsertGlobal) ? c.sym.global : c.sym.local;
-  return InsertSymbol(c, found, t.column, t.line, t.file, flags & kInsertGlobal, table, t.text);
+  std::string folded;
+  return InsertSymbolKey(c, found, t.column, t.line, t.file, flags & kInsertGlobal, table, t.text,
+                         TokenKey(t, folded));
 }
 
-Symbol* FindSymbol(FrontState& c, SymbolTable& table, const std::string& name) {
-  Symbol* s = table.root;
-  while (s) {
-    int cmp = CompareNames(name, s->name);
-    if (cmp == 0) {
-      if (c.sym.useCounting) s->flags |= SF_USED;
-      return s;
-    }
-    s = cmp < 0 ? s->left : s->right;
-  }
-  return nullptr;
+Symbol* FindSymbolKey(FrontState& c, SymbolTable& table, const NameKey& key) {
+  if (table.count == 0) return nullptr;
+  Symbol* s = *Probe(c, table, key);
+  if (s && c.sym.useCounting) s->flags |= SF_USED;
+  return s;
 }
 
-Symbol* FindVisible(FrontState& c, const std::string& name) {
-  if (Symbol* s = FindSymbol(c, c.sym.local, name)) return s;
-  return FindSymbol(c, c.sym.global, name);
+Symbol* FindSymbol(FrontState& c, SymbolTable& table, std::string_view name) {
+  std::string folded;
+  return FindSymbolKey(c, table, MakeKey(name, folded));
+}
+
+Symbol* FindVisible(FrontState& c, std::string_view name) {
+  std::string folded;
+  NameKey key = MakeKey(name, folded);
+  if (Symbol* s = FindSymbolKey(c, c.sym.local, key)) return s;
+  return FindSymbolKey(c, c.sym.global, key);
 }
 
 Symbol* FindTokenSymbol(FrontState& c, bool memberAccess) {
-  Symbol* s = FindVisible(c, c.lex.token.text);
+  std::string folded;
+  NameKey key = TokenKey(c.lex.token, folded);
+  Symbol* s = FindSymbolKey(c, c.sym.local, key);
+  if (!s) s = FindSymbolKey(c, c.sym.global, key);
   if (s && s->type == TY_REGISTER && memberAccess) {
     s->flags |= SF_USED | SF_ASSIGNED;
     NextToken(c);
     ExpectToken(c, TK_DOT);
     if (!s->members) return nullptr;
-    return FindSymbol(c, *s->members, c.lex.token.text);
+    return FindSymbolKey(c, *s->members, TokenKey(c.lex.token, folded));
   }
   return s;
 }
@@ -122,46 +218,28 @@ void ReleaseScope(FrontState& c, bool global, bool report) {
 
 // ---- reserved words ----------------------------------------------------------
 
-void InitReservedWords(FrontState& c) {
-  c.sym.reserved = hash::HashCreate(hash::kNoCase);
-  for (const ReservedWord& w : kReservedWords)
-    hash::HashPut(w.kind, nullptr, hash::kInteger, 0, w.word, hash::kOwnedText, *c.sym.reserved);
-}
+void InitReservedWords(FrontState& c) { c.sym.reserved = hash::HashCreate(hash::kNoCase); }
 
 void AddDefinedWord(FrontState& c) {
+  if (!c.sym.reserved) InitReservedWords(c);
   hash::HashPut(TK_DEFINED, nullptr, hash::kInteger, 0, "defined", hash::kOwnedText,
                 *c.sym.reserved);
 }
 
 void RemoveDefinedWord(FrontState& c) {
-  hash::HashRemove(0, "defined", hash::kOwnedText, *c.sym.reserved);
+  if (c.sym.reserved) hash::HashRemove(0, "defined", hash::kOwnedText, *c.sym.reserved);
 }
 
-int LookupReservedWord(FrontState& c, const std::string& text) {
-  if (!c.sym.reserved) return 0;
+int LookupRunTimeWord(FrontState& c, const std::string& text) {
+  if (!c.sym.reserved || c.sym.reserved->entryCount == 0) return 0;
   return hash::HashFindNumber(text.c_str(), *c.sym.reserved);
 }
 
-// ---- built-in names ------------------------------------------------------------
-
-// Binary search inside the run of names that begin with the name's letter.
-int FindInIndex(const FrontState& c, const NameIndex& index, const std::string& name) {
-  if (index.lowered.empty()) return -1;
-  if (name.empty() || !base::IsLetter(static_cast<unsigned char>(name[0]))) return -1;
-  int letter = base::ToLower(static_cast<unsigned char>(name[0])) - 'a';
-  int lo = index.letterStart[letter];
-  int hi = index.letterStart[letter + 1] - 1;
-  std::string lowered = base::LowerCase(name);
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    int cmp = base::CompareCounted(index.lowered[mid], lowered);
-    if (cmp == 0) return index.internalOnly[mid] && !c.internalMode ? -1 : mid;
-    if (cmp > 0)
-      hi = mid - 1;
-    else
-      lo = mid + 1;
-  }
-  return -1;
+int LookupReservedWord(FrontState& c, const std::string& text) {
+  std::string folded;
+  int kind = FindReservedKind(MakeKey(text, folded));
+  return kind != 0 ? kind : LookupRunTimeWord(c, text);
 }
 
-}  // namespace zk::frontend
+}  // namespace frontend
+}  // namespace zk

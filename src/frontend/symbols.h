@@ -1,18 +1,20 @@
-// Symbol tables: the user's names in case-insensitive binary trees threaded
-// in declaration order (a global table, a local table, and one member table
-// per register), the reserved-word hash table, and the name indexes of the
-// built-in command and editor-variable tables (the tables themselves belong
-// to the parsers that use them).
+// Symbol tables: the user's names, found by key without regard to case and
+// threaded in declaration order (a global table, a local table, and one
+// member table per register), the reserved words, and the look-up of names
+// in the built-in command and editor-variable tables (the tables themselves
+// belong to the parsers that use them).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/codes.h"
 #include "base/text.h"
 #include "frontend/hash/hash.h"
+#include "frontend/name_key.h"
 
 namespace zk {
 
@@ -44,9 +46,8 @@ struct ParamDescriptor {
 //   members  register: its ten members;  params: procedure parameters
 //   keys     keydef: its key bindings
 //   owner    register member: the register
+//   key      the name folded to upper case, with keyHash its hash
 struct Symbol {
-  Symbol* left = nullptr;
-  Symbol* right = nullptr;
   Symbol* next = nullptr;
   int32_t kind = 0;
   int32_t type = 0;
@@ -70,35 +71,52 @@ struct Symbol {
   int32_t line = 0;
   int32_t column = 0;
   std::string name;
+  std::string_view key;
+  uint32_t keyHash = 0;
+};
+
+// Where a table's symbols and their keys live: blocks that are reused when
+// a local scope is emptied, so that a procedure's locals cost no allocation
+// once an earlier procedure had as many.
+class SymbolArena {
+ public:
+  Symbol* NewSymbol();
+  std::string_view KeepText(std::string_view text);
+  // Every symbol handed out is given back; the blocks stay.
+  void Reset();
+
+ private:
+  static constexpr size_t kSymbolsPerBlock = 64;
+  static constexpr size_t kTextBlock = 4096;
+  std::vector<std::unique_ptr<Symbol[]>> symbolBlocks_;
+  size_t symbolsUsed_ = 0;
+  size_t symbolsEverUsed_ = 0;
+  std::vector<std::unique_ptr<char[]>> textBlocks_;
+  size_t textBlock_ = 0;  // the block being filled
+  size_t textUsed_ = 0;   // bytes used in it
+  std::vector<std::unique_ptr<char[]>> largeTexts_;
 };
 
 struct SymbolTable {
-  Symbol* root = nullptr;
   Symbol* first = nullptr;
   Symbol* last = nullptr;
-  std::vector<std::unique_ptr<Symbol>> storage;
+  // Open addressing by key hash; a power of two slots, at most half used.
+  std::vector<Symbol*> slots;
+  uint32_t count = 0;
+  SymbolArena arena;
 
-  void Clear() {
-    root = first = last = nullptr;
-    storage.clear();
-  }
-};
-
-// A built-in name table prepared for look-up: lowered names and, per letter,
-// the range of entries whose names begin with it.
-struct NameIndex {
-  std::vector<std::string> lowered;
-  std::vector<bool> internalOnly;  // the name is known in internal mode only
-  int letterStart[27] = {};
+  void Clear();
 };
 
 struct SymbolState {
   SymbolTable global;
   SymbolTable local;
   bool useCounting = true;
+  // Words the language adds to the reserved words while it runs (`defined`
+  // inside an #if condition).
   std::unique_ptr<hash::Table> reserved;
-  NameIndex builtinIndex;
-  NameIndex variableIndex;
+  // Symbols compared with a name by the look-ups: work a test can count.
+  uint64_t comparisons = 0;
 };
 
 namespace frontend {
@@ -110,11 +128,15 @@ constexpr int kInsertGlobal = 1;    // isGlobal of the new symbol
 constexpr int kExpectExisting = 2;  // an existing name is returned silently
 
 Symbol* InsertSymbol(FrontState& c, bool& found, int column, int line, int file, int flags,
-                     SymbolTable& table, const std::string& name);
+                     SymbolTable& table, std::string_view name);
+// The same with the key of the name already made.
+Symbol* InsertSymbolKey(FrontState& c, bool& found, int column, int line, int file, int flags,
+                        SymbolTable& table, std::string_view name, const NameKey& key);
 // Enters the current token (global table when flags bit 0 is set).
 Symbol* DeclareFromToken(FrontState& c, int flags);
-Symbol* FindSymbol(FrontState& c, SymbolTable& table, const std::string& name);
-Symbol* FindVisible(FrontState& c, const std::string& name);
+Symbol* FindSymbol(FrontState& c, SymbolTable& table, std::string_view name);
+Symbol* FindSymbolKey(FrontState& c, SymbolTable& table, const NameKey& key);
+Symbol* FindVisible(FrontState& c, std::string_view name);
 // The current token's symbol; with member access, a register's `.member`
 // is read too (the member name stays the current token).
 Symbol* FindTokenSymbol(FrontState& c, bool memberAccess);
@@ -129,31 +151,98 @@ void AddDefinedWord(FrontState& c);
 void RemoveDefinedWord(FrontState& c);
 // The token kind of a reserved word, or 0.
 int LookupReservedWord(FrontState& c, const std::string& text);
+// The token kind of a word added while the compiler runs, or 0.
+int LookupRunTimeWord(FrontState& c, const std::string& text);
 
-// Name indexes of tables sorted by name without regard to case (rows with
-// `name` and `internalOnly`); names are compared on their first 31 letters.
-template <typename Row>
-void BuildNameIndex(NameIndex& index, const Row* rows, int count) {
-  index.lowered.clear();
-  index.internalOnly.clear();
-  for (int i = 0; i < count; ++i) {
-    std::string name = base::LowerCase(rows[i].name);
-    if (name.size() > 31) name.resize(31);
-    index.lowered.push_back(name);
-    index.internalOnly.push_back(rows[i].internalOnly != 0);
-  }
-  int entry = 0;
-  for (int letter = 0; letter < 26; ++letter) {
-    while (entry < count && !index.lowered[entry].empty() &&
-           static_cast<unsigned char>(index.lowered[entry][0]) < 'a' + letter)
-      ++entry;
-    index.letterStart[letter] = entry;
-  }
-  index.letterStart[26] = count;
+// Look-up of the names of the built-in command and editor-variable tables
+// (rows with `name` and `internalOnly`): a hash index of the rows by the
+// key of their names, made when zk32 is built.
+
+constexpr int LowerByte(char ch) {
+  unsigned char u = static_cast<unsigned char>(ch);
+  return u >= 'A' && u <= 'Z' ? u + 32 : u;
 }
-// The row of `name`, or -1 (also for internal-only names outside internal
-// mode).
-int FindInIndex(const FrontState& c, const NameIndex& index, const std::string& name);
+
+// Counted comparison after mapping to lower case: negative, 0 or positive.
+constexpr int CompareLowered(std::string_view a, std::string_view b) {
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    int x = LowerByte(a[i]);
+    int y = LowerByte(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+// The tables are kept sorted by name without regard to case, each name
+// once; a name begins with a letter and has at most 31 characters.
+constexpr int kTableNameMax = 31;
+
+template <typename Row, size_t N>
+constexpr bool SortedNameTable(const Row (&rows)[N]) {
+  for (size_t i = 0; i < N; ++i) {
+    std::string_view name = rows[i].name;
+    if (name.empty() || name.size() > kTableNameMax || !base::IsLetter(name[0])) return false;
+    if (i > 0 && CompareLowered(rows[i - 1].name, name) >= 0) return false;
+  }
+  return true;
+}
+
+// The hash of a name's key, folding as it goes.
+constexpr uint32_t KeyHashOf(std::string_view name) {
+  uint32_t hash = kKeySeed;
+  for (char ch : name) hash = KeyStep(hash, FoldChar(static_cast<unsigned char>(ch)));
+  return hash;
+}
+
+template <size_t kSlots>
+struct NameHashIndex {
+  static_assert((kSlots & (kSlots - 1)) == 0, "a power of two");
+  int16_t row[kSlots] = {};  // -1: empty
+  uint32_t hash[kSlots] = {};
+};
+
+// At least two slots per row, so that a look-up ends after a probe or two.
+template <size_t kSlots, typename Row, size_t N>
+constexpr NameHashIndex<kSlots> MakeNameHashIndex(const Row (&rows)[N]) {
+  static_assert(N * 2 <= kSlots);
+  NameHashIndex<kSlots> index;
+  for (size_t i = 0; i < kSlots; ++i) index.row[i] = -1;
+  for (size_t r = 0; r < N; ++r) {
+    uint32_t hash = KeyHashOf(rows[r].name);
+    size_t i = hash & (kSlots - 1);
+    while (index.row[i] >= 0) i = (i + 1) & (kSlots - 1);
+    index.row[i] = static_cast<int16_t>(r);
+    index.hash[i] = hash;
+  }
+  return index;
+}
+
+// Whether the NUL-terminated `stored` equals `name` without regard to case.
+inline bool SameNameNoCase(const char* stored, std::string_view name) {
+  for (char ch : name) {
+    if (*stored == 0 || FoldChar(static_cast<unsigned char>(*stored)) !=
+                            FoldChar(static_cast<unsigned char>(ch)))
+      return false;
+    ++stored;
+  }
+  return *stored == 0;
+}
+
+// The row of `name` (without regard to case), or -1; internal-only rows are
+// found in internal mode only.
+template <typename Row, size_t kSlots>
+int FindTableName(const Row* rows, const NameHashIndex<kSlots>& index, std::string_view name,
+                  bool internalMode) {
+  uint32_t hash = KeyHashOf(name);
+  for (size_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+    int r = index.row[i];
+    if (r < 0) return -1;
+    if (index.hash[i] == hash && SameNameNoCase(rows[r].name, name))
+      return rows[r].internalOnly && !internalMode ? -1 : r;
+  }
+}
 
 }  // namespace frontend
 }  // namespace zk

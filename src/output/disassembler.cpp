@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "codegen/builtins.h"
 #include "codegen/opcodes.h"
 #include "decls/keydefs.h"
 #include "decls/menus.h"
 #include "decls/text_pack.h"
+#include "output/debug_listing.h"
 #include "output/interface_listing.h"
 #include "output/records.h"
 
@@ -377,9 +379,14 @@ CodeLayout LayOut(const uint8_t* code, size_t size, std::vector<Procedure> known
   return layout;
 }
 
+// What the debugger information says of code offsets: the source lines
+// that begin there ("t.s:12"), shown beside the instruction.
+using LineNotes = std::map<size_t, std::string>;
+
 // The code block: instructions where procedures are, records and their
 // texts where the layout found them, data elsewhere.
-std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& layout) {
+std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& layout,
+                          const LineNotes& notes) {
   std::vector<bool> inCode(size, false);
   for (const Procedure& p : layout.procedures)
     for (size_t i = p.start; i < p.end && i < size; ++i) inCode[i] = true;
@@ -417,7 +424,10 @@ std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& la
       for (const Procedure& p : layout.procedures)
         if (p.start == at && p.labeled) out += "  ; " + p.name + "\n";
       Instruction ins = Decode(code, size, at);
-      out += ListingLine(code, ins, 0);
+      std::string line = ListingLine(code, ins, 0);
+      auto note = notes.find(at);
+      if (note != notes.end()) line.insert(line.size() - 1, "  ; " + note->second);
+      out += line;
       if (ins.truncated) break;
       at = ins.end;
       continue;
@@ -541,9 +551,45 @@ class FileLister {
   size_t codeSize() const { return sizes_[2]; }
   size_t trailer() const { return file_.size() - r_.pos(); }
 
+  // The debugger information after the code, when the file has it: its
+  // procedures name the code. False when it is there but damaged (`why`).
+  bool ReadDebug(std::string& why) {
+    const uint8_t* rest = file_.data() + r_.pos();
+    if (!IsDebugBlock(rest, trailer())) return true;
+    hasDebug_ = true;
+    if (!ParseDebugBlock(rest, trailer(), debug_, why)) return false;
+    for (const DebugProcedure& p : debug_.procs)
+      if (p.start.known) debugProcs_.push_back({static_cast<size_t>(p.start.value), 0, p.name, true});
+    return true;
+  }
+  bool hasDebug() const { return hasDebug_; }
+  const DebugInfo& debug() const { return debug_; }
+
+  // The source lines beside the code offsets where they begin.
+  LineNotes Notes() const {
+    LineNotes notes;
+    std::map<size_t, std::string> lastFile;
+    for (const DebugLine& l : debug_.lines) {
+      if (!l.offset.known || !l.line.known) continue;
+      size_t at = static_cast<size_t>(l.offset.value);
+      std::string file = l.source.known ? DebugSourceName(debug_, l.source.value) : "****";
+      std::string& note = notes[at];
+      if (note.empty())
+        note = file + ":" + std::to_string(l.line.value);
+      else if (lastFile[at] == file)
+        note += "," + std::to_string(l.line.value);
+      else
+        note += " " + file + ":" + std::to_string(l.line.value);
+      lastFile[at] = file;
+    }
+    return notes;
+  }
+
   // Procedures and records of the code block.
   CodeLayout Layout() const {
-    std::vector<Procedure> known = known_;
+    // The debugger's procedures first: their names win.
+    std::vector<Procedure> known = debugProcs_;
+    known.insert(known.end(), known_.begin(), known_.end());
     known.insert(known.end(), keyRoutines_.begin(), keyRoutines_.end());
     std::vector<RecordRef> refs;
     if (mainMenu_ >= 0) refs.push_back({RecordKind::Menu, static_cast<size_t>(mainMenu_)});
@@ -763,6 +809,9 @@ class FileLister {
   int32_t mainMenu_ = -1;
   std::vector<Procedure> known_;
   std::vector<Procedure> keyRoutines_;
+  bool hasDebug_ = false;
+  DebugInfo debug_;
+  std::vector<Procedure> debugProcs_;
 };
 
 // "kind@offset" (menu@0040, help@0, data@3f, cmdmap@6a).
@@ -829,16 +878,34 @@ std::string ListFrom(const std::vector<uint8_t>& file, size_t start, bool onlyCh
   ok = lister.ListUpToCode();
   std::string& out = lister.out();
   if (!ok || lister.noCode()) return out;
+  std::string why;
+  bool debugOk = lister.ReadDebug(why);
   out += "code (" + std::to_string(lister.codeSize()) + " bytes)\n";
-  out += ListCodeBlock(lister.code(), lister.codeSize(), lister.Layout());
-  if (lister.trailer() > 0)
+  out += ListCodeBlock(lister.code(), lister.codeSize(), lister.Layout(), lister.Notes());
+  if (lister.hasDebug()) {
+    out += "debug information (" + std::to_string(lister.trailer()) + " bytes)\n";
+    if (!debugOk) {
+      ok = false;
+      return out + "error: " + why + "\n";
+    }
+    out += ListDebugInfo(lister.debug());
+  } else if (lister.trailer() > 0) {
     out += "trailer (" + std::to_string(lister.trailer()) + " bytes after the code)\n";
+  }
   return out;
 }
 
 }  // namespace
 
 std::string ListFile(const std::vector<uint8_t>& file, bool onlyChanged, bool& ok) {
+  // A file of debugger information alone (option -a in internal mode).
+  if (IsDebugBlock(file.data(), file.size())) {
+    std::string out = "debug information only (" + std::to_string(file.size()) + " bytes)\n";
+    DebugInfo info;
+    std::string why;
+    ok = ParseDebugBlock(file.data(), file.size(), info, why);
+    return out + (ok ? ListDebugInfo(info) : "error: " + why + "\n");
+  }
   EditorLayout e = FindEditorLayout(file);
   if (!e.isEditor) return ListFrom(file, 0, onlyChanged, ok);
   std::string out = "editor executable (" + std::to_string(file.size()) + " bytes), configuration area at " +
@@ -857,6 +924,8 @@ std::string ListProcedureOps(const std::vector<uint8_t>& file, const std::string
   FileLister lister(file, CompiledStart(file));
   ok = lister.ListUpToCode() && !lister.noCode();
   if (!ok) return lister.out() + (lister.noCode() ? "error: the file holds no code\n" : "");
+  std::string why;
+  lister.ReadDebug(why);  // names the procedures when the file has it
   std::vector<Procedure> procedures = lister.Layout().procedures;
   for (size_t i = 0; i < procedures.size(); ++i)
     if (procedures[i].name == name || name == "#" + std::to_string(i + 1))
@@ -871,6 +940,8 @@ std::string ListRecord(const std::vector<uint8_t>& file, const std::string& what
   FileLister lister(file, CompiledStart(file));
   ok = lister.ListUpToCode() && !lister.noCode();
   if (!ok) return lister.out() + (lister.noCode() ? "error: the file holds no code\n" : "");
+  std::string why;
+  lister.ReadDebug(why);  // names the procedures when the file has it
   RecordKind kind;
   size_t at = 0;
   if (ParseRecordAddress(what, kind, at)) {

@@ -1,8 +1,10 @@
 #include "output/macro_file.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "decls/text_pack.h"
+#include "output/debug_info.h"
 #include "frontend/predefined.h"
 #include "output/burn_in.h"
 #include "output/state.h"
@@ -34,13 +36,6 @@ void AppendRecord(OutputState& c, const std::string& name, int32_t address, uint
   if (area.size() >= kPublicsArea) base::ReportNoPos(c, msg::kTooManyPublics);
 }
 
-void WalkPublics(OutputState& c, Symbol* s) {
-  if (!s) return;
-  WalkPublics(c, s->left);
-  if ((s->flags & SF_PUBLIC) && s != c.specials[frontend::kMain])
-    AppendRecord(c, s->name, s->address, (s->flags & SF_PROTECTED) ? 2 : 0);
-  WalkPublics(c, s->right);
-}
 
 // Offsets in the compiled macro file are 16-bit values taken as signed.
 int32_t SignExtend16(int32_t v) { return static_cast<int16_t>(v & 0xffff); }
@@ -62,7 +57,15 @@ BlockSizes OutputBlockSizes(const OutputState& c) {
 void RecordPublics(OutputState& c) {
   if (c.unit.mainCodePresent || c.code.anyCode)
     AppendRecord(c, "++main++", EntryPoint(c, frontend::kMain), 1);
-  WalkPublics(c, c.sym.global.root);
+  // In the order of the names without regard to case.
+  std::vector<const Symbol*> publics;
+  for (const Symbol* s = c.sym.global.first; s; s = s->next)
+    if ((s->flags & SF_PUBLIC) && s != c.specials[frontend::kMain]) publics.push_back(s);
+  std::sort(publics.begin(), publics.end(),
+            [](const Symbol* a, const Symbol* b) { return a->key < b->key; });
+  for (const Symbol* s : publics)
+    AppendRecord(c, s->name, s->address, (s->flags & SF_PROTECTED) ? 2 : 0);
+  c.map.totals[MAP_PUBLICS] = static_cast<int32_t>(c.publics.bytes.size());
 }
 
 void FinishPublicsBlock(OutputState& c) {
@@ -94,11 +97,12 @@ std::vector<uint8_t> MacroHeader(OutputState& c, int32_t descriptionSize, int32_
 
 int OpenOutput(OutputState& c) {
   base::NameOutputs(c);
-  int slot = base::OpenFile(c, 'w', c.names.outputName);
+  // From here on the compile has succeeded: a failure to write the new file
+  // keeps the earlier one, which finish removes only after a failed compile.
+  c.macroFileOpened = true;
+  int slot = base::CreateOutput(c, c.names.outputName, msg::kErrorOpening);
   if (slot < 0) return slot;
   c.files.outputSlot = slot;
-  c.macroFileOpened = true;
-  c.files.slots[slot].deleteOnClose = true;
   base::ShowLine(c, Format(text::kWritingOutput, {c.names.outputName}));
   return slot;
 }
@@ -118,24 +122,32 @@ void WriteOutputs(OutputState& c) {
       break;
     }
   }
-  int slot = OpenOutput(c);
-  if (slot < 0) return;
   decls::PackedText packed = decls::PackText(c.unit.descriptionLines);
   const std::string& first = c.unit.firstDescription;
   int32_t firstSize = static_cast<int32_t>(first.size());
-  int32_t descriptionSize = firstSize + static_cast<int32_t>(packed.bytes.size());
+  int64_t descriptionSize = firstSize + static_cast<int64_t>(packed.bytes.size());
+  // The header keeps the description's size, and the packed text its line
+  // count, in 16 bits: more would make the header lie about every block.
+  if (c.unit.descriptionLines.size() > static_cast<size_t>(kDescriptionMax))
+    base::ReportNoPos(c, msg::kTooManyDescriptionLines, {kDescriptionMax});
+  if (descriptionSize > kDescriptionMax)
+    base::ReportNoPos(c, msg::kDescriptionTooLong, {kDescriptionMax});
+  int slot = OpenOutput(c);
+  if (slot < 0) return;
   // A compiled interface begins with the whole interface image, which
   // records neither the description's lengths nor a publics block.
   bool image = c.unit.interfaceMode;
-  std::vector<uint8_t> header = image ? InterfaceImageBytes(c, IMAGE_SETTINGS)
-                                      : MacroHeader(c, descriptionSize, firstSize);
+  std::vector<uint8_t> header =
+      image ? InterfaceImageBytes(c, IMAGE_SETTINGS)
+            : MacroHeader(c, static_cast<int32_t>(descriptionSize), firstSize);
   base::WriteFile(c, static_cast<int64_t>(header.size()), header.data(), slot);
   base::WriteFile(c, firstSize, first.data(), slot);
   base::WriteFile(c, static_cast<int64_t>(packed.bytes.size()), packed.bytes.data(), slot);
   base::WriteFile(c, static_cast<int64_t>(c.unit.keyArea.size()), c.unit.keyArea.data(), slot);
   if (!image) base::WriteFile(c, c.publics.size, c.publics.bytes.data(), slot);
   base::WriteFile(c, c.code.length, c.code.bytes.get(), slot);
-  c.files.slots[slot].deleteOnClose = false;
+  if (c.options.debugInfo) WriteDebugInfo(c, slot);
+  base::CompleteOutput(c, slot);
 }
 
 }  // namespace zk::output

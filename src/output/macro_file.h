@@ -33,6 +33,7 @@ constexpr int kEntryPointCount = 4;
 enum ImageKind : uint8_t {
   IMAGE_MACRO = 0,       // a compiled macro file
   IMAGE_SETTINGS = 1,    // korcfg.dat, or the head of a compiled interface
+  IMAGE_DEBUG = 4,       // the macro-debugger information's head
   IMAGE_INTERFACE = 5,   // korui.dat, an interface appended to the editor, a burned-in area
   IMAGE_INTERFACE_ALT = 254,  // a burned-in area with -~
 };
@@ -44,6 +45,9 @@ struct BlockSizes {
   int32_t publics;
   int32_t code;
 };
+// The description's size in the header and the count of its packed lines
+// are 16-bit fields.
+constexpr int32_t kDescriptionMax = 0xffff;
 
 // The publics block of the compiled macro file.
 struct PublicsBlock {
@@ -67,7 +71,8 @@ BlockSizes OutputBlockSizes(const OutputState& c);
 // The code offset of special procedure `which` (Main, WhenLoaded,
 // WhenPurged, MainMenu), or -1 when the unit does not define it.
 int32_t EntryPoint(const OutputState& c, int which);
-// Creates the compiled macro file, marked incomplete; returns its slot.
+// Creates the compiled macro file under a work name, marked incomplete;
+// returns its slot.
 int OpenOutput(OutputState& c);
 // The 50-byte header of a compiled macro file.
 std::vector<uint8_t> MacroHeader(OutputState& c, int32_t descriptionSize, int32_t firstLineSize);

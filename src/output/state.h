@@ -13,7 +13,7 @@ struct OutputState : codegen::ParseState {
   using ParseState::ParseState;
 
   PublicsBlock publics;
-  bool macroFileOpened = false;  // the compiled macro file was created
+  bool macroFileOpened = false;  // the writing of the compiled macro file began
   InterfaceState iface;
 };
 

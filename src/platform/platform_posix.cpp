@@ -3,18 +3,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <sched.h>
 
 extern char** environ;
 
@@ -38,11 +41,13 @@ bool Exists(const std::string& path) {
 }
 
 // The entry of `dir` whose name equals `name` without regard to case.
-std::optional<std::string> FindNoCase(const std::string& dir, const std::string& name) {
+std::optional<std::string> FindNoCase(const std::string& dir, const std::string& name,
+                                      DirectoryStats* stats) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return std::nullopt;
   std::optional<std::string> found;
   while (dirent* e = ::readdir(d)) {
+    if (stats) ++stats->entriesRead;
     if (EqualNoCase(e->d_name, name)) {
       found = e->d_name;
       break;
@@ -52,24 +57,53 @@ std::optional<std::string> FindNoCase(const std::string& dir, const std::string&
   return found;
 }
 
-// Wildcard match without regard to case; '*' any run, '?' one character.
-bool MatchPattern(const char* p, const char* s) {
-  while (*p) {
-    if (*p == '*') {
-      while (*p == '*') ++p;
-      if (!*p) return true;
-      for (; *s; ++s)
-        if (MatchPattern(p, s)) return true;
-      return MatchPattern(p, s);
-    }
-    if (!*s) return false;
-    if (*p != '?' && std::toupper(static_cast<unsigned char>(*p)) !=
-                         std::toupper(static_cast<unsigned char>(*s)))
-      return false;
-    ++p;
-    ++s;
+// The work files of the process, for the interrupt handler. A signal
+// handler can reach nothing but process-wide data, so this one table lives
+// outside any run; the handler only reads it and calls unlink and _exit,
+// which are safe in a handler.
+constexpr int kWorkFileEntries = 32;
+struct WorkFileEntry {
+  volatile sig_atomic_t used;
+  char path[PATH_MAX];
+};
+WorkFileEntry workFiles[kWorkFileEntries];
+
+const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveWorkFilesAndExit(int) {
+  for (WorkFileEntry& e : workFiles)
+    if (e.used) ::unlink(e.path);
+  ::_exit(2);
+}
+
+// Holds interrupts back while the table and the files it names change.
+class InterruptsHeld {
+ public:
+  InterruptsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kInterrupts) sigaddset(&set, sig);
+    ::sigprocmask(SIG_BLOCK, &set, &old_);
   }
-  return *s == 0;
+  ~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+int RegisterWorkFile(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kWorkFileEntries; ++i) {
+    WorkFileEntry& e = workFiles[i];
+    if (e.used) continue;
+    std::memcpy(e.path, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    e.used = 1;
+    return i;
+  }
+  return -1;
 }
 
 void ToDos(time_t t, uint16_t& date, uint16_t& time, bool utc) {
@@ -89,9 +123,36 @@ void ToDos(time_t t, uint16_t& date, uint16_t& time, bool utc) {
 
 bool StdoutIsConsole() { return ::isatty(1) != 0; }
 
+// The usual two-pointer glob: a mismatch after a '*' goes back only to that
+// latest '*' and lets it take one more character, never to an earlier one,
+// so the time is bounded by the product of the lengths, not exponential.
+bool MatchWildcard(const std::string& pattern, const std::string& name) {
+  size_t p = 0, s = 0;
+  size_t star = std::string::npos, resume = 0;
+  auto same = [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+  };
+  while (s < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = s;
+    } else if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[s]))) {
+      ++p;
+      ++s;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      s = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
-std::string NativePath(const std::string& path) {
+std::string NativePath(const std::string& path, DirectoryStats* stats) {
   std::string p = path;
   for (char& c : p)
     if (c == '\\') c = '/';
@@ -110,7 +171,7 @@ std::string NativePath(const std::string& path) {
     if (!comp.empty()) {
       std::string candidate = out + comp;
       if (!Exists(candidate) && comp != "." && comp != "..") {
-        if (auto real = FindNoCase(out.empty() ? "." : out, comp)) candidate = out + *real;
+        if (auto real = FindNoCase(out.empty() ? "." : out, comp, stats)) candidate = out + *real;
       }
       out = candidate;
     }
@@ -120,7 +181,7 @@ std::string NativePath(const std::string& path) {
   return out;
 }
 
-int OpenFile(const std::string& path, char mode) {
+int OpenFile(const std::string& path, char mode, DirectoryStats* stats) {
   int flags = 0;
   switch (mode) {
     case 'r': flags = O_RDONLY; break;
@@ -129,13 +190,15 @@ int OpenFile(const std::string& path, char mode) {
     case 'n': flags = O_RDWR | O_CREAT | O_EXCL; break;
     default: return -1;
   }
-  std::string native = NativePath(path);
+  std::string native = NativePath(path, stats);
   struct stat st;
   if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     return -1;
   }
-  return ::open(native.c_str(), flags | O_CLOEXEC, 0600);
+  // As every program here creates files: readable and writable by all that
+  // the user's umask allows.
+  return ::open(native.c_str(), flags | O_CLOEXEC, 0666);
 }
 
 bool CloseFile(int handle) { return ::close(handle) == 0; }
@@ -176,15 +239,15 @@ int64_t SeekFile(int handle, int64_t offset, int origin) {
   return r < 0 ? -1 : static_cast<int64_t>(r);
 }
 
-int RemoveFile(const std::string& path) {
-  if (::unlink(NativePath(path).c_str()) == 0) return 0;
+int RemoveFile(const std::string& path, DirectoryStats* stats) {
+  if (::unlink(NativePath(path, stats).c_str()) == 0) return 0;
   return errno;
 }
 
 bool IsNotFoundError(int error) { return error == ENOENT || error == ENOTDIR; }
 
-bool RenameFile(const std::string& from, const std::string& to) {
-  return ::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+bool RenameFile(const std::string& from, const std::string& to, DirectoryStats* stats) {
+  return ::rename(NativePath(from, stats).c_str(), NativePath(to, stats).c_str()) == 0;
 }
 
 std::optional<uint32_t> FileMode(const std::string& path) {
@@ -196,6 +259,80 @@ std::optional<uint32_t> FileMode(const std::string& path) {
 bool SetFileMode(const std::string& path, uint32_t mode) {
   return ::chmod(NativePath(path).c_str(), static_cast<mode_t>(mode & 07777)) == 0;
 }
+
+bool PathExists(const std::string& path) { return Exists(NativePath(path)); }
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (::stat(NativePath(a).c_str(), &sa) != 0 || ::stat(NativePath(b).c_str(), &sb) != 0)
+    return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string LinkTarget(const std::string& path) {
+  std::string p = NativePath(path);
+  // As many links as the system itself follows; a link that leads nowhere
+  // still names the file that writing through it would create.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return hops == 0 ? path : p;
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink(p.c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return p;
+    std::string to(buf, static_cast<size_t>(n));
+    if (to[0] != '/') {
+      size_t slash = p.rfind('/');
+      to = (slash == std::string::npos ? "" : p.substr(0, slash + 1)) + to;
+    }
+    p = to;
+  }
+  return p;
+}
+
+int CreateWorkFile(const std::string& path, const std::string& model, int& error, int& ticket) {
+  InterruptsHeld held;
+  ticket = -1;
+  // Only the directory is looked up: a search for the new name's spelling
+  // on disk would read the whole directory for nothing.
+  size_t leaf = path.find_last_of("/\\");
+  std::string native = leaf == std::string::npos
+                           ? path
+                           : NativePath(path.substr(0, leaf + 1)) + path.substr(leaf + 1);
+  // A new output gets what the umask allows of 0666, as the files of other
+  // compilers do; a replaced one keeps the permissions of the old (below).
+  int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  error = 0;
+  ticket = RegisterWorkFile(native);
+  struct stat st;
+  if (::stat(NativePath(model).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    (void)::fchmod(fd, st.st_mode & 07777);
+  return fd;
+}
+
+bool IsExistsError(int error) { return error == EEXIST; }
+
+void ReleaseWorkFile(int ticket) {
+  if (ticket >= 0 && ticket < kWorkFileEntries) workFiles[ticket].used = 0;
+}
+
+void RemoveWorkFilesOnInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = RemoveWorkFilesAndExit;
+  sigemptyset(&action.sa_mask);
+  for (int sig : kInterrupts) sigaddset(&action.sa_mask, sig);
+  for (int sig : kInterrupts) {
+    struct sigaction old {};
+    // A signal the caller chose to ignore (nohup) stays ignored.
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &action, nullptr);
+  }
+}
+
+void StopProcess() { ::raise(SIGSTOP); }
 
 std::string FullPath(const std::string& path) {
   std::string p = path;
@@ -227,12 +364,12 @@ std::string FullPath(const std::string& path) {
   return out;
 }
 
-bool IsDirectory(const std::string& path) {
+bool IsDirectory(const std::string& path, DirectoryStats* stats) {
   struct stat st;
-  return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(NativePath(path, stats).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<FoundEntry> FindEntries(const std::string& pattern) {
+std::vector<FoundEntry> FindEntries(const std::string& pattern, DirectoryStats* stats) {
   std::string p = pattern;
   for (char& c : p)
     if (c == '\\') c = '/';
@@ -241,7 +378,20 @@ std::vector<FoundEntry> FindEntries(const std::string& pattern) {
   std::string leaf = slash == std::string::npos ? p : p.substr(slash + 1);
   std::vector<FoundEntry> out;
   if (leaf.empty()) return out;
-  std::string nativeDir = dir.empty() ? "." : NativePath(dir);
+  std::string nativeDir = dir.empty() ? "." : NativePath(dir, stats);
+  if (leaf.find_first_of("*?") == std::string::npos && leaf[0] != '.') {
+    // The name as spelled first; the directory is read only to find it in
+    // another letter case.
+    std::string full = nativeDir + (nativeDir.back() == '/' ? "" : "/") + leaf;
+    struct stat st;
+    if (::stat(full.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+      FoundEntry fe;
+      fe.name = leaf;
+      ToDos(st.st_mtime, fe.dosDate, fe.dosTime, false);
+      out.push_back(fe);
+      return out;
+    }
+  }
   DIR* d = ::opendir(nativeDir.c_str());
   if (!d) return out;
   // A pattern ending in ".*" also matches names without an extension.
@@ -250,11 +400,11 @@ std::vector<FoundEntry> FindEntries(const std::string& pattern) {
     bare = leaf.substr(0, leaf.size() - 2);
   std::vector<std::string> names;
   while (dirent* e = ::readdir(d)) {
+    if (stats) ++stats->entriesRead;
     std::string name = e->d_name;
     if (name.empty() || name[0] == '.') continue;  // hidden entries
-    if (MatchPattern(leaf.c_str(), name.c_str()) ||
-        (!bare.empty() && name.find('.') == std::string::npos &&
-         MatchPattern(bare.c_str(), name.c_str())))
+    if (MatchWildcard(leaf, name) ||
+        (!bare.empty() && name.find('.') == std::string::npos && MatchWildcard(bare, name)))
       names.push_back(name);
   }
   ::closedir(d);
@@ -307,8 +457,6 @@ int SpawnAndWait(const std::string& program, const std::vector<std::string>& arg
 }
 
 int ProcessId() { return static_cast<int>(::getpid()); }
-
-void YieldProcessor() { ::sched_yield(); }
 
 std::optional<std::string> GetEnv(const char* name) {
   const char* v = std::getenv(name);

@@ -3,7 +3,8 @@
 //
 // A case is one `.test` file:
 //
-//   args: -q hello.s            command line (words; '...' keeps blanks)
+//   args: -q hello.s            command line (words; '...' keeps blanks,
+//                               here and in the names of the sections)
 //   status: 0                   expected exit status
 //   === file hello.s            an input file, written before the run
 //   proc Main() end
@@ -22,19 +23,27 @@
 //                               menu by name, or kind@offset (help@003f)
 //   === hex hello.mac           expected bytes of an output file, in hex
 //   === text hello.map          expected text of an output file
+//   === crlf hello.map          the same for a text with CR LF line ends: each
+//                               CR LF reads as a line end, a bare CR or LF
+//                               shows as <CR> or <LF>
 //   === absent hello.mac        the file must not exist after the run
+//
+// Input files are dated 2024-01-02 03:04:06 (local time), so that the dates
+// the compiler records of its sources are the same in every run.
 //
 // Cases whose point is the code a construct compiles to use `ops`, which
 // does not shift when unrelated code changes; file-format cases use the
 // byte sections. Set ZK_E2E_UPDATE=1 to rewrite the expected sections from
 // the actual run.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -45,7 +54,7 @@
 namespace {
 
 struct Section {
-  std::string kind;  // file, stdout, dis, code, changed, ops, record, hex, text, absent
+  std::string kind;  // file, stdout, dis, code, changed, ops, record, hex, text, crlf, absent
   std::string name;
   std::string procedure;  // ops: which procedure; record: which record
   std::string body;
@@ -72,6 +81,27 @@ void WriteAll(const std::string& path, const std::string& text) {
   out << text;
 }
 
+std::vector<std::string> SplitArgs(const std::string& text) {
+  std::vector<std::string> words;
+  std::string cur;
+  bool any = false, quoted = false;
+  for (char ch : text) {
+    if (ch == '\'') {
+      quoted = !quoted;
+      any = true;
+    } else if ((ch == ' ' || ch == '\t') && !quoted) {
+      if (any) words.push_back(cur);
+      cur.clear();
+      any = false;
+    } else {
+      cur += ch;
+      any = true;
+    }
+  }
+  if (any) words.push_back(cur);
+  return words;
+}
+
 Case ParseCase(const std::string& path) {
   Case c;
   c.path = path;
@@ -81,8 +111,11 @@ Case ParseCase(const std::string& path) {
   while (std::getline(in, line)) {
     if (line.rfind("=== ", 0) == 0) {
       Section s;
-      std::istringstream words(line.substr(4));
-      words >> s.kind >> s.name >> s.procedure;
+      std::vector<std::string> words = SplitArgs(line.substr(4));
+      words.resize(3);
+      s.kind = words[0];
+      s.name = words[1];
+      s.procedure = words[2];
       c.sections.push_back(s);
       cur = &c.sections.back();
       continue;
@@ -109,25 +142,9 @@ std::string Quote(const std::string& word) {
   return out + "'";
 }
 
-std::vector<std::string> SplitArgs(const std::string& text) {
-  std::vector<std::string> words;
-  std::string cur;
-  bool any = false, quoted = false;
-  for (char ch : text) {
-    if (ch == '\'') {
-      quoted = !quoted;
-      any = true;
-    } else if ((ch == ' ' || ch == '\t') && !quoted) {
-      if (any) words.push_back(cur);
-      cur.clear();
-      any = false;
-    } else {
-      cur += ch;
-      any = true;
-    }
-  }
-  if (any) words.push_back(cur);
-  return words;
+// A word of a case file: quoted when it holds a blank.
+std::string CaseWord(const std::string& word) {
+  return word.find_first_of(" \t") == std::string::npos ? word : "'" + word + "'";
 }
 
 int RunShell(const std::string& command) {
@@ -156,6 +173,38 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
+// A text with CR LF line ends as the case shows it.
+std::string CrLfText(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      out += '\n';
+      ++i;
+    } else if (bytes[i] == '\r') {
+      out += "<CR>";
+    } else if (bytes[i] == '\n') {
+      out += "<LF>\n";
+    } else {
+      out += bytes[i];
+    }
+  }
+  return out;
+}
+
+// The fixed date of the input files.
+void SetFixedDate(const std::string& path) {
+  std::tm t{};
+  t.tm_year = 2024 - 1900;
+  t.tm_mon = 0;
+  t.tm_mday = 2;
+  t.tm_hour = 3;
+  t.tm_min = 4;
+  t.tm_sec = 6;
+  t.tm_isdst = -1;
+  timespec times[2] = {{std::mktime(&t), 0}, {std::mktime(&t), 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
 std::vector<std::string> ListCases() {
   std::vector<std::string> names;
   DIR* d = opendir(ZK_E2E_DIR);
@@ -182,6 +231,7 @@ TEST_P(E2E, Case) {
     size_t slash = target.rfind('/');
     RunShell("mkdir -p " + Quote(target.substr(0, slash)));
     WriteAll(target, s.body);
+    SetFixedDate(target);
   }
   std::string command = "cd " + Quote(dir) + " && " + Quote(ZK32_BINARY);
   for (const std::string& a : SplitArgs(tc.args)) command += " " + Quote(a);
@@ -211,6 +261,8 @@ TEST_P(E2E, Case) {
         actual = HexDump(bytes);
       } else if (s.kind == "text") {
         actual = Replace(bytes, dir, "$DIR");
+      } else if (s.kind == "crlf") {
+        actual = Replace(CrLfText(bytes), dir, "$DIR");
       } else if (s.kind == "ops" || s.kind == "record") {
         RunShell(Quote(ZKDIS_BINARY) + " --" + s.kind + " " + Quote(s.procedure) + " " +
                  Quote(path) + " >" + Quote(dir + "/.dis") + " 2>&1");
@@ -231,8 +283,8 @@ TEST_P(E2E, Case) {
   if (update) {
     std::string text = tc.header;
     for (const Section& s : tc.sections)
-      text += "=== " + s.kind + (s.name.empty() ? "" : " " + s.name) +
-              (s.procedure.empty() ? "" : " " + s.procedure) + "\n" + s.body;
+      text += "=== " + s.kind + (s.name.empty() ? "" : " " + CaseWord(s.name)) +
+              (s.procedure.empty() ? "" : " " + CaseWord(s.procedure)) + "\n" + s.body;
     text = Replace(text, "status: " + std::to_string(tc.status), "status: " + std::to_string(status));
     WriteAll(tc.path, text);
   }

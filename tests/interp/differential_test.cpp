@@ -148,53 +148,5 @@ TEST(differential, WrongJumpSenseIsCaught) {
   EXPECT_GE(caught * 2, mutants);
 }
 
-// Faults found and reported, kept until they are mended: each still
-// differs from its due result. When one no longer does, its fault has been
-// mended: move the fixture to programs/, where it must keep running as due,
-// and take its pattern out of the next test (and out of GenOptions, so that
-// the random run covers it again).
-TEST(differential, KnownFaultsStillDiffer) {
-  std::vector<Fixture> fixtures = LoadFixtures(ZK_INTERP_DIR "/known_faults");
-  ASSERT_FALSE(fixtures.empty());
-  for (const Fixture& f : fixtures) {
-    std::string diff = RunFixture(ZK32_BINARY, f);
-    EXPECT_NE(diff, "") << f.path << " now runs as due: its fault is mended; move it to programs/";
-    EXPECT_EQ(diff.find("does not compile"), std::string::npos) << f.path << "\n" << diff;
-  }
-}
-
-// The random run leaves out the patterns of the known faults; with each
-// pattern let in alone, the generator finds its fault again.
-TEST(differential, GeneratorFindsEachKnownFault) {
-  struct Pattern {
-    const char* name;
-    bool GenOptions::*flag;
-  } patterns[] = {
-      {"asc() of a constant string", &GenOptions::ascOfConstant},
-      {"a constant character selector", &GenOptions::charSelector},
-      {"a character selector of a variable", &GenOptions::charSelectorVar},
-      {"unary - or ~ on a truth value", &GenOptions::unaryOnTruth},
-      {"and/or compared <> 0", &GenOptions::truthNeZero},
-      {"a truth value used unnormalised", &GenOptions::truthPassed},
-      {"a truth value of var parameters", &GenOptions::varTruth},
-      {"a folded comparison tested against 0", &GenOptions::foldedCompare},
-      {"a string joined after another operand", &GenOptions::tempLeak},
-  };
-  for (const Pattern& pattern : patterns) {
-    DiffOptions o;
-    o.zk32 = ZK32_BINARY;
-    o.seed = kDefaultSeed;
-    o.count = 1500;
-    o.maxFailures = 1;
-    o.reduce = false;
-    o.gen.*pattern.flag = true;
-    DiffStats s = RunDifferential(o);
-    // Some of these faults also make the compiler reject a good program.
-    EXPECT_EQ(s.mismatches + s.errors.size(), 1u) << pattern.name << ": nothing found in " << s.checked << " programs";
-    std::printf("differential: %s: found after %d programs%s\n", pattern.name, s.checked,
-                s.errors.empty() ? "" : ", by a compile error");
-  }
-}
-
 }  // namespace
 }  // namespace zk::interp

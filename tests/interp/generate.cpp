@@ -68,332 +68,18 @@ Stmt Assign(const VarRef& r, Expr value) {
 
 const Expr& Strip(const Expr& e) { return e.k == EK::Paren ? Strip(e.kids[0]) : e; }
 
-// Values the compiler treats as truth values that may still need
-// normalising to 0 or 1.
-bool IsTruth(const Expr& e) {
+// A string that the compiler knows to be empty: asc() of it does not
+// compile. A join is empty when both its sides are; a character never is.
+bool EmptyConstString(const Expr& e) {
   const Expr& s = Strip(e);
-  // abs() and a unary + keep the mark, and x in ... keeps the one of x.
-  if (s.k == EK::Abs || (s.k == EK::Unary && s.op == OpPos)) return IsTruth(s.kids[0]);
-  if (s.k == EK::In) return true;
-  if (s.k == EK::Binary) return IsComparison(s.op) || s.op == OpAnd || s.op == OpOr;
-  return s.k == EK::Unary && s.op == OpNot;
-}
-
-bool IsAndOr(const Expr& e) {
-  const Expr& s = Strip(e);
-  return s.k == EK::Binary && (s.op == OpAnd || s.op == OpOr);
-}
-
-// What the compiler knows at compile time. Over-estimating it is safe for
-// the uses below: a value taken for constant only narrows what the
-// generator writes.
-struct ConstInfo {
-  bool isConst = false;
-  bool known = false;  // the value below is known
-  int64_t value = 0;
-  std::string text;
-};
-
-ConstInfo Const(const Program& p, const Proc* pr, const Expr& e) {
-  const Expr& s = Strip(e);
-  ConstInfo c;
-  auto both = [&](ConstInfo a, ConstInfo b, int64_t v) {
-    c.isConst = a.isConst && b.isConst;
-    c.known = a.known && b.known;
-    c.value = v;
-  };
-  switch (s.k) {
-    case EK::Num:
-      c.isConst = c.known = true;
-      c.value = s.num;
-      break;
-    case EK::Text:
-      c.isConst = c.known = true;
-      c.text = s.text;
-      break;
-    case EK::Var: {
-      const Var* v = s.var.global ? &p.globals[static_cast<size_t>(s.var.index)]
-                     : pr         ? &pr->vars[static_cast<size_t>(s.var.index)]
-                                  : nullptr;
-      if (v && v->kind == VarKind::Const) {
-        c.isConst = c.known = true;
-        c.value = v->value;
-      }
-      break;
-    }
-    case EK::Unary: {
-      c = Const(p, pr, s.kids[0]);
-      if (s.op == OpNeg) c.value = -c.value;
-      if (s.op == OpBitNot) c.value = ~c.value;
-      if (s.op == OpNot) c.value = c.value == 0;
-      break;
-    }
-    case EK::Binary: {
-      ConstInfo l = Const(p, pr, s.kids[0]), r = Const(p, pr, s.kids[1]);
-      if (s.type == Ty::Str) {
-        both(l, r, 0);
-        c.text = l.text + r.text;
-        break;
-      }
-      if (s.kids[0].type != Ty::Int) break;  // a string comparison is never constant
-      int64_t a = l.value, b = r.value, v = 0;
-      bool known = true;
-      switch (s.op) {
-        case OpAdd: v = a + b; break;
-        case OpSub: v = a - b; break;
-        case OpMul: v = a * b; break;
-        case OpBitAnd: v = a & b; break;
-        case OpBitOr: v = a | b; break;
-        case OpBitXor: v = a ^ b; break;
-        case OpLt: v = a < b; break;
-        case OpGt: v = a > b; break;
-        case OpLe: v = a <= b; break;
-        case OpGe: v = a >= b; break;
-        case OpEq: v = a == b; break;
-        case OpNe: v = a != b; break;
-        case OpAnd: v = a && b; break;
-        case OpOr: v = a || b; break;
-        default: known = false; break;
-      }
-      both(l, r, v);
-      c.known = c.known && known;
-      break;
-    }
-    case EK::Chr: {
-      ConstInfo a = Const(p, pr, s.kids[0]);
-      c.isConst = a.isConst;
-      c.known = a.known;
-      c.text = std::string(1, static_cast<char>(a.value));
-      break;
-    }
-    case EK::Sizeof: {
-      const Var* v = s.var.global ? &p.globals[static_cast<size_t>(s.var.index)]
-                     : pr         ? &pr->vars[static_cast<size_t>(s.var.index)]
-                                  : nullptr;
-      c.isConst = c.known = v && v->kind == VarKind::Str;
-      c.value = v ? v->size : 0;
-      break;
-    }
-    case EK::Abs:
-    case EK::Length:
-    case EK::Asc: {
-      ConstInfo a = Const(p, pr, s.kids[0]);
-      c.isConst = a.isConst;
-      c.known = a.known;
-      if (s.k == EK::Abs) c.value = a.value < 0 ? -a.value : a.value;
-      if (s.k == EK::Length) c.value = static_cast<int64_t>(a.text.size());
-      if (s.k == EK::Asc) c.value = a.text.empty() ? 0 : static_cast<unsigned char>(a.text[0]);
-      break;
-    }
-    default: break;
-  }
-  return c;
-}
-
-bool IsConstChar(const Program& p, const Proc* pr, const Expr& e) {
-  return e.type == Ty::Char && Const(p, pr, e).isConst;
-}
-
-// A comparison x <> 0 with a constant 0: compiled as x itself, marked as a
-// truth value still to be normalised.
-bool IsNeZero(const Program& p, const Proc* pr, const Expr& e) {
-  const Expr& s = Strip(e);
-  if (s.k != EK::Binary || s.op != OpNe || s.kids[0].type != Ty::Int) return false;
-  ConstInfo c = Const(p, pr, s.kids[1]);
-  return c.isConst && (!c.known || c.value == 0) && !Const(p, pr, s.kids[0]).isConst;
-}
-
-// Whether a value is 0 or 1 whatever its operands hold.
-bool ValueTruthy(const Program& p, const Proc* pr, const Expr& e) {
-  const Expr& s = Strip(e);
-  switch (s.k) {
-    case EK::Num: return s.num == 0 || s.num == 1;
-    case EK::Binary:
-      if (IsAndOr(s) && Const(p, pr, s).isConst) return true;  // folded to 0 or 1
-      if (IsNeZero(p, pr, s)) return ValueTruthy(p, pr, s.kids[0]);
-      if (IsComparison(s.op)) return true;
-      return (s.op == OpAnd || s.op == OpOr) && ValueTruthy(p, pr, s.kids[0]) && ValueTruthy(p, pr, s.kids[1]);
-    case EK::Unary: return s.op == OpNot || (s.op == OpPos && ValueTruthy(p, pr, s.kids[0]));
-    case EK::Abs: return ValueTruthy(p, pr, s.kids[0]);
-    case EK::In: return true;
-    case EK::CallBuiltin: return s.text == "EquiStr" || s.text == "isDigit";
-    default: return false;
-  }
-}
-
-// A truth value (and, or, x <> 0) that may be neither 0 nor 1 until it is
-// normalised.
-bool RawTruth(const Program& p, const Proc* pr, const Expr& e) {
-  return (IsAndOr(e) || IsNeZero(p, pr, e)) && !ValueTruthy(p, pr, e);
-}
-
-// The type the compiler gives an integer expression: a truth value, an
-// integer, or an integer with the modifier bits of a var parameter.
-enum class CType { Flag, Integer, VarInt };
-
-CType TypeOf(const Program& p, const Proc* pr, const Expr& e);
-
-// Whether a value still carries the mark of a truth value to normalise.
-bool HasMark(const Expr& e) {
-  const Expr& s = Strip(e);
-  if (s.k == EK::Binary) return s.kids[0].type == Ty::Int && (IsComparison(s.op) || s.op == OpAnd || s.op == OpOr);
-  if (s.k == EK::Unary && s.op != OpNot) return HasMark(s.kids[0]);
-  if (s.k == EK::Abs) return HasMark(s.kids[0]);
-  if (s.k == EK::In) return HasMark(s.kids[0]);
+  if (s.k == EK::Text) return s.text.empty();
+  if (s.k == EK::Binary && s.type == Ty::Str) return EmptyConstString(s.kids[0]) && EmptyConstString(s.kids[1]);
   return false;
-}
-
-// The type after normalising: a marked integer becomes a truth value.
-CType Normalised(const Program& p, const Proc* pr, const Expr& e) {
-  CType t = TypeOf(p, pr, e);
-  return t == CType::Integer && HasMark(e) ? CType::Flag : t;
-}
-
-CType TypeOf(const Program& p, const Proc* pr, const Expr& e) {
-  const Expr& s = Strip(e);
-  switch (s.k) {
-    case EK::Num: return s.num == 0 || s.num == 1 ? CType::Flag : CType::Integer;
-    case EK::Var:
-      if (!s.var.global && pr && pr->vars[static_cast<size_t>(s.var.index)].kind == VarKind::ParamVarInt)
-        return CType::VarInt;
-      return CType::Integer;
-    case EK::Unary:
-      if (s.op == OpNeg || s.op == OpBitNot) return CType::Integer;
-      if (s.op == OpNot && Const(p, pr, s.kids[0]).isConst) return CType::Flag;
-      return Normalised(p, pr, s.kids[0]);
-    case EK::Binary: {
-      if (s.kids[0].type != Ty::Int || IsComparison(s.op)) {
-        if ((s.op == OpEq || s.op == OpNe) && s.kids[0].type == Ty::Int) {
-          ConstInfo c = Const(p, pr, s.kids[1]);
-          if (c.isConst && (!c.known || c.value == 0) && !Const(p, pr, s.kids[0]).isConst)
-            return Normalised(p, pr, s.kids[0]);
-        }
-        return CType::Flag;
-      }
-      if (s.op != OpAnd && s.op != OpOr) return CType::Integer;
-      if (Const(p, pr, s.kids[0]).isConst && Const(p, pr, s.kids[1]).isConst) return CType::Flag;
-      bool integer = TypeOf(p, pr, s.kids[0]) == CType::Integer || TypeOf(p, pr, s.kids[1]) == CType::Integer;
-      return integer ? CType::Integer : CType::Flag;
-    }
-    case EK::In: return CType::Flag;
-    case EK::Iif: return TypeOf(p, pr, s.kids[1]);
-    case EK::CallBuiltin: return s.text == "EquiStr" || s.text == "isDigit" ? CType::Flag : CType::Integer;
-    case EK::Abs: return TypeOf(p, pr, s.kids[0]);
-    default: return CType::Integer;
-  }
-}
-
-// An and/or the compiler takes for a truth value although its value may be
-// another number (a var parameter's value, say): nothing normalises it.
-bool VarTruth(const Program& p, const Proc* pr, const Expr& e) {
-  // (a or b) <> 0 is a fault of its own (the TOBOOL of its left side is cut).
-  bool neZero = IsNeZero(p, pr, e) && !IsAndOr(Strip(e).kids[0]);
-  return (IsAndOr(e) || neZero) && TypeOf(p, pr, e) != CType::Integer && !ValueTruthy(p, pr, e);
-}
-
-// A value compiled to a literal 0 or 1 but not taken for a constant: a
-// comparison of two constant strings, length() of a character.
-bool FoldedCompare(const Program& p, const Proc* pr, const Expr& e) {
-  const Expr& s = Strip(e);
-  if (s.k == EK::Unary && s.op == OpPos) return FoldedCompare(p, pr, s.kids[0]);  // + emits nothing
-  if (s.k == EK::Length) return s.kids[0].type == Ty::Char;
-  return s.k == EK::Binary && s.kids[0].type != Ty::Int && IsComparison(s.op) &&
-         Const(p, pr, s.kids[0]).isConst && Const(p, pr, s.kids[1]).isConst;
-}
-
-// Calls f on every string concatenation that is evaluated after another
-// operand of the same expression (inside the right operand of an operator,
-// with no parentheses or argument list in between): there the compiler may
-// still take the accumulator for a temporary of its own.
-template <typename F>
-void LateConcats(Expr& e, bool late, F& f) {
-  if (late && e.k == EK::Binary && e.type == Ty::Str) f(e);
-  if (e.k == EK::Binary) {
-    LateConcats(e.kids[0], late, f);
-    LateConcats(e.kids[1], true, f);
-    return;
-  }
-  if (e.k == EK::Unary) {
-    LateConcats(e.kids[0], late, f);
-    return;
-  }
-  for (Expr& k : e.kids) LateConcats(k, false, f);  // a new expression
-}
-
-// x == 0 or x <> 0 with a constant 0, where the comparison is cut away.
-bool ZeroTest(const Program& p, const Proc* pr, const Expr& e) {
-  const Expr& s = Strip(e);
-  if (s.k != EK::Binary || (s.op != OpEq && s.op != OpNe) || s.kids[0].type != Ty::Int) return false;
-  ConstInfo c = Const(p, pr, s.kids[1]);
-  return c.isConst && (!c.known || c.value == 0) && !Const(p, pr, s.kids[0]).isConst;
-}
-
-// Calls f(e, raw) for every expression, where raw tells that the value is
-// used as it is: not assigned (an assignment normalises a truth value), not
-// an operand of an operator, not a condition.
-template <typename F>
-void Values(Expr& e, bool raw, F& f) {
-  f(e, raw);
-  switch (e.k) {
-    case EK::Paren: Values(e.kids[0], raw, f); return;
-    case EK::Unary:
-    case EK::Binary:
-      for (Expr& k : e.kids) Values(k, false, f);
-      return;
-    case EK::Iif:
-      Values(e.kids[0], false, f);
-      Values(e.kids[1], true, f);
-      Values(e.kids[2], true, f);
-      return;
-    default:
-      for (Expr& k : e.kids) Values(k, true, f);
-  }
-}
-
-template <typename F>
-void Values(std::vector<Stmt>& list, F& f) {
-  for (Stmt& s : list) {
-    for (size_t k = 0; k < s.e.size(); ++k) {
-      bool raw = true;
-      if (s.k == SK::Assign || s.k == SK::If || s.k == SK::While || s.k == SK::Repeat) raw = false;
-      if (s.k == SK::For && k == 0) raw = false;
-      Values(s.e[k], raw, f);
-    }
-    for (std::vector<Stmt>& b : s.bodies) Values(b, f);
-  }
-}
-
-// The same for every procedure of `p`; `proc` names the procedure walked.
-template <typename F>
-void Values(Program& p, const Proc*& proc, F& f) {
-  for (Proc& pr : p.procs) {
-    proc = &pr;
-    for (Expr& e : pr.inits) Values(e, false, f);
-    Values(pr.body, f);
-  }
-}
-
-// Calls f(e, false) for the outermost expressions only.
-template <typename F>
-void Roots(std::vector<Stmt>& list, F& f) {
-  for (Stmt& s : list) {
-    for (Expr& e : s.e) f(e, false);
-    for (std::vector<Stmt>& b : s.bodies) Roots(b, f);
-  }
-}
-
-template <typename F>
-void Roots(Program& p, const Proc*& proc, F& f) {
-  for (Proc& pr : p.procs) {
-    proc = &pr;
-    for (Expr& e : pr.inits) f(e, false);
-    Roots(pr.body, f);
-  }
 }
 
 class Generator {
  public:
-  Generator(uint64_t seed, const GenOptions& o) : rng_(seed), o_(o) {}
+  explicit Generator(uint64_t seed) : rng_(seed) {}
 
   Program Run() {
     int ints = 1 + R(4), strs = 1 + R(3), consts = R(3);
@@ -442,39 +128,6 @@ class Generator {
       pr.params = params;
     }
     for (int k = procs - 1; k >= 0; --k) Body(k);
-    if (!o_.truthPassed) {
-      // An and/or value used as it is gets normalised by `not not`.
-      Program copy = p_;
-      const Proc* proc = nullptr;
-      auto normalise = [&](Expr& e, bool raw) {
-        if (raw && RawTruth(copy, proc, e)) e = Un(OpNot, Un(OpNot, e));
-      };
-      Values(p_, proc, normalise);
-    }
-    if (!o_.varTruth) {
-      // Adding 0 makes an operand a plain integer.
-      const Proc* proc = nullptr;
-      auto retype = [&](Expr& e, bool) {
-        if (!VarTruth(p_, proc, e)) return;
-        if (!IsAndOr(e)) {
-          e.kids[0] = Bin(OpAdd, e.kids[0], Num(0));  // x <> 0
-          return;
-        }
-        for (Expr& k : e.kids)
-          if (TypeOf(p_, proc, k) != CType::Integer && !ValueTruthy(p_, proc, k)) k = Bin(OpAdd, k, Num(0));
-      };
-      Values(p_, proc, retype);
-    }
-    if (!o_.tempLeak) {
-      auto wrap = [](Expr& e) {
-        Expr inner = e;
-        e = Leaf(EK::Paren, Ty::Str);
-        e.kids.push_back(std::move(inner));
-      };
-      auto roots = [&](Expr& e, bool) { LateConcats(e, false, wrap); };
-      const Proc* proc = nullptr;
-      Roots(p_, proc, roots);
-    }
     for (int k = procs - 1; k >= 0; --k) p_.order.push_back(k);
     if (P(0.3)) {
       p_.forwards = true;
@@ -630,29 +283,21 @@ class Generator {
     return Un(OpNot, Truth(depth - 1));
   }
 
-  // Whether the values compared with `selector` must be characters.
-  bool CharsOnly(const Expr& selector) {
-    if (selector.type != Ty::Char) return false;
-    return IsConstChar(p_, &P0(), selector) ? !o_.charSelector : !o_.charSelectorVar;
-  }
-
   // A comparison of integers.
-  Expr Cmp(int op, Expr a, Expr b) {
-    if (op == OpNe && IsAndOr(a) && !o_.truthNeZero) op = OpEq;
-    Expr e = Bin(op, std::move(a), std::move(b));
-    if (!o_.foldedCompare && ZeroTest(p_, &P0(), e) && FoldedCompare(p_, &P0(), e.kids[0])) e.kids[1] = Num(1);
-    return e;
-  }
+  Expr Cmp(int op, Expr a, Expr b) { return Bin(op, std::move(a), std::move(b)); }
 
-  // A comparison of strings. A character on the left of a string is made
-  // a string from its compile-time value, so chr() of a variable stays off
-  // that side.
+  // A comparison of strings or characters, either on either side.
   Expr StrCompare(int depth) {
     Expr a = StrOrChar(depth - 1);
     Expr b = StrOrChar(depth - 1);
-    if (a.type == Ty::Char && b.type != Ty::Char && !IsConstChar(p_, &P0(), a)) std::swap(a, b);
-    if (a.type == Ty::Char && b.type != Ty::Char && !IsConstChar(p_, &P0(), a)) a = Text("ab");
     return Bin(OpLt + R(6), std::move(a), std::move(b));
+  }
+
+  // chr() of a number computed at run time: a digit or a letter from 0 on.
+  Expr ChrOfValue(int depth) {
+    Expr e = Leaf(EK::Chr, Ty::Char);
+    e.kids.push_back(Bin(OpAdd, Num(48), Bin(OpBitAnd, Int(depth), Num(7))));
+    return e;
   }
 
   Expr Int(int depth) {
@@ -661,7 +306,6 @@ class Generator {
     if (r < 10) {
       int op = OpNeg + R(4);
       Expr a = Int(depth - 1);
-      if (!o_.unaryOnTruth && (op == OpNeg || op == OpBitNot) && IsTruth(a)) op = OpNot;
       return Un(op, std::move(a));
     }
     if (r < 35) {
@@ -679,23 +323,24 @@ class Generator {
       }
       return Bin(op, std::move(a), std::move(b));
     }
-    // When a test lets the pattern of a known fault in, it comes often.
-    if (r < 50 && o_.varTruth && P(0.3)) {
+    // Shapes that once compiled wrongly, each a little more often than
+    // chance would write it: an and/or with an iif() of 0 or 1, a value
+    // compiled to a literal without being a constant tested against 0, an
+    // and/or compared with 0, joins on both sides of an and/or.
+    if (r < 50 && P(0.04)) {
       Expr e = Leaf(EK::Iif, Ty::Int);
       e.kids = {Truth(depth - 1), Num(R(2)), Int(depth - 1)};
       return Bin(P(0.5) ? OpAnd : OpOr, std::move(e), Truth(depth - 1));
     }
-    if (r < 50 && o_.foldedCompare && P(0.3)) {
-      Expr chr = Leaf(EK::Chr, Ty::Char);
-      chr.kids.push_back(Bin(OpAdd, Num(48), Bin(OpBitAnd, Int(depth - 1), Num(7))));
+    if (r < 50 && P(0.04)) {
       Expr len = Leaf(EK::Length, Ty::Int);
-      len.kids.push_back(std::move(chr));
+      len.kids.push_back(ChrOfValue(depth - 1));
       Expr folded = P(0.5) ? Bin(OpLt + R(6), Text(RandomText(2)), Text(RandomText(2))) : std::move(len);
       return Cmp(P(0.5) ? OpEq : OpNe, std::move(folded), Num(0));
     }
-    if (r < 50 && o_.truthNeZero && P(0.3))
-      return Cmp(OpNe, Bin(P(0.5) ? OpAnd : OpOr, Int(depth - 1), Int(depth - 1)), Num(0));
-    if (r < 50 && o_.tempLeak && P(0.3)) {
+    if (r < 50 && P(0.04))
+      return Cmp(P(0.5) ? OpEq : OpNe, Bin(P(0.5) ? OpAnd : OpOr, Int(depth - 1), Int(depth - 1)), Num(0));
+    if (r < 50 && P(0.04)) {
       auto joined = [&] { return Bin(OpLt + R(6), Bin(OpAdd, StrOrChar(0), StrOrChar(0)), StrLeaf()); };
       return Bin(P(0.5) ? OpAnd : OpOr, joined(), joined());
     }
@@ -730,11 +375,7 @@ class Generator {
     if (r < 90) {
       Expr e = Leaf(EK::Asc, Ty::Int);
       Expr a = StrOrChar(depth - 1);
-      ConstInfo c = Const(p_, &P0(), a);
-      if (c.isConst && a.type == Ty::Str && c.text.empty())
-        a = Text("a");  // asc("") does not compile
-      else if (c.isConst && a.type == Ty::Str && !o_.ascOfConstant)
-        a = Text(c.text.substr(0, 1));
+      if (EmptyConstString(a)) a = Text("a");
       e.kids.push_back(std::move(a));
       return e;
     }
@@ -781,25 +422,20 @@ class Generator {
     Expr e = Leaf(EK::In, Ty::Int);
     bool str = P(0.35);
     Expr x = str ? StrOrChar(depth - 1) : Int(depth - 1);
-    bool charsOnly = str && CharsOnly(x);
     e.kids.push_back(std::move(x));
     int items = 1 + R(3);
     for (int k = 0; k < items; ++k) {
       bool range = P(0.35);
-      e.kids.push_back(Item(str, charsOnly, depth));
-      e.kids.push_back(range ? Item(str, charsOnly, depth) : Leaf(EK::None, Ty::Int));
+      e.kids.push_back(Item(str, depth));
+      e.kids.push_back(range ? Item(str, depth) : Leaf(EK::None, Ty::Int));
     }
     return e;
   }
 
-  Expr Item(bool str, bool charsOnly, int depth) {
+  Expr Item(bool str, int depth) {
     if (!str) return P(0.7) ? Num(R(20) - 3) : Int(depth - 1);
-    if (charsOnly) return Text(RandomText(1));
     if (P(0.7)) return Text(RandomText(R(4)));
-    Expr e = StrOrChar(depth - 1);
-    ConstInfo c = Const(p_, &P0(), e);
-    if (c.isConst && e.type == Ty::Str && c.text.size() == 1 && !o_.ascOfConstant) return Text(c.text);
-    return e;
+    return StrOrChar(depth - 1);
   }
 
   Expr StrLeaf() {
@@ -837,11 +473,9 @@ class Generator {
       return e;
     }
     if (r < 62) {
+      if (P(0.4)) return ChrOfValue(depth - 1);
       Expr e = Leaf(EK::Chr, Ty::Char);
-      if (P(0.6))
-        e.kids.push_back(Num(SafeChar()));
-      else
-        e.kids.push_back(Bin(OpAdd, Num(48), Bin(OpBitAnd, Int(depth - 1), Num(7))));
+      e.kids.push_back(Num(SafeChar()));
       return e;
     }
     if (r < 70) {
@@ -1143,12 +777,8 @@ class Generator {
     s.k = SK::Case;
     bool str = P(0.4);
     Expr sel = str ? StrOrChar(2) : Int(2);
-    if (str && sel.type == Ty::Char && !IsConstChar(p_, &P0(), sel) && P(0.5)) sel = Text(RandomText(1));
-    if (str && o_.charSelectorVar && P(0.5)) {
-      sel = Leaf(EK::Chr, Ty::Char);
-      sel.kids.push_back(Bin(OpAdd, Num(48), Bin(OpBitAnd, Int(1), Num(7))));
-    }
-    bool charsOnly = str && CharsOnly(sel);
+    // Character selectors, constant or not, with values of any length.
+    if (str && P(0.15)) sel = P(0.5) ? Text(RandomText(1)) : ChrOfValue(1);
     s.e.push_back(std::move(sel));
     int whens = 1 + R(3);
     for (int w = 0; w < whens; ++w) {
@@ -1156,8 +786,8 @@ class Generator {
       s.counts.push_back(items);
       for (int k = 0; k < items; ++k) {
         bool range = P(0.3);
-        s.e.push_back(Item(str, charsOnly, 1));
-        s.e.push_back(range ? Item(str, charsOnly, 1) : Leaf(EK::None, Ty::Int));
+        s.e.push_back(Item(str, 1));
+        s.e.push_back(range ? Item(str, 1) : Leaf(EK::None, Ty::Int));
       }
       s.bodies.push_back(List(depth - 1, 1 + R(2)));
     }
@@ -1222,7 +852,6 @@ class Generator {
   }
 
   std::mt19937_64 rng_;
-  GenOptions o_;
   Program p_;
   int cur_ = 0;
   int declared_ = 0;
@@ -1235,91 +864,8 @@ class Generator {
   std::vector<std::string> forward_, backward_;
 };
 
-class PatternFinder {
- public:
-  PatternFinder(const Program& p, const GenOptions& o) : p_(p), o_(o) {}
-
-  std::string Find() {
-    Program copy = p_;
-    const Proc* proc = nullptr;
-    auto late = [&](Expr&) { Note(o_.tempLeak, "a string joined after another operand"); };
-    auto roots = [&](Expr& e, bool) { LateConcats(e, false, late); };
-    Roots(copy, proc, roots);
-    auto raw = [&](Expr& e, bool isRaw) {
-      if (isRaw && RawTruth(p_, proc, e)) Note(o_.truthPassed, "a truth value used without normalising");
-    };
-    Values(copy, proc, raw);
-    for (const Proc& pr : p_.procs) {
-      pr_ = &pr;
-      for (const Expr& e : pr.inits) Expr_(e);
-      List(pr.body);
-    }
-    return found_;
-  }
-
- private:
-  void Note(bool allowed, const char* what) {
-    if (!allowed && found_.empty()) found_ = what;
-  }
-
-  // A selector with its items (low/high pairs from `from`).
-  void Selector(const Expr& x, const std::vector<Expr>& items, size_t from) {
-    for (size_t k = from; k < items.size(); ++k) {
-      const Expr& v = items[k];
-      if (v.k == EK::None) continue;
-      if (x.type == Ty::Char && v.type != Ty::Char) {
-        if (IsConstChar(p_, pr_, x))
-          Note(o_.charSelector, "a constant character selector with string values");
-        else
-          Note(o_.charSelectorVar, "a character selector with string values");
-      }
-      ConstInfo c = Const(p_, pr_, v);
-      if (x.type == Ty::Char && v.type == Ty::Str && c.isConst && c.text.size() == 1)
-        Note(o_.ascOfConstant, "a constant string made a character");
-    }
-  }
-
-  void Expr_(const Expr& e) {
-    switch (e.k) {
-      case EK::Asc:
-        if (e.kids[0].type == Ty::Str && Const(p_, pr_, e.kids[0]).isConst)
-          Note(o_.ascOfConstant, "asc() of a constant string");
-        break;
-      case EK::Unary:
-        if ((e.op == OpNeg || e.op == OpBitNot) && IsTruth(e.kids[0]))
-          Note(o_.unaryOnTruth, "unary - or ~ on a truth value");
-        break;
-      case EK::Binary: {
-        if (IsNeZero(p_, pr_, e) && IsAndOr(e.kids[0])) Note(o_.truthNeZero, "and/or compared <> 0");
-        if (VarTruth(p_, pr_, e)) Note(o_.varTruth, "a truth value of var parameters or iif()");
-        if (ZeroTest(p_, pr_, e) && FoldedCompare(p_, pr_, e.kids[0]))
-          Note(o_.foldedCompare, "a constant string comparison tested against 0");
-        break;
-      }
-      case EK::In: Selector(e.kids[0], e.kids, 1); break;
-      default: break;
-    }
-    for (const Expr& k : e.kids) Expr_(k);
-  }
-
-  void List(const std::vector<Stmt>& list) {
-    for (const Stmt& s : list) {
-      if (s.k == SK::Case) Selector(s.e[0], s.e, 1);
-      for (const Expr& e : s.e) Expr_(e);
-      for (const std::vector<Stmt>& b : s.bodies) List(b);
-    }
-  }
-
-  const Program& p_;
-  const GenOptions& o_;
-  const Proc* pr_ = nullptr;
-  std::string found_;
-};
-
 }  // namespace
 
-std::string KnownPattern(const Program& p, const GenOptions& o) { return PatternFinder(p, o).Find(); }
-
-Program Generate(uint64_t seed, const GenOptions& options) { return Generator(seed, options).Run(); }
+Program Generate(uint64_t seed) { return Generator(seed).Run(); }
 
 }  // namespace zk::interp::gen

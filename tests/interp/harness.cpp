@@ -337,14 +337,8 @@ DiffStats RunDifferential(const DiffOptions& o) {
     std::vector<int> indexes;
     while (static_cast<int>(programs.size()) < o.batch && stats.checked + static_cast<int>(programs.size()) < o.count &&
            index < o.count * 4) {
-      Program p = Generate(ProgramSeed(o.seed, index), o.gen);
+      Program p = Generate(ProgramSeed(o.seed, index));
       ++stats.generated;
-      std::string pattern = KnownPattern(p, o.gen);
-      if (!pattern.empty()) {
-        stats.errors.push_back("program " + std::to_string(index) + " of seed " + std::to_string(o.seed) +
-                               " has " + pattern + ":\n" + PrintProgram(p));
-        return stats;
-      }
       EvalResult r = Evaluate(p);
       if (r.defined) {
         programs.push_back(std::move(p));
@@ -392,7 +386,6 @@ DiffStats RunDifferential(const DiffOptions& o) {
       f.prefix = prefixes[k];
       if (o.reduce) {
         Program reduced = Reduce(programs[k], [&](const Program& q) {
-          if (!KnownPattern(q, o.gen).empty()) return false;
           SingleCheck c = CheckAlone(o.zk32, q);
           return c.defined && c.compiled && !c.verdict.match;
         });

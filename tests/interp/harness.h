@@ -59,7 +59,6 @@ struct DiffOptions {
   int batch = 25;       // programs compiled in one source
   int maxFailures = 3;  // stop after this many mismatches
   bool reduce = true;
-  gen::GenOptions gen;
 };
 
 struct DiffFailure {

@@ -1,12 +1,10 @@
 // Runs the differential check of random programs from the command line, to
 // reproduce a failure of the test or to look for new faults:
 //
-//   zkdiff [-seed N] [-count N] [-batch N] [-noreduce] [-show I]
-//          [-asc] [-charsel] [-charvar] [-unary] [-nezero] [-passed]
-//          [-vartruth] [-folded] [-templeak]
+//   zkdiff [-seed N] [-count N] [-batch N] [-max N] [-noreduce] [-show I] [-why]
 //
-// -show I prints program I of the seed, its evaluation and its verdict; the
-// other switches turn on the generator's patterns of known faults.
+// -show I prints program I of the seed, its evaluation and its verdict;
+// -why counts the reasons why the evaluator leaves programs out.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,15 +30,6 @@ int main(int argc, char** argv) {
     else if (a == "-noreduce") o.reduce = false;
     else if (a == "-show") show = static_cast<int>(next());
     else if (a == "-why") show = -2;
-    else if (a == "-asc") o.gen.ascOfConstant = true;
-    else if (a == "-charsel") o.gen.charSelector = true;
-    else if (a == "-charvar") o.gen.charSelectorVar = true;
-    else if (a == "-vartruth") o.gen.varTruth = true;
-    else if (a == "-folded") o.gen.foldedCompare = true;
-    else if (a == "-templeak") o.gen.tempLeak = true;
-    else if (a == "-unary") o.gen.unaryOnTruth = true;
-    else if (a == "-nezero") o.gen.truthNeZero = true;
-    else if (a == "-passed") o.gen.truthPassed = true;
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       return 2;
@@ -49,14 +38,14 @@ int main(int argc, char** argv) {
   if (show == -2) {  // why the evaluator rejects programs
     std::map<std::string, int> why;
     for (int k = 0; k < o.count; ++k) {
-      zk::interp::gen::EvalResult r = zk::interp::gen::Evaluate(zk::interp::gen::Generate(ProgramSeed(o.seed, k), o.gen));
+      zk::interp::gen::EvalResult r = zk::interp::gen::Evaluate(zk::interp::gen::Generate(ProgramSeed(o.seed, k)));
       ++why[r.defined ? "defined" : r.why];
     }
     for (const auto& [w, n] : why) std::printf("%6d %s\n", n, w.c_str());
     return 0;
   }
   if (show >= 0) {
-    zk::interp::gen::Program p = zk::interp::gen::Generate(ProgramSeed(o.seed, show), o.gen);
+    zk::interp::gen::Program p = zk::interp::gen::Generate(ProgramSeed(o.seed, show));
     std::printf("%s", zk::interp::gen::PrintProgram(p).c_str());
     zk::interp::gen::EvalResult r = zk::interp::gen::Evaluate(p);
     std::printf("-- evaluation: %s %s\n", r.defined ? "defined" : "undefined", r.why.c_str());
@@ -67,7 +56,6 @@ int main(int argc, char** argv) {
     if (c.compiled) std::printf("-- verdict: %s %s\n", c.verdict.match ? "match" : "MISMATCH", c.verdict.report.c_str());
     if (c.compiled && !c.verdict.match && o.reduce) {
       zk::interp::gen::Program q = Reduce(p, [&](const zk::interp::gen::Program& x) {
-        if (!zk::interp::gen::KnownPattern(x, o.gen).empty()) return false;
         SingleCheck k = CheckAlone(o.zk32, x);
         return k.defined && k.compiled && !k.verdict.match;
       });

@@ -108,6 +108,34 @@ TEST(Driver, FinishRemovesAStaleCompiledFile) {
   EXPECT_FALSE(base::FileExists(mac));
 }
 
+// A child that cannot be started is a failure of the whole run, and no
+// further child is tried.
+TEST(Driver, AChildThatCannotStartIsAnError) {
+  TempDir d;
+  std::string a = d.Write("a.s", "proc Main() end\n");
+  std::string b = d.Write("b.s", "proc Main() end\n");
+  StringConsole out;
+  auto c = std::make_unique<Context>(out);
+  const std::string self = d.path() + "/no-such-zk32";
+  int status = driver::Run(*c, {self, "-q", a, b});
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(out.output, "Compiling multiple files...\nerror 2 on " + self + "\n");
+}
+
+TEST(Driver, VersionAndHelpAreWordsAfterTwoDashes) {
+  StringConsole out;
+  Context c(out);
+  driver::StartUp(c);
+  for (const char* arg : {"--version", "--VERSION", "/-Version"})
+    EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", arg, "x.s"}), driver::RunMode::ShowVersion) << arg;
+  for (const char* arg : {"--help", "--Help"})
+    EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", arg}), driver::RunMode::ShowHelp) << arg;
+  // Neither takes a letter from the single-dash options.
+  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "-v", "-h"}), driver::RunMode::Stop);
+  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "--show_defines"}), driver::RunMode::ShowDefines);
+  EXPECT_EQ(driver::ParseCommandLine(c, {"zk32", "--versions", "x.s"}), driver::RunMode::CompileOne);
+}
+
 TEST(Driver, FinishRunsOnce) {
   StringConsole out;
   Context c(out);

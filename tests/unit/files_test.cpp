@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
+
 #include "test_util.h"
 
 namespace zk {
@@ -159,6 +161,39 @@ TEST(Files, SourceInfoRecordsNamesTimesAndParents) {
   EXPECT_NE(info.date, 0);
   EXPECT_EQ(info.parentSource, 0);
   EXPECT_EQ(h.c->source.currentSourceIndex, 1);
+}
+
+TEST(Wildcards, MatchWithoutRegardToCase) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*.s", "prog.s", true},       {"*.s", "prog.si", false},    {"P?OG.S", "prog.s", true},
+      {"p*g*.s", "prog.s", true},    {"*", "", true},              {"?", "", false},
+      {"a*b*c", "aXbYc", true},      {"a*b*c", "aXbYcZ", false},   {"*ab", "aab", true},
+      {"**x", "x", true},            {"a*a*b", "aaaab", true},     {"a*a*b", "aaaa", false},
+  };
+  for (const Case& tc : cases)
+    EXPECT_EQ(platform::MatchWildcard(tc.pattern, tc.name), tc.matches) << tc.pattern << " " << tc.name;
+}
+
+// A pattern of many stars against a long name that almost matches took
+// exponential time; #ifexist with such a pattern hung the compile.
+TEST(Wildcards, ManyStarsAgainstALongName) {
+  std::string name(200, 'a');
+  std::string pattern;
+  for (int i = 0; i < 30; ++i) pattern += "*a";
+  EXPECT_FALSE(platform::MatchWildcard(pattern + "*b", name));
+  EXPECT_TRUE(platform::MatchWildcard(pattern + "*", name));
+
+  TempDir d;
+  d.Write(std::string(60, 'a'), "");
+  std::string src = d.Write("x.s", "#ifexist \"" + d.path() + "/*a*a*a*a*a*a*a*a*a*a*a*b\"\n#error found\n#endif\n");
+  StringConsole out;
+  auto c = std::make_unique<Context>(out);
+  EXPECT_EQ(driver::Run(*c, {"zk32", "-q", src}), 0) << out.output;
 }
 
 TEST(Allocation, HalvingStopsAtSixteenBytes) {

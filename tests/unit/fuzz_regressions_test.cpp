@@ -85,12 +85,5 @@ TEST(FuzzRegressions, InputSplitsIntoSourceIncludeAndOptions) {
   EXPECT_TRUE(fs::exists(fs::path(sandbox.path()) / "main.mac"));
 }
 
-TEST(FuzzRegressions, NestingEstimateCountsEveryKindOfNest) {
-  EXPECT_EQ(fuzz::EstimateNesting("x = ((1) + 2) * 3"), 2);
-  EXPECT_EQ(fuzz::EstimateNesting("x = - - not ~1"), 4);
-  EXPECT_EQ(fuzz::EstimateNesting("if x while y x = 1 endwhile endif if z endif"), 2);
-  EXPECT_EQ(fuzz::EstimateNesting(std::string(5000, '(')), 5000);
-}
-
 }  // namespace
 }  // namespace zk

@@ -52,7 +52,8 @@ TEST(PackText, RunsAndUncodedCharacters) {
 }
 
 TEST(PackText, TwoEqualCodedCharactersAreTwoNibbles) {
-  // "xx" with x coded: two single nibbles; "\x01\x01" uncoded: a run of 2.
+  // "xx" with x coded: two single nibbles; "\x01\x01" (coded too: fewer than
+  // 14 characters occur) reads back.
   std::vector<std::string> lines = {"xx"};
   for (int ch = 'A'; ch < 'A' + 13; ++ch) lines.push_back(std::string(3, static_cast<char>(ch)));
   decls::PackedText p = decls::PackText(lines);
@@ -65,6 +66,45 @@ TEST(PackText, TwoEqualCodedCharactersAreTwoNibbles) {
   size_t used = 0;
   ASSERT_TRUE(decls::UnpackText(q.bytes.data(), q.bytes.size(), back, used));
   EXPECT_EQ(back[0], std::string(2, '\x01') + std::string(10, 'a'));
+}
+
+// The coding, nibble by nibble (the first of a byte in its low half): the
+// choice of the frequent characters with ties going to the lower code, a
+// run only where it saves (three equal coded characters, two uncoded), a
+// run of 20 as 17 and 3.
+TEST(PackText, NibblesOfRunsAndTies) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string frequent;  // 14 characters
+    std::vector<int> nibbles;
+  };
+  const std::string abc = "abcdefghijklmn";
+  std::vector<int> thrice = {2, 10};  // length 42
+  for (int k = 0; k < 3; ++k)
+    for (int n = 0; n < 14; ++n) thrice.push_back(n);
+  for (int n : {0, 2, 15, 0, 14, 6, 15, 0}) thrice.push_back(n);  // "oo", then the pad
+  const Case cases[] = {
+      // x, y, z and q tie at 2 after a; b (1) comes last. "zz" and "qq" are
+      // coded pairs: single nibbles.
+      {{"zzyyxx", std::string(20, 'a'), "ba", "qq"},
+       std::string("aqxyzb") + std::string(8, '\0'),
+       {0, 6, 4, 4, 3, 3, 2, 2, 1, 4, 15, 15, 0, 15, 1, 0, 0, 2, 5, 0, 0, 2, 1, 1}},
+      // o is the fifteenth character: uncoded, so two of it are a run.
+      {{abc + abc + abc, "oo"}, abc, thrice},
+  };
+  for (const Case& tc : cases) {
+    std::vector<uint8_t> expected = {static_cast<uint8_t>(tc.lines.size()), 0};
+    expected.insert(expected.end(), tc.frequent.begin(), tc.frequent.end());
+    for (size_t i = 0; i < tc.nibbles.size(); i += 2)
+      expected.push_back(static_cast<uint8_t>(tc.nibbles[i] | (tc.nibbles[i + 1] << 4)));
+    decls::PackedText p = decls::PackText(tc.lines);
+    EXPECT_EQ(p.bytes, expected) << tc.lines[0];
+    std::vector<std::string> back;
+    size_t used = 0;
+    ASSERT_TRUE(decls::UnpackText(p.bytes.data(), p.bytes.size(), back, used));
+    EXPECT_EQ(back, tc.lines);
+    EXPECT_EQ(used, p.bytes.size());
+  }
 }
 
 TEST(Disassembler, NeverCrashesOnDamagedFiles) {

@@ -57,7 +57,7 @@ TEST(Symbols, LocalHidesGlobalUntilReleased) {
   EXPECT_EQ(h.c->sym.local.first, nullptr);
 }
 
-TEST(Symbols, TreeFindsEveryNameInAnyOrderOfDeclaration) {
+TEST(Symbols, FindsEveryNameInAnyOrderOfDeclaration) {
   Harness h;
   h.Open("");
   const char* names[] = {"m", "c", "x", "a", "e", "z", "b", "Mm", "mA"};
@@ -188,21 +188,29 @@ TEST(BuiltinNames, EditorVariables) {
 TEST(ReservedWords, DefinedComesAndGoesLeavingTheTableAsBefore) {
   Harness h;
   h.Open("");
+  // The fixed words are built into zk32; the hash table holds what the
+  // language adds while it runs.
   hash::Table& t = *h.c->sym.reserved;
-  EXPECT_EQ(t.entryCount, 66u);
-  EXPECT_EQ(t.bucketCount, 64u);
-  uint32_t used = t.usedBuckets;
+  EXPECT_EQ(t.entryCount, 0u);
+  EXPECT_EQ(t.bucketCount, 32u);
   EXPECT_EQ(LookupReservedWord(*h.c, "DEFINED"), 0);
   for (int i = 0; i < 40; ++i) {
     AddDefinedWord(*h.c);
     EXPECT_EQ(LookupReservedWord(*h.c, "Defined"), 87);
+    EXPECT_EQ(t.entryCount, 1u);
     RemoveDefinedWord(*h.c);
-    EXPECT_EQ(t.entryCount, 66u);
-    EXPECT_EQ(t.usedBuckets, used);
-    EXPECT_EQ(t.bucketCount, 64u);
+    EXPECT_EQ(LookupReservedWord(*h.c, "defined"), 0);
+    EXPECT_EQ(t.entryCount, 0u);
+    EXPECT_EQ(t.usedBuckets, 0u);
+    EXPECT_EQ(t.bucketCount, 32u);
   }
-  for (const ReservedWord& w : kReservedWords)
+  for (const ReservedWord& w : kReservedWords) {
     EXPECT_EQ(LookupReservedWord(*h.c, UpperCase(w.word)), w.kind) << w.word;
+    EXPECT_EQ(LookupReservedWord(*h.c, w.word), w.kind) << w.word;
+  }
+  // Near misses are identifiers.
+  for (const char* word : {"en", "ends", "whil", "protecte", "protectedx", "x", ""})
+    EXPECT_EQ(LookupReservedWord(*h.c, word), 0) << word;
 }
 
 TEST(Hash, GrowsAndShrinksByItsCountedChecks) {

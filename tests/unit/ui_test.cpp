@@ -190,6 +190,20 @@ TEST(UiLimits, LongTextsAreCut) {
   EXPECT_TRUE(ok) << listing;
   EXPECT_TRUE(Has(listing, "width 255")) << listing;
   EXPECT_TRUE(Has(listing, "1  \"" + std::string(255, 'i') + "\"")) << listing;
+  // Description lines: the first one keeps 256 characters, the packed ones
+  // 255; each longer line is cut with the warning at its `$`.
+  Result desc = Compile(d, "$ " + std::string(300, 'f') + "\n$ " + std::string(255, 'a') + "\n$ " +
+                               std::string(256, 'b') + "\nproc Main() end\n");
+  EXPECT_EQ(desc.status, 1) << desc.out;
+  EXPECT_TRUE(Has(desc.out, "Warning 1105  (1,1)      String truncated\n"
+                            "Warning 1105  (3,1)      String truncated\n"))
+      << desc.out;
+  listing = output::ListMacroFile(desc.file, ok);
+  EXPECT_TRUE(ok) << listing;
+  EXPECT_TRUE(Has(listing, "first line 256\n")) << listing;
+  EXPECT_TRUE(Has(listing, "\"" + std::string(256, 'f') + "\"\n")) << listing;
+  EXPECT_TRUE(Has(listing, "\"" + std::string(255, 'a') + "\"\n")) << listing;
+  EXPECT_TRUE(Has(listing, "\"" + std::string(255, 'b') + "\"\n")) << listing;
 }
 
 TEST(UiLimits, OnlyTheFirst255CharactersOfAKeyCount) {

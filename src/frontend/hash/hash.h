@@ -1,5 +1,7 @@
 // A general chained hash table with typed keys and values. The compiler
-// keeps one instance: the reserved words, looked up for every identifier.
+// keeps one instance: the reserved words added while a source is read (the
+// word `defined` inside an #if condition); the fixed ones are in a table
+// built with the compiler (frontend/reserved.h).
 #pragma once
 
 #include <cstdint>

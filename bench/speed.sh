@@ -1,0 +1,166 @@
+#!/bin/sh
+# The compiler's speed against a bare process and against luac.
+#
+#   bench/speed.sh [path/to/zk32]
+#
+# Generates one program of 13-line procedures (locals, a while loop, an
+# if/else, arithmetic, a concatenation and two calls), once with one
+# procedure and once with as many as fit the 64 KB code buffer, the same
+# program in Lua, and prints:
+#   - instructions per source byte, whole process (valgrind's callgrind),
+#     for both units, and for `luac5.4 -p` on the Lua program;
+#   - wall time of a one-procedure run divided by that of /bin/true, as the
+#     median of paired rounds (hyperfine), and the same for `luac5.4 -p`;
+#   - peak resident memory of both units (/usr/bin/time -v);
+#   - 200 sources compiled through one command line against 200 runs.
+# Every tool but the compiler is optional: a missing one skips its figures.
+# Debian packages: valgrind, hyperfine, time, lua5.4. The work directory is
+# on tmpfs (/dev/shm) when there is one, so that the figures are the
+# compiler's and not the disk journal's (replacing an existing output file
+# on ext4 costs milliseconds of journal work of its own).
+set -e
+zk32=$(realpath "${1:-./build/zk32}")
+rounds=${ZK_BENCH_ROUNDS:-7}
+base=/dev/shm
+[ -d "$base" ] && [ -w "$base" ] || base=${TMPDIR:-/tmp}
+dir=$(mktemp -d "$base/zk32-bench-XXXXXX")
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+
+have() { command -v "$1" >/dev/null 2>&1; }
+
+# gen N zk|lua: the program with N procedures; each calls the one before.
+gen() {
+  awk -v n="$1" -v lang="$2" 'BEGIN {
+    for (i = 0; i < n; i++) {
+      if (lang == "lua") {
+        call = i ? "Work" (i - 1) "(n - 1, t)" : "string.len(t)"
+        printf "function Work%d(n, s)\n  local i, sum = 0, 0\n  local t = \"\"\n", i
+        printf "  while i < n do\n    if i %% 3 == 0 then\n      sum = sum + i * 2\n"
+        printf "    else\n      t = s .. tostring(i)\n    end\n    i = i + 1\n  end\n"
+        printf "  return sum + %s\nend\n", call
+      } else {
+        call = i ? "Work" (i - 1) "(n - 1, t)" : "Length(t)"
+        printf "integer proc Work%d(integer n, string s)\n  integer i = 0, sum = 0\n", i
+        printf "  string t[80] = \"\"\n  while i < n\n    if i mod 3 == 0\n"
+        printf "      sum = sum + i * 2\n    else\n      t = s + Str(i)\n    endif\n"
+        printf "    i = i + 1\n  endwhile\n  return (sum + %s)\nend\n", call
+      }
+    }
+    if (lang == "lua") printf "Work%d(3, \"x\")\n", n - 1
+    else printf "proc Main()\n  Work%d(3, \"x\")\nend\n", n - 1
+  }'
+}
+
+fits() {
+  gen "$1" zk > fit.s
+  "$zk32" -q fit.s > /dev/null 2>&1
+}
+
+# The largest unit: double until the code no longer fits, then bisect.
+lo=1
+hi=2
+while fits $hi; do lo=$hi; hi=$((hi * 2)); done
+while [ $((hi - lo)) -gt 1 ]; do
+  mid=$(((lo + hi) / 2))
+  if fits $mid; then lo=$mid; else hi=$mid; fi
+done
+rm -f fit.s fit.mac
+largest=$lo
+gen 1 zk > one.s
+gen "$largest" zk > big.s
+gen 1 lua > one.lua
+gen "$largest" lua > big.lua
+"$zk32" -q one.s > /dev/null
+"$zk32" -q big.s > /dev/null
+bytes_one=$(wc -c < one.s)
+bytes_big=$(wc -c < big.s)
+echo "zk32:    $zk32"
+echo "units:   one procedure ($bytes_one bytes), $largest procedures ($bytes_big bytes, $(wc -c < big.mac) bytes compiled)"
+echo "work in: $base ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
+luac=
+if have luac5.4; then luac=luac5.4; fi
+
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : *//p'
+}
+
+if have valgrind; then
+  echo
+  echo "instructions (callgrind, whole process):"
+  for unit in one big; do
+    n=$(instructions "$zk32" -q $unit.s)
+    b=$(wc -c < $unit.s)
+    echo "  zk32 $unit.s:        $n ($(awk -v n="$n" -v b="$b" 'BEGIN { printf "%.1f", n / b }') per source byte)"
+    if [ -n "$luac" ]; then
+      n=$(instructions $luac -p $unit.lua)
+      b=$(wc -c < $unit.lua)
+      echo "  luac5.4 -p $unit.lua: $n ($(awk -v n="$n" -v b="$b" 'BEGIN { printf "%.1f", n / b }') per source byte)"
+    fi
+  done
+else
+  echo "(valgrind not installed: no instruction counts)"
+fi
+
+if have hyperfine && have python3; then
+  echo
+  echo "wall time of a one-procedure run / /bin/true (median of $rounds paired rounds of 100 runs):"
+  set -- "/bin/true" "$zk32 -q one.s"
+  [ -n "$luac" ] && set -- "$@" "$luac -p one.lua"
+  r=0
+  while [ $r -lt "$rounds" ]; do
+    hyperfine -N --warmup 10 --runs 100 --export-json round$r.json "$@" > /dev/null 2>&1
+    r=$((r + 1))
+  done
+  python3 - "$rounds" "$@" <<'EOF'
+import json, statistics, sys
+rounds = int(sys.argv[1])
+names = sys.argv[2:]
+ratios = [[] for _ in names]
+medians = [[] for _ in names]
+for r in range(rounds):
+    results = json.load(open("round%d.json" % r))["results"]
+    for i, res in enumerate(results):
+        medians[i].append(res["median"])
+        ratios[i].append(res["median"] / results[0]["median"])
+for i, name in enumerate(names):
+    print("  %-40s %.3f ms  %.2fx  (rounds %.2f..%.2f)" % (
+        name.split("/")[-1], statistics.median(medians[i]) * 1000,
+        statistics.median(ratios[i]), min(ratios[i]), max(ratios[i])))
+EOF
+else
+  echo "(hyperfine or python3 not installed: no wall times)"
+fi
+
+if [ -x /usr/bin/time ]; then
+  echo
+  echo "peak resident memory:"
+  for unit in one big; do
+    kb=$(/usr/bin/time -v "$zk32" -q $unit.s 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p')
+    echo "  zk32 $unit.s: $kb KiB"
+    if [ -n "$luac" ]; then
+      kb=$(/usr/bin/time -v $luac -p $unit.lua 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p')
+      echo "  luac5.4 -p $unit.lua: $kb KiB"
+    fi
+  done
+fi
+
+if have hyperfine; then
+  echo
+  echo "200 one-procedure sources:"
+  mkdir many
+  i=0
+  while [ $i -lt 200 ]; do gen 1 zk | sed "s/Work0/Work$i/g" > many/s$i.s; i=$((i + 1)); done
+  cat > separate.sh <<EOF
+for f in many/*.s; do "$zk32" -q "\$f" > /dev/null; done
+EOF
+  hyperfine -N --warmup 1 --runs 10 --export-json many.json \
+    "$zk32 -q $(echo many/*.s)" "sh separate.sh" > /dev/null 2>&1
+  python3 - <<'EOF'
+import json
+r = json.load(open("many.json"))["results"]
+print("  one command line:  %.1f ms" % (r[0]["median"] * 1000))
+print("  200 separate runs: %.1f ms (from a shell loop)" % (r[1]["median"] * 1000))
+EOF
+fi

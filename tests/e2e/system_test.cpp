@@ -1,0 +1,181 @@
+// Real zk32 runs against the system.
+//
+// A run interrupted in the middle of writing its compiled file:
+// ZK32_TEST_STOP_AFTER makes the run stop itself after that many bytes of
+// output, so the signal lands mid-write every time. SIGINT and SIGTERM end
+// the run with status 2 and remove the work file; after SIGKILL the work
+// file stays behind, and the next run is not disturbed by it. The earlier
+// compiled file is intact in every case.
+//
+// A failed compile on a read-only file system, where removing a name that
+// does not exist answers EROFS instead of "not found".
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char kSource[] = "public proc Greet() Message(\"hello\") end\nproc Main() Greet() end\n";
+const char kOldOutput[] = "the earlier compiled file";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> WorkFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  while (dirent* e = d ? readdir(d) : nullptr) {
+    std::string n = e->d_name;
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".zkw") == 0) names.push_back(n);
+  }
+  if (d) closedir(d);
+  return names;
+}
+
+class Interrupted : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zk32-interrupt-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    source_ = dir_ + "/prog.s";
+    mac_ = dir_ + "/prog.mac";
+    WriteAll(source_, kSource);
+    WriteAll(mac_, kOldOutput);
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  // Starts zk32 on the source; with `stopAfter` >= 0 it stops itself after
+  // that many bytes of output. Returns the child's process id.
+  pid_t Start(int stopAfter) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (stopAfter >= 0) setenv("ZK32_TEST_STOP_AFTER", std::to_string(stopAfter).c_str(), 1);
+      if (!freopen("/dev/null", "w", stdout)) _exit(127);
+      execl(ZK32_BINARY, ZK32_BINARY, "-q", source_.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+  // Runs zk32 to its end; the exit status.
+  int RunToEnd() {
+    pid_t pid = Start(-1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Starts a run and waits until it has stopped in the middle of writing;
+  // -1 when it ended instead (it is then reaped and must not be signalled).
+  pid_t StartAndCatchMidWrite() {
+    pid_t pid = Start(20);
+    int status = 0;
+    if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -1;
+    // The new file is half-written, under its work name only.
+    EXPECT_EQ(WorkFiles(dir_).size(), 1u);
+    EXPECT_EQ(ReadAll(mac_), kOldOutput);
+    return pid;
+  }
+
+  std::string dir_, source_, mac_;
+};
+
+TEST_F(Interrupted, TermAndIntRemoveTheWorkFile) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    pid_t pid = StartAndCatchMidWrite();
+    ASSERT_GT(pid, 0);
+    kill(pid, sig);
+    kill(pid, SIGCONT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << sig;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << sig;
+    EXPECT_TRUE(WorkFiles(dir_).empty()) << sig;
+    EXPECT_EQ(ReadAll(mac_), kOldOutput) << sig;
+  }
+}
+
+TEST_F(Interrupted, AWorkFileLeftByKillDoesNotDisturbTheNextRun) {
+  pid_t pid = StartAndCatchMidWrite();
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(ReadAll(mac_), kOldOutput);
+  std::vector<std::string> left = WorkFiles(dir_);
+  ASSERT_EQ(left.size(), 1u);
+  std::string leftover = ReadAll(dir_ + "/" + left[0]);
+
+  EXPECT_EQ(RunToEnd(), 0);
+  std::string fresh = ReadAll(mac_);
+  EXPECT_EQ(fresh.compare(0, 7, "\xff\xffQuorx"), 0);
+  EXPECT_EQ(WorkFiles(dir_), left);
+  EXPECT_EQ(ReadAll(dir_ + "/" + left[0]), leftover);
+  // The interrupted run had written the same bytes so far.
+  EXPECT_EQ(fresh.compare(0, leftover.size(), leftover), 0);
+}
+
+// Runs zk32 on `source` with `dir` mounted read-only in a mount namespace
+// of its own; false when the system does not allow that (not root, or no
+// namespaces), else the exit status and the output.
+bool RunOnReadOnlyDirectory(const std::string& dir, const std::string& source,
+                            const std::string& outFile, int& status) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || dup2(out, 1) < 0) _exit(126);
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+      _exit(125);
+    execl(ZK32_BINARY, ZK32_BINARY, "-q", source.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  if (!WIFEXITED(raw) || WEXITSTATUS(raw) == 125) return false;
+  status = WEXITSTATUS(raw);
+  return true;
+}
+
+TEST(ReadOnlyFileSystem, AMissingStaleFileNeedsNoErasing) {
+  char srcTmpl[] = "/tmp/zk32-readonly-XXXXXX";
+  char outTmpl[] = "/tmp/zk32-readonly-out-XXXXXX";
+  ASSERT_NE(mkdtemp(srcTmpl), nullptr);
+  ASSERT_NE(mkdtemp(outTmpl), nullptr);
+  std::string dir = srcTmpl, outFile = std::string(outTmpl) + "/out.txt";
+  WriteAll(dir + "/bad.s", "proc Main() x = 1 end\n");
+  int status = 0;
+  bool ran = RunOnReadOnlyDirectory(dir, dir + "/bad.s", outFile, status);
+  std::string out = ReadAll(outFile);
+  std::system(("rm -rf '" + dir + "' '" + outTmpl + "'").c_str());
+  if (!ran) GTEST_SKIP() << "no read-only mount here (needs root and mount namespaces)";
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(out.find("Error   2335  (1,13)     Undefined symbol 'x' encountered"), std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("2312"), std::string::npos) << out;
+}
+
+}  // namespace
