@@ -25,17 +25,12 @@ struct TestHooks {
   // (SIGSTOP), so that a test can signal it in the middle of a write.
   int64_t stopAfter = -1;
   bool failOpens = false;         // every open fails
-  // No file can be created, as in a directory without write permission
-  // (which a privileged user does not have).
-  bool failCreates = false;
+  bool failCreates = false;       // no file can be created (an unwritable directory)
   bool failOutputCloses = false;  // closing an output fails
   bool failRenames = false;       // every rename fails
   int removeError = 0;            // when not 0, every removal fails with this system error
   // Runs before each open with the path (a test removes the file there).
   std::function<void(const std::string&)> beforeOpen;
-  // Called before each write with the file's name and the byte count; a
-  // test may end the process here to see what a killed run leaves.
-  std::function<void(const std::string& path, int64_t length)> beforeWrite;
 };
 
 namespace base {

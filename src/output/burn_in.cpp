@@ -1,7 +1,6 @@
 #include "output/burn_in.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -17,17 +16,6 @@ using namespace base;
 
 namespace {
 
-// Work-file names come from a linear congruential generator (the classic
-// C library one: 15-bit results).
-constexpr uint32_t kRandomMultiplier = 22695477;
-constexpr uint32_t kRandomIncrement = 1;
-constexpr int kRandomShift = 16;
-constexpr uint32_t kRandomMask = 0x7FFF;
-constexpr int kWorkFileAttempts = 16;
-
-constexpr const char* kEditorExtension = ".exe";
-constexpr const char* kWorkExtension = ".mac";
-
 // Bits of GuiStartupFlags (low byte) that make the editor load its
 // settings from the separate files: they are written even after a
 // successful burn-in.
@@ -37,38 +25,14 @@ constexpr uint16_t kSeparateFilesFlags = 0x04 | 0x10 | 0x80;
 // The prompt's reply holds at most 7 characters.
 constexpr int kAnswerLength = 8;
 
-uint32_t NextRandom(InterfaceState& s) {
-  s.randomState = s.randomState * kRandomMultiplier + kRandomIncrement;
-  return (s.randomState >> kRandomShift) & kRandomMask;
-}
-
-std::string LowerHex(uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%x", v);
-  return buf;
-}
-
-// Closes the complete work file of `slot` and puts it in the place of
-// `target` in one step, with the permission bits `target` had. The old
-// `target` is never deleted first: whatever fails, it stays as it was and
-// the work file is removed.
-bool CommitWorkFile(OutputState& c, int slot, const std::string& target) {
-  std::string work = c.files.slots[slot].name;
-  c.files.slots[slot].deleteOnClose = false;
-  bool ok = false;
-  try {
-    ok = CloseFile(c, slot);
-    if (ok) {
-      if (std::optional<uint32_t> mode = platform::FileMode(target))
-        platform::SetFileMode(work, *mode);
-      ok = RenameFile(c, target, work);
-    }
-  } catch (const FatalStop&) {
-    platform::RemoveFile(work);
-    throw;
-  }
-  if (!ok) platform::RemoveFile(work);
-  return ok;
+// A new copy of `target`, written under a work name beside it and put in
+// its place by CompleteOutput. A file that exists is replaced through a
+// work file, and "Cannot create work file" is what the installer says when
+// none can be made; a new file that cannot be made is "Error opening file".
+int CreateReplacement(OutputState& c, const std::string& target) {
+  return CreateOutput(c, target,
+                      FileExists(target, &c.files.searches) ? msg::kCannotCreateWorkFile
+                                                             : msg::kErrorOpening);
 }
 
 // Names the editor's executable when the user gave none: the first of the
@@ -78,7 +42,7 @@ void NameDefaultEditor(OutputState& c) {
     c.names.editorBase = base;
     c.names.editorName.clear();
     NameEditor(c);
-    if (FileExists(c.names.editorName)) return;
+    if (FileExists(c.names.editorName, &c.files.searches)) return;
   }
 }
 
@@ -134,27 +98,6 @@ bool AnswerIsYes(const std::string& answer) {
 
 }  // namespace
 
-int CreateWorkFile(OutputState& c, const std::string& extension, const std::string& templatePath) {
-  InterfaceState& s = c.iface;
-  if (!s.randomSeeded) {
-    s.randomState = static_cast<uint32_t>(platform::ProcessId());
-    s.randomSeeded = true;
-  }
-  std::string dir = DirectoryOf(templatePath);
-  for (int attempt = 0; attempt < kWorkFileAttempts && c.files.top + 1 < kFileSlots; ++attempt) {
-    uint32_t a = NextRandom(s);
-    uint32_t b = NextRandom(s);
-    int top = c.files.top;
-    // Created new: a file of the same name (another run's, or the user's)
-    // is never overwritten; the next name is tried instead.
-    int slot = OpenSlot(c, 'n', dir + LowerHex(a * b) + extension);
-    if (slot >= 0) return slot;
-    c.files.top = top;
-  }
-  ReportNoPos(c, msg::kCannotCreateWorkFile);
-  return -1;
-}
-
 int64_t WriteInterfacePart(OutputState& c, int slot) {
   std::vector<uint8_t> header = EncodeInterfaceHeader(c.iface.header);
   BlockSizes s = OutputBlockSizes(c);
@@ -176,20 +119,18 @@ bool BurnIntoEditor(OutputState& c, int32_t macroSize) {
   int editor = OpenEditor(c);
   if (editor < 0) return false;
   std::vector<uint8_t> exe;
-  if (!ReadWhole(c, editor, exe)) {
-    CloseFile(c, editor);
-    return false;
-  }
+  bool read = ReadWhole(c, editor, exe);
+  // The old executable is only read; the new one takes its place whole.
+  CloseFile(c, editor);
+  if (!read) return false;
   size_t area = FindConfigurationArea(exe);
   if (area == std::string::npos) {
     ReportNoPos(c, msg::kConfigAreaNotFound);
-    CloseFile(c, editor);
     return false;
   }
   uint8_t* a = exe.data() + area;
   if (GetU16(a + kVersionField) != kInternalVersion) {
     ReportNoPos(c, msg::kVersionMismatch);
-    CloseFile(c, editor);
     // An editor of another version is left alone, and so is everything else.
     throw FatalStop{};
   }
@@ -201,7 +142,6 @@ bool BurnIntoEditor(OutputState& c, int32_t macroSize) {
   if (macroSize != 0 && (originalSize < static_cast<int64_t>(area) + kInterfaceImageSize ||
                          originalSize > static_cast<int64_t>(exe.size()))) {
     ReportNoPos(c, msg::kConfigAreaNotFound);
-    CloseFile(c, editor);
     return false;
   }
   PutI32(a + kOriginalSizeField, originalSize);
@@ -211,17 +151,10 @@ bool BurnIntoEditor(OutputState& c, int32_t macroSize) {
     a[kImageKindField] = c.options.altImageKind ? IMAGE_INTERFACE_ALT : IMAGE_INTERFACE;
     std::copy(c.settings.bytes.begin(), c.settings.bytes.end(), a + kInterfaceHeaderSize);
   }
-  if (macroSize == 0 && !c.unit.interfaceMode) {
-    CloseFile(c, editor);
-    return false;
-  }
+  if (macroSize == 0 && !c.unit.interfaceMode) return false;
 
-  int work = CreateWorkFile(c, kEditorExtension, c.names.editorName);
-  if (work < 0) {
-    CloseFile(c, editor);
-    return false;
-  }
-  c.files.slots[work].deleteOnClose = true;
+  int work = CreateReplacement(c, c.names.editorName);
+  if (work < 0) return false;
   bool written;
   if (macroSize == 0) {
     written = WriteBytes(c, work, exe.data(), static_cast<int64_t>(exe.size()));
@@ -232,14 +165,10 @@ bool BurnIntoEditor(OutputState& c, int32_t macroSize) {
     written = WriteBytes(c, work, exe.data(), originalSize) && WriteInterfacePart(c, work) >= 0;
   }
   if (!written) {
-    CloseFile(c, work);  // still marked: the partial copy goes
-    CloseFile(c, editor);
+    CloseFile(c, work);  // still incomplete: the partial copy goes
     return false;
   }
-  // The old executable is only read: it is closed as it is and replaced by
-  // the complete new copy in one rename.
-  CloseFile(c, editor);
-  if (!CommitWorkFile(c, work, c.names.editorName)) return false;
+  if (!CompleteOutput(c, work)) return false;
   ShowLine(c, text::kBurnedIn);
   return true;
 }
@@ -248,13 +177,9 @@ bool WriteSeparateFiles(OutputState& c, bool interfaceFile, bool settingsFile) {
   // A unit without code and settings has nothing to install: no success
   // to report.
   if (!interfaceFile && !settingsFile) return false;
-  struct Pending {
-    int slot;
-    std::string path;
-  };
-  std::vector<Pending> written;
+  std::vector<int> slots;
   auto drop = [&] {
-    for (const Pending& p : written) CloseFile(c, p.slot);  // still marked: deleted
+    for (int slot : slots) CloseFile(c, slot);  // still incomplete: removed
   };
   for (int which = 0; which < 2; ++which) {
     if (!(which == 0 ? interfaceFile : settingsFile)) continue;
@@ -262,29 +187,21 @@ bool WriteSeparateFiles(OutputState& c, bool interfaceFile, bool settingsFile) {
         DirectoryOf(c.names.editorName) + (which == 0 ? kInterfaceFileName : kSettingsFileName);
     ShowLine(c, Format(which == 0 ? text::kCreatingInterfaceFile : text::kCreatingSettingsFile,
                        {path}));
-    // Both files are written to work files first and replace the old ones
-    // only when both are complete: a failure leaves the old pair as it was.
-    int slot = CreateWorkFile(c, kWorkExtension, path);
+    int slot = CreateReplacement(c, path);
     if (slot < 0) {
       drop();
       return false;
     }
-    c.files.slots[slot].deleteOnClose = true;
-    written.push_back({slot, path});
+    slots.push_back(slot);
     bool ok = which == 0 ? WriteInterfacePart(c, slot) >= 0 : WriteSettingsImage(c, slot);
     if (!ok) {
       drop();
       return false;
     }
   }
-  bool ok = true;
-  for (const Pending& p : written) {
-    if (ok)
-      ok = CommitWorkFile(c, p.slot, p.path);
-    else
-      CloseFile(c, p.slot);
-  }
-  return ok;
+  // The editor reads the two as one interface: the old pair is replaced
+  // only when both new files are complete.
+  return CompleteOutputs(c, slots);
 }
 
 bool InstallInterface(OutputState& c) {

@@ -5,10 +5,12 @@
 // its signature, updates it, and appends the interface after the size the
 // executable had before any interface was appended, so that repeated
 // burn-ins do not make it grow. The executable is never changed in place:
-// a complete new copy is written to a work file in the same directory and
-// then renamed over the old one, keeping its permission bits, so that a
-// failure at any point leaves the old executable as it was. The settings
-// files korui.dat and korcfg.dat are replaced the same way.
+// like every output it is written as a complete new copy through
+// CreateOutput and renamed over the old one (keeping its permission bits)
+// by CompleteOutput, so that a failure at any point leaves the old
+// executable as it was. The settings files korui.dat and korcfg.dat are
+// written the same way and replace the old pair only when both are
+// complete.
 #pragma once
 
 #include <cstdint>
@@ -31,10 +33,6 @@ bool WriteSeparateFiles(OutputState& c, bool interfaceFile, bool settingsFile);
 // Writes the interface header, key area, publics and code to an open file;
 // the byte count written, or -1 when a write failed.
 int64_t WriteInterfacePart(OutputState& c, int slot);
-// Creates a new file with a made-up name and `extension` in the directory
-// of `templatePath`, never one that exists already; its slot, or -1 after
-// "Cannot create work file".
-int CreateWorkFile(OutputState& c, const std::string& extension, const std::string& templatePath);
 
 // Names of the separate files.
 inline constexpr const char* kInterfaceFileName = "korui.dat";

@@ -81,9 +81,6 @@ void PutI32(uint8_t* p, int32_t v);
 // The run's share of installing an interface.
 struct InterfaceState {
   InterfaceHeader header;  // the compiler's header, built after the unit
-  // The generator of work-file names, seeded from the process id on first use.
-  bool randomSeeded = false;
-  uint32_t randomState = 0;
 };
 
 struct OutputState;

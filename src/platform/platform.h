@@ -24,8 +24,8 @@ struct DirectoryStats {
 };
 
 // Open modes: 'r' read only, 'u' read and write, 'w' read and write,
-// created if missing (0666 less the umask) and truncated, 'n' read and
-// write, created new (fails when the name exists). Returns a handle, or -1.
+// created if missing (0666 less the umask) and truncated. Returns a handle,
+// or -1.
 int OpenFile(const std::string& path, char mode, DirectoryStats* stats = nullptr);
 bool CloseFile(int handle);
 // Byte count read or written, -1 on failure.
@@ -47,9 +47,6 @@ bool PathExists(const std::string& path);
 bool SameFile(const std::string& a, const std::string& b);
 // The file a symbolic link finally leads to; any other path unchanged.
 std::string LinkTarget(const std::string& path);
-// The permission bits of a file, to give a replacement the same ones.
-std::optional<uint32_t> FileMode(const std::string& path);
-bool SetFileMode(const std::string& path, uint32_t mode);
 
 // ---- work files ------------------------------------------------------------
 //

@@ -187,7 +187,6 @@ int OpenFile(const std::string& path, char mode, DirectoryStats* stats) {
     case 'r': flags = O_RDONLY; break;
     case 'u': flags = O_RDWR; break;
     case 'w': flags = O_RDWR | O_CREAT | O_TRUNC; break;
-    case 'n': flags = O_RDWR | O_CREAT | O_EXCL; break;
     default: return -1;
   }
   std::string native = NativePath(path, stats);
@@ -248,16 +247,6 @@ bool IsNotFoundError(int error) { return error == ENOENT || error == ENOTDIR; }
 
 bool RenameFile(const std::string& from, const std::string& to, DirectoryStats* stats) {
   return ::rename(NativePath(from, stats).c_str(), NativePath(to, stats).c_str()) == 0;
-}
-
-std::optional<uint32_t> FileMode(const std::string& path) {
-  struct stat st;
-  if (::stat(NativePath(path).c_str(), &st) != 0) return std::nullopt;
-  return static_cast<uint32_t>(st.st_mode & 07777);
-}
-
-bool SetFileMode(const std::string& path, uint32_t mode) {
-  return ::chmod(NativePath(path).c_str(), static_cast<mode_t>(mode & 07777)) == 0;
 }
 
 bool PathExists(const std::string& path) { return Exists(NativePath(path)); }

@@ -20,6 +20,7 @@
 #include "decls/settings.h"
 #include "output/disassembler.h"
 #include "output/interface_image.h"
+#include "platform/platform.h"
 #include "test_util.h"
 
 namespace zk {
@@ -61,13 +62,21 @@ std::vector<uint8_t> FakeEditor(uint16_t version = kInternalVersion, bool withAr
   return exe;
 }
 
+// Every entry, hidden ones (work files) included.
 std::set<std::string> Entries(const std::string& dir) {
   std::set<std::string> names;
   DIR* d = opendir(dir.c_str());
   while (dirent* e = d ? readdir(d) : nullptr)
-    if (e->d_name[0] != '.') names.insert(e->d_name);
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
   if (d) closedir(d);
   return names;
+}
+
+size_t WorkFiles(const std::string& dir) {
+  size_t n = 0;
+  for (const std::string& name : Entries(dir))
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".zkw") == 0) ++n;
+  return n;
 }
 
 uint32_t ModeOf(const std::string& path) {
@@ -438,40 +447,57 @@ TEST(Faults, UnwritableDirectory) {
   }
 }
 
-TEST(Faults, WriteFailsPartWay) {
+// A failure at any step of writing, closing or renaming leaves the editor
+// and both settings files as they were, and no work file: burning in shows
+// it as a warning and ends in 228, the settings files end the run with it.
+TEST(Faults, WritingFailsOnTheWay) {
   struct Case {
     const char* option;  // -b or -s
-    int64_t diskSpace;
+    std::function<void(TestHooks&)> fault;
     const char* message;
   };
   const Case cases[] = {
-      {"-b", 100, "Warning 1314  (0,0)      Disk full\n"},   // in the copy of the executable
-      {"-b", 5600, "Warning 1314  (0,0)      Disk full\n"},  // in the appended interface
-      {"-s", 100, "Error   2314  (0,0)      Disk full\n"},   // in korui.dat
-      {"-s", 500, "Error   2314  (0,0)      Disk full\n"},   // in korcfg.dat, korui.dat complete
+      // in the copy of the executable, in the appended interface
+      {"-b", [](TestHooks& t) { t.diskSpace = 100; }, "Warning 1314  (0,0)      Disk full\n"},
+      {"-b", [](TestHooks& t) { t.diskSpace = 5600; }, "Warning 1314  (0,0)      Disk full\n"},
+      {"-b", [](TestHooks& t) { t.writeErrorAfter = 3000; }, "Warning 1308  (0,0)      Error writing file"},
+      {"-b", [](TestHooks& t) { t.failOutputCloses = true; }, "Warning 1307  (0,0)      Error closing file"},
+      {"-b", [](TestHooks& t) { t.failRenames = true; }, "Warning 1311  (0,0)      Error renaming"},
+      // in korui.dat; in korcfg.dat with korui.dat complete
+      {"-s", [](TestHooks& t) { t.diskSpace = 100; }, "Error   2314  (0,0)      Disk full\n"},
+      {"-s", [](TestHooks& t) { t.diskSpace = 500; }, "Error   2314  (0,0)      Disk full\n"},
+      {"-s", [](TestHooks& t) { t.writeErrorAfter = 1000; }, "Error   2308  (0,0)      Error writing file"},
+      {"-s", [](TestHooks& t) { t.failOutputCloses = true; }, "Error   2307  (0,0)      Error closing file"},
+      {"-s", [](TestHooks& t) { t.failRenames = true; }, "Error   2311  (0,0)      Error renaming"},
   };
   for (const Case& tc : cases) {
     Installed f;
     std::string option = tc.option + (tc.option[1] == 's' ? f.s.dir.path() + "/" : f.s.editor);
-    Outcome r = RunZk({option, f.source}, "", false,
-                      [&](Context& c) { c.test.diskSpace = tc.diskSpace; });
+    Outcome r = RunZk({option, f.source}, "", false, [&](Context& c) { tc.fault(c.test); });
     EXPECT_EQ(r.status, 2) << r.out;
-    EXPECT_TRUE(Has(r.out, tc.message)) << tc.option << " " << tc.diskSpace << "\n" << r.out;
+    EXPECT_TRUE(Has(r.out, tc.message)) << tc.option << " " << tc.message << "\n" << r.out;
+    if (tc.option[1] == 'b') {
+      EXPECT_TRUE(Has(r.out, "Error   2228")) << r.out;
+    }
     f.ExpectUntouched();
   }
 }
 
-// A run killed in the middle of writing leaves the old files whole; its
-// work file stays behind and the next run works beside it.
-TEST(Faults, KilledInTheMiddle) {
+// A run stopped in the middle of writing has the old files whole and its
+// work files beside them. Interrupted, it removes them; killed, it leaves
+// them, and the next run works beside them without touching them.
+TEST(Faults, InterruptedOrKilledInTheMiddle) {
   struct Case {
     const char* option;
-    const char* killIn;  // the target whose work file is being written
-    int64_t after;       // bytes written to it before the kill
+    int64_t stopAfter;  // bytes of the work files written before the stop
+    size_t workFiles;   // how many exist at that moment
+    int signal;
   };
   const Case cases[] = {
-      {"-b", ".exe", 2000},
-      {"-s", ".mac", 3000},  // in the second work file, the settings
+      {"-b", 2000, 1, SIGTERM},
+      {"-b", 2000, 1, SIGKILL},
+      {"-s", 3000, 2, SIGINT},   // in korcfg.dat, korui.dat written
+      {"-s", 3000, 2, SIGKILL},
   };
   for (const Case& tc : cases) {
     Installed f;
@@ -480,36 +506,43 @@ TEST(Faults, KilledInTheMiddle) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      int64_t written = 0;
-      RunZk({option, f.source}, "", false, [&](Context& c) {
-        c.test.beforeWrite = [&](const std::string& path, int64_t length) {
-          if (path.size() < 4 || path.compare(path.size() - 4, 4, tc.killIn) != 0 || path == f.s.editor)
-            return;
-          written += length;
-          if (written > tc.after) raise(SIGKILL);
-        };
-      });
+      platform::RemoveWorkFilesOnInterrupt();
+      RunZk({option, f.source}, "", false, [&](Context& c) { c.test.stopAfter = tc.stopAfter; });
       _exit(0);
     }
     int wstatus = 0;
+    ASSERT_EQ(waitpid(child, &wstatus, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(wstatus)) << tc.option;
+    EXPECT_EQ(WorkFiles(f.s.dir.path()), tc.workFiles) << tc.option;
+    EXPECT_EQ(ReadBytes(f.s.editor), f.editor);
+    EXPECT_EQ(ReadBytes(f.s.ui), f.ui);
+    EXPECT_EQ(ReadBytes(f.s.cfg), f.cfg);
+    kill(child, tc.signal);
+    kill(child, SIGCONT);
     ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+    if (tc.signal != SIGKILL) {
+      ASSERT_TRUE(WIFEXITED(wstatus)) << tc.option;
+      EXPECT_EQ(WEXITSTATUS(wstatus), 2);
+      f.ExpectUntouched();
+      continue;
+    }
     ASSERT_TRUE(WIFSIGNALED(wstatus)) << tc.option;
     EXPECT_EQ(ReadBytes(f.s.editor), f.editor);
     EXPECT_EQ(ReadBytes(f.s.ui), f.ui);
     EXPECT_EQ(ReadBytes(f.s.cfg), f.cfg);
     std::set<std::string> left = Entries(f.s.dir.path());
-    std::vector<std::string> extra;
-    std::set_difference(left.begin(), left.end(), f.entries.begin(), f.entries.end(),
-                        std::back_inserter(extra));
-    ASSERT_FALSE(extra.empty()) << tc.option;
+    EXPECT_EQ(WorkFiles(f.s.dir.path()), tc.workFiles);
+    std::map<std::string, std::vector<uint8_t>> leftovers;
+    for (const std::string& name : left)
+      if (!f.entries.count(name)) leftovers[name] = ReadBytes(f.s.dir.path() + "/" + name);
 
     Outcome next = RunZk({option, f.source});
     EXPECT_EQ(next.status, 0) << next.out;
     EXPECT_NE(ReadBytes(tc.option[1] == 's' ? f.s.cfg : f.s.editor),
               tc.option[1] == 's' ? f.cfg : f.editor);
-    std::set<std::string> after = Entries(f.s.dir.path());
-    for (const std::string& name : extra) EXPECT_TRUE(after.count(name)) << name;
-    EXPECT_EQ(after.size(), left.size());
+    EXPECT_EQ(Entries(f.s.dir.path()), left);
+    for (const auto& [name, bytes] : leftovers)
+      EXPECT_EQ(ReadBytes(f.s.dir.path() + "/" + name), bytes) << name;
   }
 }
 
