@@ -11,7 +11,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/guide.md
               ${CMAKE_SOURCE_DIR}/docs/builtins.md ${CMAKE_SOURCE_DIR}/docs/messages.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-        FILES_MATCHING PATTERN "*.s" PATTERN "*.inc")
+        FILES_MATCHING PATTERN "*.s" PATTERN "*.inc" PATTERN "*.ui")
 # Vim reads $VIM/vimfiles, which is DATADIR/vim/vimfiles for a vim installed
 # under the same prefix (/usr/share/vim/vimfiles on Debian); under another
 # prefix the directory is added to 'runtimepath'.

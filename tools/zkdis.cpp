@@ -1,7 +1,10 @@
-// zkdis: lists a compiled macro file (header, description, key tables,
-// publics, bytecode and the debugger information), or with --ops one procedure's instructions by
-// mnemonic, jump targets as labels, or with --record one menu, help, data
-// or command-map record.
+// zkdis: lists a file that zk32 writes: a compiled macro file (header,
+// description, key tables, publics, bytecode and the debugger
+// information), an interface or settings file, or an editor's executable
+// with the interface burned into it; with --changed only the settings that
+// differ from the defaults; with --ops one procedure's instructions by
+// mnemonic, jump targets as labels; with --record one menu, help, data or
+// command-map record.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -25,31 +28,34 @@ int Refuse(const std::string& text) {
 }
 
 // Reads the whole file into `file`; an empty string, or why it cannot be
-// listed. Anything that is not a compiled macro file is refused before a
-// line of listing is printed.
+// listed. Anything that is not a file zk32 writes (beginning with the
+// signature) or an editor's executable (holding its configuration area
+// further on) is refused before a line of listing is printed.
 std::string Load(const std::string& path, std::vector<uint8_t>& file) {
   if (zk::platform::IsDirectory(path)) return "'" + path + "' is a directory, not a compiled macro file";
   std::ifstream in(path, std::ios::binary);
   if (!in) return "cannot open '" + path + "'";
   file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (in.bad()) return "cannot read '" + path + "'";
-  const size_t mark = zk::kMacroMarkSize;
-  if (file.size() < mark || !std::equal(file.begin(), file.begin() + mark, zk::kMacroMark))
-    return "'" + path + "' is not a compiled macro file (it does not begin with FF FF \"Quorx\")";
+  if (std::search(file.begin(), file.end(), std::begin(zk::kFileSignature),
+                  std::end(zk::kFileSignature)) == file.end())
+    return "'" + path + "' is not a compiled macro file, settings file or editor (it holds no FF FF \"Quorx\")";
   return "";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string option = argc == 4 ? argv[1] : "";
-  bool ops = option == "--ops";
-  bool record = option == "--record";
-  if (argc != 2 && !ops && !record) {
+  std::string option = argc >= 3 ? argv[1] : "";
+  bool ops = option == "--ops" && argc == 4;
+  bool record = option == "--record" && argc == 4;
+  bool changed = option == "--changed" && argc == 3;
+  if (argc != 2 && !ops && !record && !changed) {
     std::fprintf(stderr,
-                 "usage: zkdis FILE.mac\n"
-                 "       zkdis --ops PROCEDURE FILE.mac\n"
-                 "       zkdis --record MENU|KIND@OFFSET FILE.mac\n");
+                 "usage: zkdis FILE\n"
+                 "       zkdis --changed FILE\n"
+                 "       zkdis --ops PROCEDURE FILE\n"
+                 "       zkdis --record MENU|KIND@OFFSET FILE\n");
     return kRefused;
   }
   try {
@@ -59,7 +65,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     std::string listing = ops      ? zk::output::ListProcedureOps(file, argv[2], ok)
                           : record ? zk::output::ListRecord(file, argv[2], ok)
-                                   : zk::output::ListMacroFile(file, ok);
+                                   : zk::output::ListFile(file, changed, ok);
     std::fwrite(listing.data(), 1, listing.size(), stdout);
     return ok ? 0 : 1;
   } catch (const std::exception& e) {

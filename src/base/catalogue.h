@@ -159,6 +159,18 @@ inline constexpr const char* kBurninNeedsSingle =
     "Option burnin needs a single source file, @ is invalid here\n";
 inline constexpr const char* kSpawnError = "error %d on %s\n";
 inline constexpr const char* kWritingOutput = "Writing output to file '%s'";
+// The allowed range after "Value out of range" in a configuration section.
+inline constexpr const char* kRangeLine = "min %d  max %d  actual %d\n";
+// Installing an interface.
+inline constexpr const char* kBurningInto = "Burning configuration into file '%s'";
+inline constexpr const char* kBurnedIn = "Installation successful! Interface burned into editor.";
+inline constexpr const char* kBurnInContinuing = "Unable to burn in interface - continuing...";
+inline constexpr const char* kAskSeparateFiles =
+    "Create separate automatically-loaded interface file(s) instead? [Y/N] ";
+inline constexpr const char* kSeparateFilesCreated =
+    "Installation successful! Separate interface file(s) created.";
+inline constexpr const char* kCreatingInterfaceFile = "Creating separate user-interface file '%s'";
+inline constexpr const char* kCreatingSettingsFile = "Creating separate settings files '%s'";
 }  // namespace text
 
 }  // namespace zk

@@ -105,23 +105,43 @@ std::string WorkName(BaseState& c, const std::string& target) {
   return target.substr(0, leaf) + "." + own + "." + hex + ".zkw";
 }
 
-// Closing an output: a complete one takes its final name, any other goes.
-bool CloseOutput(BaseState& c, FileSlot& s, bool closed) {
-  std::string work = std::move(s.workName);
-  s.workName.clear();
+// What closing an output did: a complete one took its final name, any
+// other went.
+struct Settled {
+  std::string work;
+  bool closed = false;    // the work file was closed without an error
+  bool complete = false;  // ... and was to take its final name
   bool renamed = false;
-  if (closed && !s.deleteOnClose) renamed = Rename(c, work, s.target);
-  int removeError = renamed ? 0 : RemovePath(c, work);
+  int removeError = 0;
+};
+
+// Renames or removes the closed work file of `s`, without a message.
+Settled SettleOutput(BaseState& c, FileSlot& s, bool closed) {
+  Settled r;
+  r.work = std::move(s.workName);
+  s.workName.clear();
+  r.closed = closed;
+  r.complete = closed && !s.deleteOnClose;
+  if (r.complete) r.renamed = Rename(c, r.work, s.target);
+  r.removeError = r.renamed ? 0 : RemovePath(c, r.work);
   platform::ReleaseWorkFile(s.workTicket);
   s.workTicket = -1;
-  if (renamed) return true;
-  // Reported only now: a fatal message ends the run at once, and the work
-  // file must be gone by then.
-  if (!closed) ReportNoPos(c, msg::kErrorClosing, {s.name});
-  if (closed && !s.deleteOnClose) ReportNoPos(c, msg::kErrorRenaming, {work, s.name});
-  if (removeError != 0 && !platform::IsNotFoundError(removeError))
-    ReportNoPos(c, msg::kErrorErasing, {work});
-  return closed && s.deleteOnClose && removeError == 0;
+  return r;
+}
+
+// The messages of a settled output, reported only when every work file is
+// gone or in place: a fatal message ends the run at once.
+bool ReportSettled(BaseState& c, const FileSlot& s, const Settled& r) {
+  if (r.renamed) return true;
+  if (!r.closed) ReportNoPos(c, msg::kErrorClosing, {s.name});
+  if (r.complete) ReportNoPos(c, msg::kErrorRenaming, {r.work, s.name});
+  if (r.removeError != 0 && !platform::IsNotFoundError(r.removeError))
+    ReportNoPos(c, msg::kErrorErasing, {r.work});
+  return r.closed && !r.complete && r.removeError == 0;
+}
+
+bool CloseOutput(BaseState& c, FileSlot& s, bool closed) {
+  return ReportSettled(c, s, SettleOutput(c, s, closed));
 }
 
 }  // namespace
@@ -195,13 +215,40 @@ int CreateOutput(BaseState& c, const std::string& path, const Msg& failure) {
   return -1;
 }
 
-bool CompleteOutput(BaseState& c, int slot) {
-  if (slot < 0 || !SlotValid(slot)) {
-    InternalError(c, msg::kInvalidFileHandle);
-    return false;
+bool CompleteOutput(BaseState& c, int slot) { return CompleteOutputs(c, {slot}); }
+
+bool CompleteOutputs(BaseState& c, const std::vector<int>& slots) {
+  for (int slot : slots) {
+    if (slot < 0 || !SlotValid(slot) || !c.files.slots[slot].isOpen ||
+        c.files.slots[slot].workName.empty()) {
+      InternalError(c, msg::kInvalidFileHandle);
+      return false;
+    }
   }
-  c.files.slots[slot].deleteOnClose = false;
-  return CloseFile(c, slot);
+  // Every work file is closed before any takes its final name, so that a
+  // file that cannot be closed complete leaves all the earlier files.
+  std::vector<bool> closed;
+  bool allClosed = true;
+  for (int slot : slots) {
+    FileSlot& s = c.files.slots[slot];
+    s.isOpen = false;
+    closed.push_back(CloseHandle(c, s));
+    allClosed = allClosed && closed.back();
+  }
+  // Once a rename fails the rest are not put in place either.
+  std::vector<Settled> settled;
+  bool renaming = allClosed;
+  size_t i = 0;
+  for (int slot : slots) {
+    FileSlot& s = c.files.slots[slot];
+    s.deleteOnClose = !renaming;
+    settled.push_back(SettleOutput(c, s, closed[i++]));
+    renaming = renaming && settled.back().renamed;
+  }
+  bool ok = true;
+  i = 0;
+  for (int slot : slots) ok = ReportSettled(c, c.files.slots[slot], settled[i++]) && ok;
+  return ok && renaming;
 }
 
 bool CloseFile(BaseState& c, int slot) {

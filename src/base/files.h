@@ -66,11 +66,19 @@ int CreateFile(BaseState& c, char mode, const std::string& path);
 // the work file and renames it over `path`. Any stop before that (a fatal
 // message, a failed write or close, an interrupt) removes the work file and
 // leaves `path` as it was. Failures are reported on `path`: `failure` (305 or
-// 306) when the work file cannot be created, 339 "Cannot create work file"
-// when every work name tried is taken, 307 and 311 at the end. A writer
+// 306; 339 where the editor's executable or settings files are replaced)
+// when the work file cannot be created, 339 "Cannot create work file" when every work
+// name tried is taken, 307 and 311 at the end. A writer
 // that only clears deleteOnClose has the file renamed when finish closes it.
 int CreateOutput(BaseState& c, const std::string& path, const Msg& failure);
 bool CompleteOutput(BaseState& c, int slot);
+// Completes outputs that belong together (an interface and its settings):
+// all their work files are closed first, and they take their final names,
+// in the order given, only when every one of them closed complete. After a
+// failed close every earlier file stays; after a failed rename the files
+// behind it in the order stay too (the ones renamed before it cannot be
+// taken back). True when all of them are in place.
+bool CompleteOutputs(BaseState& c, const std::vector<int>& slots);
 
 bool CloseFile(BaseState& c, int slot);
 int64_t ReadFile(BaseState& c, int64_t length, void* buffer, int slot);

@@ -85,6 +85,17 @@ void ShowBanner(BaseState& c) {
 
 void ShowUsage(BaseState& c) { PutText(c, kUsage); }
 
+std::string AskLine(BaseState& c, const std::string& prompt, int n) {
+  Show(c, prompt);
+  c.console->Flush();
+  std::string line;
+  if (!c.console->ReadLine(line)) return "";
+  for (int k = 0; k < 2 && !line.empty() && (line.back() == '\r' || line.back() == '\n'); ++k)
+    line.pop_back();
+  if (static_cast<int>(line.size()) > n - 1) line.resize(static_cast<size_t>(n - 1));
+  return line;
+}
+
 void PutChar(BaseState& c, char ch) { Raw(c, std::string(1, ch)); }
 
 void NewLine(BaseState& c) { Raw(c, "\n"); }

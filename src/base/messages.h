@@ -57,6 +57,9 @@ void FileHeader(BaseState& c, int file);
 void ProgressDot(BaseState& c);
 void ShowBanner(BaseState& c);
 void ShowUsage(BaseState& c);
+// Shows `prompt` and reads one reply of at most n - 1 characters, without
+// its line end ("" for an empty line or the end of input).
+std::string AskLine(BaseState& c, const std::string& prompt, int n);
 
 // Numbered messages.
 void Report(BaseState& c, const std::string& text, int column, int line, int file, int number);

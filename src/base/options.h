@@ -26,6 +26,12 @@ inline constexpr const char* kSettingsFileName = "korcfg.dat";
 // File name buffers hold 254 characters; longer names are cut there.
 constexpr size_t kNameMax = 254;
 
+// The base names of the editor's executable (with ".exe"), tried in this
+// order when burning in without a name: the editor's two product names,
+// then their one-letter short forms and that of KOR, the name the editor's
+// own files carry (korhelp, korui.dat, korcfg.dat). Three characters at most.
+inline constexpr const char* kDefaultEditorBases[] = {"z32", "q32", "z", "q", "k"};
+
 struct FileNames {
   std::string sourceName;
   std::string outputName;
@@ -33,7 +39,7 @@ struct FileNames {
   std::string mapName;
   std::string editorName;
   // Base name of the default editor file (3 characters at most).
-  std::string editorBase = "z32";
+  std::string editorBase = kDefaultEditorBases[0];
 };
 
 }  // namespace zk

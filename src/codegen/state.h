@@ -1,7 +1,7 @@
 // The parsers' share of a run (codegen and decls): the code buffer with
 // the global fixups, the compilation unit, the key bindings and the menus
 // waiting for their key texts, the record of the code body being compiled,
-// and what the listings need recorded along the way.
+// what the listings need recorded along the way, and the settings image.
 #pragma once
 
 #include <map>
@@ -13,6 +13,7 @@
 #include "codegen/map_records.h"
 #include "decls/keydefs.h"
 #include "decls/menus.h"
+#include "decls/settings.h"
 #include "decls/unit.h"
 #include "frontend/state.h"
 
@@ -53,6 +54,8 @@ struct ParseState : frontend::FrontState {
   std::map<std::string, ParamDescriptor> signatures;  // built-in signatures in use
   DebugRecords debug;
   MapRecords map;
+  // The editor's settings as the configuration section leaves them.
+  decls::SettingsImage settings = decls::DefaultSettingsImage();
 
   bool IsBuiltinCommand(std::string_view name) const override;
 };

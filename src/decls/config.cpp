@@ -1,11 +1,18 @@
 #include "decls/config.h"
 
+#include <cstdio>
+#include <iterator>
+
 #include "base/text.h"
 #include "codegen/builtins.h"
+#include "codegen/directives.h"
 #include "codegen/emit.h"
 #include "codegen/expr.h"
 #include "codegen/state.h"
+#include "codegen/statements.h"
 #include "decls/editor_vars.h"
+#include "decls/settings.h"
+#include "frontend/constants.h"
 
 namespace zk::decls {
 
@@ -15,12 +22,19 @@ using frontend::ReportAtToken;
 
 namespace {
 
-// Offsets of the 25 string settings, in the order of their indexes.
-const int32_t kStringOffsets[kStringSettingCount] = {
-    0x002, 0x048, 0x14C, 0x250, 0x354, 0x458, 0x55C, 0x660, 0x764, 0x868, 0x8BD, 0x912, 0x91D,
-    0x928, 0xA2C, 0xA72, 0xAF7, 0xB1C, 0xB41, 0xB4A, 0xB53, 0xB78, 0xC7C, 0xC88, 0xCAD};
+// Settings that a configuration section treats in a way of their own.
+constexpr const char* kStartupVideoMode = "StartupVideoMode";
+constexpr const char* kMouseBlockType = "MouseBlockType";
+constexpr const char* kKbdPath = "KbdPath";
+constexpr const char* kDefaultExt = "DefaultExt";
 
-constexpr int32_t kStartupVideoModeSlot = 73;
+// The constants MouseBlockType must be written with (without their
+// underscores, as the lexer leaves them); the slot stores the position of
+// the constant's value here.
+const char* const kBlockTypeConstants[] = {"inclusive", "noninclusive", "line", "column"};
+
+// The separator appended to a KbdPath that lacks one: the editor's own.
+constexpr char kKbdPathSeparator = '\\';
 
 bool ByCommand(const EditorVariable& v) {
   return (v.access & (VA_SET_BY_CMD | VA_QUERY_BY_CMD)) != 0;
@@ -30,6 +44,108 @@ void Refuse(frontend::FrontState& c, const char* what, const EditorVariable& v) 
   ReportAtToken(c, msg::kCannotDo, {what, v.name});
 }
 
+// `MouseBlockType = ...` must name one of the block-type constants; returns
+// the position of the constant in kBlockTypeConstants, or -1.
+int BlockTypeConstant(const Token& t) {
+  if (t.kind != TK_NUMBER) return -1;
+  for (int i = 0; i < static_cast<int>(std::size(kBlockTypeConstants)); ++i)
+    if (EqualsNoCase(t.text, kBlockTypeConstants[i])) return i;
+  return -1;
+}
+
+// The slot value of a block type: the position of its constant's value.
+int BlockTypeSlotValue(int32_t value) {
+  for (int i = 0; i < static_cast<int>(std::size(kBlockTypeConstants)); ++i) {
+    int32_t constant = 0;
+    if (FindConstant(kBlockTypeConstants[i], constant) && constant == value) return i;
+  }
+  return -1;
+}
+
+void AssignStartupVideoMode(ParseState& c) {
+  int32_t value = codegen::ParseConstant(c);
+  int slot = FindIntSlot(kStartupVideoMode)->slot;
+  c.settings.SetSlot(slot, static_cast<uint16_t>(static_cast<uint32_t>(value) >> 16));
+  c.settings.SetSlot(slot + 1, static_cast<uint16_t>(value & 0xFFFF));
+}
+
+void AssignNumber(ParseState& c, const EditorVariable& v) {
+  bool blockType = EqualsNoCase(v.name, kMouseBlockType);
+  if (blockType && BlockTypeConstant(c.lex.token) < 0) ReportAtToken(c, msg::kBadMouseBlockType);
+  Position at = TokenPosition(c);
+  int32_t value = codegen::ParseConstant(c);
+  if (blockType) {
+    value = BlockTypeSlotValue(value);
+    if (value < 0) ReportAt(c, msg::kBadMouseBlockType, at);
+  }
+  const IntSlot* slot = IntSlotAt(v.where);
+  std::optional<SettingRange> range;
+  if (v.type == TY_FLAG)
+    range = kFlagRange;
+  else if (slot)
+    range = SlotRange(slot->slot);
+  if (range && !InRange(*range, value)) {
+    ReportAt(c, msg::kValueOutOfRange, at);
+    // Plain numbers: the message formatter's %d holds 16 bits only.
+    char line[80];
+    std::snprintf(line, sizeof line, text::kRangeLine, static_cast<int>(range->min),
+                  static_cast<int>(range->max), static_cast<int>(value));
+    PutText(c, line);
+  }
+  // Stored even when out of range: the error keeps the image from being
+  // written anyway.
+  if (slot) c.settings.SetSlot(slot->slot, static_cast<uint16_t>(value));
+}
+
+void AssignString(ParseState& c, const EditorVariable& v) {
+  Position at = TokenPosition(c);
+  codegen::Operand op;
+  codegen::ParseConstString(c, op);
+  std::string text = op.text;
+  codegen::ReleaseOperand(op);
+  const StringSetting* s = StringSettingAt(v.where);
+  if (!s) return;
+  bool cut = false;
+  if (text.size() > s->capacity) {
+    text.resize(s->capacity);
+    cut = true;
+  }
+  if (EqualsNoCase(v.name, kKbdPath) && !text.empty() &&
+      text.back() != '\\' && text.back() != '/') {
+    // The editor appends file names to this directory: it must end in a
+    // separator, even at the cost of the value's last character.
+    if (text.size() == s->capacity) {
+      text.pop_back();
+      cut = true;
+    }
+    text += kKbdPathSeparator;
+  }
+  if (EqualsNoCase(v.name, kDefaultExt)) text = LowerCase(text);
+  if (cut) ReportAt(c, msg::kStringTruncated, at);
+  c.settings.SetText(s->index, text);
+}
+
+// `name = value` inside the configuration section.
+void CompileSetting(ParseState& c) {
+  const EditorVariable* v = LookupConfigVariable(c);
+  if (!v) return;
+  bool videoMode = EqualsNoCase(v->name, kStartupVideoMode);
+  if (!videoMode && (v->access & (VA_NOT_CONFIG | VA_SET_BY_CMD | VA_QUERY_BY_CMD)))
+    ReportAtToken(c, msg::kNotInConfig);
+  NextToken(c);
+  ExpectToken(c, TK_EQUALS);
+  int32_t mark = c.code.length;
+  if (videoMode)
+    AssignStartupVideoMode(c);
+  else if (v->type == TY_FLAG || v->type == TY_INTEGER)
+    AssignNumber(c, *v);
+  else if (v->type == TY_STRING)
+    AssignString(c, *v);
+  else
+    ReportAtToken(c, msg::kInvalidConfigType);
+  codegen::SetCodeLength(c, mark);
+}
+
 }  // namespace
 
 const EditorVariable* FindEditorVariable(const frontend::FrontState& c, std::string_view name) {
@@ -37,16 +153,18 @@ const EditorVariable* FindEditorVariable(const frontend::FrontState& c, std::str
 }
 
 int32_t SlotNumber(const EditorVariable& v) {
-  if (EqualsNoCase(v.name, "StartupVideoMode")) return kStartupVideoModeSlot;
-  if (ByCommand(v) || v.where < kIntSlotBase || v.type == TY_STRING) return -1;
-  return (v.where - kIntSlotBase) / 2;
+  // Reached through commands at run time, but kept in two slots (high word
+  // first) for the configuration section.
+  if (EqualsNoCase(v.name, kStartupVideoMode)) return FindIntSlot(kStartupVideoMode)->slot;
+  if (ByCommand(v) || v.type == TY_STRING) return -1;
+  const IntSlot* s = IntSlotAt(v.where);
+  return s ? s->slot : -1;
 }
 
 int32_t StringIndex(const EditorVariable& v) {
   if (v.type != TY_STRING || ByCommand(v)) return -1;
-  for (int i = 0; i < kStringSettingCount; ++i)
-    if (kStringOffsets[i] == v.where) return i;
-  return -1;
+  const StringSetting* s = StringSettingAt(v.where);
+  return s ? s->index : -1;
 }
 
 const EditorVariable* LookupConfigVariable(frontend::FrontState& c) {
@@ -141,6 +259,34 @@ int32_t CompileCfgIndex(frontend::FrontState& c, int tokenKind) {
   NextToken(c);
   ExpectToken(c, TK_RPAREN);
   return value;
+}
+
+void CompileConfig(ParseState& c) {
+  if (!(c.internalMode && c.options.configAsMacro)) {
+    if (c.code.length != 0) ReportAtToken(c, msg::kDeclarationsBeforeConfig);
+    c.unit.interfaceMode = true;
+  }
+  NextToken(c);
+  c.unit.declContext = CTX_CONFIG;
+  ProgressDot(c);
+  // The section's values and constants are computed now; whatever code
+  // their expressions leave is not part of the unit.
+  int32_t mark = c.code.length;
+  bool anyCode = c.code.anyCode;
+  for (;;) {
+    switch (c.lex.token.kind) {
+      case TK_ENDCONFIG:
+        NextToken(c);
+        ReleaseScope(c, false);
+        codegen::SetCodeLength(c, mark);
+        c.code.anyCode = anyCode;
+        return;
+      case TK_CONSTANT: codegen::DeclareConstants(c, false); break;
+      case TK_HASH: codegen::CompileDirective(c); break;
+      case TK_EOF: ReportUnexpected(c); return;
+      default: CompileSetting(c); break;
+    }
+  }
 }
 
 }  // namespace zk::decls

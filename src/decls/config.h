@@ -23,6 +23,10 @@ struct EditorVariable;
 // internal-only names outside internal mode).
 const EditorVariable* FindEditorVariable(const frontend::FrontState& c, std::string_view name);
 
+// `config` ... `endconfig`, with the current token at `config`: switches
+// the unit to an interface (unless -c keeps an internal source a macro)
+// and assigns the settings image.
+void CompileConfig(ParseState& c);
 // The variable named by the current token; "configuration variable
 // expected" when there is none. Gives warning 108 for names the editor
 // does not use here.

@@ -8,6 +8,7 @@
 #include "codegen/fixups.h"
 #include "codegen/state.h"
 #include "codegen/statements.h"
+#include "decls/config.h"
 #include "decls/helpdata.h"
 #include "decls/keydefs.h"
 #include "decls/menus.h"
@@ -420,6 +421,7 @@ void CompileUnit(ParseState& c) {
       case TK_MENUBAR: CompileMenu(c); break;
       case TK_HELPDEF: CompileHelpDef(c); break;
       case TK_DATADEF: CompileDataDef(c); break;
+      case TK_CONFIG: CompileConfig(c); break;
       default: frontend::ReportUnexpected(c); break;
     }
   }

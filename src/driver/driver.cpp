@@ -159,14 +159,7 @@ void ShowDefines(DriverState& c) {
 }  // namespace
 
 std::string AskLine(DriverState& c, const std::string& prompt, int n) {
-  Show(c, prompt);
-  c.console->Flush();
-  std::string line;
-  if (!c.console->ReadLine(line)) return "";
-  for (int k = 0; k < 2 && !line.empty() && (line.back() == '\r' || line.back() == '\n'); ++k)
-    line.pop_back();
-  if (static_cast<int>(line.size()) > n - 1) line.resize(static_cast<size_t>(n - 1));
-  return line;
+  return base::AskLine(c, prompt, n);
 }
 
 bool AskFileName(DriverState& c, std::string& name, const std::string& prompt) {

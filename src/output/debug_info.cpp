@@ -1,6 +1,7 @@
 #include "output/debug_info.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "output/macro_file.h"
 #include "output/state.h"
@@ -40,10 +41,10 @@ std::string DebugRecordText(const std::string& fields, const std::string& name) 
 
 std::vector<uint8_t> DebugBlock(const OutputState& c) {
   std::vector<uint8_t> out(kDebugHeadSize, 0);
-  std::copy(kMacroMark, kMacroMark + kMacroMarkSize, out.begin());
-  out[kMacroMarkSize] = static_cast<uint8_t>(kInternalVersion);
-  out[kMacroMarkSize + 1] = static_cast<uint8_t>(kInternalVersion >> 8);
-  out[kMacroMarkSize + 2] = kDebugImageKind;
+  std::copy(std::begin(kFileSignature), std::end(kFileSignature), out.begin());
+  out[kVersionField] = static_cast<uint8_t>(kInternalVersion);
+  out[kVersionField + 1] = static_cast<uint8_t>(kInternalVersion >> 8);
+  out[kImageKindField] = IMAGE_DEBUG;
 
   const DebugRecords& d = c.debug;
   const std::vector<frontend::SourceFileInfo>& sources = c.source.sourceInfo;

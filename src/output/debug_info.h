@@ -13,7 +13,6 @@ namespace zk::output {
 struct OutputState;
 
 constexpr size_t kDebugHeadSize = 50;
-constexpr uint8_t kDebugImageKind = 4;  // the head's kind byte
 constexpr size_t kDebugRecordMax = 255;  // a record's length is one byte
 
 // One record's text: `fields` made by the formatter, then `name`. A text

@@ -100,9 +100,9 @@ std::string Offset(const DebugField& f) {
 
 bool IsDebugBlock(const uint8_t* data, size_t size) {
   if (size < kDebugHeadSize) return false;
-  for (size_t i = 0; i < kMacroMarkSize; ++i)
-    if (data[i] != kMacroMark[i]) return false;
-  return data[kMacroMarkSize + 2] == kDebugImageKind;
+  for (size_t i = 0; i < kSignatureSize; ++i)
+    if (data[i] != kFileSignature[i]) return false;
+  return data[kImageKindField] == IMAGE_DEBUG;
 }
 
 bool ParseDebugBlock(const uint8_t* data, size_t size, DebugInfo& info, std::string& why) {

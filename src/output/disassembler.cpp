@@ -10,6 +10,7 @@
 #include "decls/menus.h"
 #include "decls/text_pack.h"
 #include "output/debug_listing.h"
+#include "output/interface_listing.h"
 #include "output/records.h"
 
 namespace zk::output {
@@ -500,13 +501,37 @@ namespace {
 // first damage with a line saying what is wrong.
 class FileLister {
  public:
-  explicit FileLister(const std::vector<uint8_t>& file) : file_(file), r_(file.data(), file.size()) {}
+  // Reads the file from `start` on, where a compiled file, a settings file
+  // or an interface begins. With `areaOnly` only an interface image (the
+  // editor's configuration area) stands there.
+  explicit FileLister(const std::vector<uint8_t>& file, size_t start = 0, bool areaOnly = false,
+                      bool onlyChanged = false)
+      : file_(file), r_(file.data(), file.size()), areaOnly_(areaOnly), onlyChanged_(onlyChanged) {
+    r_.Seek(start);
+  }
 
   // Lists everything before the code; false when the file is damaged.
   bool ListUpToCode() {
-    if (!Header() || !Description() || !ReadKeys()) return false;
+    if (!Header()) return false;
+    bool interface = kind_ != IMAGE_MACRO;
+    if (interface && !InterfaceFields()) return false;
+    // A settings file, or the editor's configuration area, ends with the
+    // settings; a compiled interface goes on with its description, key
+    // area and code (it stores no publics).
+    bool image = areaOnly_ || kind_ == IMAGE_SETTINGS;
+    if (image) {
+      if (!Settings()) return false;
+      if (areaOnly_ || r_.pos() == file_.size()) {
+        noCode_ = true;
+        return true;
+      }
+      if (!CompiledDescription()) return false;
+    } else if (!interface && !Description()) {
+      return false;
+    }
+    if (!ReadKeys()) return false;
     size_t keysAt = out_.size();
-    bool rest = Publics() && Code();
+    bool rest = (image ? NoPublics() : Publics()) && Code();
     // The key tables name the procedures their keys call: listed once the
     // publics are known.
     std::string keys = "keys (" + std::to_string(sizes_[0]) + " bytes)\n";
@@ -521,6 +546,7 @@ class FileLister {
     return rest;
   }
   std::string& out() { return out_; }
+  bool noCode() const { return noCode_; }
   const uint8_t* code() const { return code_; }
   size_t codeSize() const { return sizes_[2]; }
   size_t trailer() const { return file_.size() - r_.pos(); }
@@ -567,6 +593,10 @@ class FileLister {
     known.insert(known.end(), keyRoutines_.begin(), keyRoutines_.end());
     std::vector<RecordRef> refs;
     if (mainMenu_ >= 0) refs.push_back({RecordKind::Menu, static_cast<size_t>(mainMenu_)});
+    if (keyHelp_ >= 0) {
+      size_t help = 0;
+      if (FindHelpOfText(static_cast<size_t>(keyHelp_), help)) refs.push_back({RecordKind::Help, help});
+    }
     return LayOut(code_, codeSize(), known, refs, Namer());
   }
 
@@ -594,17 +624,18 @@ class FileLister {
 
   bool Header() {
     if (!r_.Has(kHeaderSize))
-      return Fail("file too short for the 50-byte header (" + std::to_string(file_.size()) +
+      return Fail("file too short for the 50-byte header (" + std::to_string(file_.size() - r_.pos()) +
                   " bytes)");
     const uint8_t* mark = r_.Bytes(2);
     const uint8_t* magic = r_.Bytes(5);
     uint32_t version = r_.U16();
-    uint32_t kind = r_.U8();
-    out_ += "header\n";
+    kind_ = r_.U8();
+    bool interface = kind_ != IMAGE_MACRO;
+    out_ += areaOnly_ ? "configuration area\n" : interface ? "interface header\n" : "header\n";
     out_ += "  mark     " + Hex(mark[0], 2) + Hex(mark[1], 2) + "\n";
     out_ += "  magic    " + Printable(magic, 5) + "\n";
     out_ += "  version  " + std::to_string(version) + "\n";
-    out_ += "  kind     " + std::to_string(kind) + "\n";
+    out_ += "  kind     " + std::to_string(kind_) + "\n";
     Entries();
     static const char* const kBlocks[] = {"keys", "publics", "code", "description"};
     int32_t offsets[4];
@@ -615,13 +646,74 @@ class FileLister {
     for (int i = 0; i < 3; ++i)
       out_ += std::string("  block    ") + kBlocks[i] + " size " + std::to_string(sizes_[i]) +
               " offset " + std::to_string(offsets[i]) + "\n";
-    firstLength_ = static_cast<uint32_t>(offsets[3]) & 0xffff;
-    out_ += "  block    description size " + std::to_string(sizes_[3]) + " first line " +
-            std::to_string(firstLength_) + "\n";
-    if (mark[0] != 0xff || mark[1] != 0xff ||
-        std::string(reinterpret_cast<const char*>(magic), 5) != "Quorx")
+    if (!interface) {
+      firstLength_ = static_cast<uint32_t>(offsets[3]) & 0xffff;
+      out_ += "  block    description size " + std::to_string(sizes_[3]) + " first line " +
+              std::to_string(firstLength_) + "\n";
+    }
+    if (!std::equal(std::begin(kFileSignature), std::begin(kFileSignature) + 2, mark) ||
+        !std::equal(std::begin(kFileSignature) + 2, std::end(kFileSignature), magic))
       return Fail("not a compiled macro file (no FF FF \"Quorx\" mark)");
-    if (kind != 0) return Fail("image kind " + std::to_string(kind) + " is not a compiled macro file");
+    if (kind_ != IMAGE_MACRO && kind_ != IMAGE_SETTINGS && kind_ != IMAGE_INTERFACE &&
+        kind_ != IMAGE_INTERFACE_ALT)
+      return Fail("image kind " + std::to_string(kind_) + " is not a compiled file");
+    return true;
+  }
+
+  // The interface header's fields behind the common 50 bytes.
+  bool InterfaceFields() {
+    size_t start = r_.pos() - kHeaderSize;
+    InterfaceHeader h;
+    if (!DecodeInterfaceHeader(file_.data() + start, file_.size() - start, h))
+      return Fail("truncated in the interface header");
+    r_.Seek(start + kInterfaceHeaderSize);
+    out_ += ListInterfaceFields(h);
+    keyHelp_ = h.keyAssignmentsAddress;
+    return true;
+  }
+
+  // The help record whose text begins at `text` (the interface header
+  // records where the text of the help on the keys begins): the record
+  // header and the counted title stand before it.
+  bool FindHelpOfText(size_t text, size_t& start) const {
+    if (text > codeSize()) return false;
+    for (size_t title = 0; title <= 0xFF && title + 1 + decls::kMenuHeaderSize <= text; ++title) {
+      size_t at = text - title - 1 - static_cast<size_t>(decls::kMenuHeaderSize);
+      if (code_[text - title - 1] != title) continue;
+      if (DecodeRecord(RecordKind::Help, code_, codeSize(), at, Namer()).ok) {
+        start = at;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool Settings() {
+    const uint8_t* image = r_.Bytes(decls::kSettingsImageSize);
+    if (!image) return Fail("truncated in the settings image");
+    out_ += std::string("settings (") + std::to_string(decls::kSettingsImageSize) + " bytes" +
+            (onlyChanged_ ? ", only those that differ from the defaults" : "; * differs from the default") +
+            ")\n";
+    out_ += ListSettings(image, onlyChanged_);
+    return true;
+  }
+
+  // A compiled interface keeps its description between the image and the
+  // key area without recording its lengths: what the blocks leave of the
+  // file.
+  bool CompiledDescription() {
+    size_t rest = file_.size() - r_.pos();
+    size_t blocks = static_cast<size_t>(sizes_[0]) + sizes_[2];
+    if (rest < blocks) return Fail("file shorter than its key area and code");
+    size_t length = rest - blocks;
+    out_ += "description (" + std::to_string(length) + " bytes)\n";
+    const uint8_t* text = r_.Bytes(length);
+    if (length > 0) out_ += "  " + Printable(text, length) + "\n";
+    return true;
+  }
+
+  bool NoPublics() {
+    out_ += "publics (not stored)\n";
     return true;
   }
 
@@ -704,6 +796,11 @@ class FileLister {
 
   const std::vector<uint8_t>& file_;
   Reader r_;
+  bool areaOnly_ = false;
+  bool onlyChanged_ = false;
+  bool noCode_ = false;
+  uint32_t kind_ = 0;
+  int32_t keyHelp_ = -1;  // where the text of the help on the keys begins
   std::string out_;
   uint32_t sizes_[4] = {};
   uint32_t firstLength_ = 0;
@@ -738,19 +835,49 @@ bool ParseRecordAddress(const std::string& what, RecordKind& kind, size_t& at) {
 
 }  // namespace
 
-std::string ListMacroFile(const std::vector<uint8_t>& file, bool& ok) {
-  // A file of debugger information alone (option -a in internal mode).
-  if (IsDebugBlock(file.data(), file.size())) {
-    std::string out = "debug information only (" + std::to_string(file.size()) + " bytes)\n";
-    DebugInfo info;
-    std::string why;
-    ok = ParseDebugBlock(file.data(), file.size(), info, why);
-    return out + (ok ? ListDebugInfo(info) : "error: " + why + "\n");
+namespace {
+
+bool SignatureAt(const std::vector<uint8_t>& file, size_t at) {
+  return at + kSignatureSize <= file.size() &&
+         std::equal(std::begin(kFileSignature), std::end(kFileSignature), file.begin() + static_cast<long>(at));
+}
+
+// An editor's executable: no signature at its start, a configuration area
+// further on.
+struct EditorLayout {
+  bool isEditor = false;
+  size_t area = 0;
+  size_t appended = 0;  // where an appended interface starts; 0: none
+};
+
+EditorLayout FindEditorLayout(const std::vector<uint8_t>& file) {
+  EditorLayout e;
+  if (SignatureAt(file, 0)) return e;
+  auto at = std::search(file.begin(), file.end(), std::begin(kFileSignature), std::end(kFileSignature));
+  if (at == file.end()) return e;
+  e.isEditor = true;
+  e.area = static_cast<size_t>(at - file.begin());
+  if (e.area + kInterfaceHeaderSize <= file.size()) {
+    int32_t original = GetI32(file.data() + e.area + kOriginalSizeField);
+    if (original > 0 && static_cast<size_t>(original) < file.size() &&
+        SignatureAt(file, static_cast<size_t>(original)))
+      e.appended = static_cast<size_t>(original);
   }
-  FileLister lister(file);
+  return e;
+}
+
+// Where the compiled code of a file begins: its start, or the interface
+// appended to an editor.
+size_t CompiledStart(const std::vector<uint8_t>& file) {
+  EditorLayout e = FindEditorLayout(file);
+  return e.isEditor ? e.appended : 0;
+}
+
+std::string ListFrom(const std::vector<uint8_t>& file, size_t start, bool onlyChanged, bool& ok) {
+  FileLister lister(file, start, false, onlyChanged);
   ok = lister.ListUpToCode();
   std::string& out = lister.out();
-  if (!ok) return out;
+  if (!ok || lister.noCode()) return out;
   std::string why;
   bool debugOk = lister.ReadDebug(why);
   out += "code (" + std::to_string(lister.codeSize()) + " bytes)\n";
@@ -768,10 +895,35 @@ std::string ListMacroFile(const std::vector<uint8_t>& file, bool& ok) {
   return out;
 }
 
+}  // namespace
+
+std::string ListFile(const std::vector<uint8_t>& file, bool onlyChanged, bool& ok) {
+  // A file of debugger information alone (option -a in internal mode).
+  if (IsDebugBlock(file.data(), file.size())) {
+    std::string out = "debug information only (" + std::to_string(file.size()) + " bytes)\n";
+    DebugInfo info;
+    std::string why;
+    ok = ParseDebugBlock(file.data(), file.size(), info, why);
+    return out + (ok ? ListDebugInfo(info) : "error: " + why + "\n");
+  }
+  EditorLayout e = FindEditorLayout(file);
+  if (!e.isEditor) return ListFrom(file, 0, onlyChanged, ok);
+  std::string out = "editor executable (" + std::to_string(file.size()) + " bytes), configuration area at " +
+                    std::to_string(e.area) + "\n";
+  FileLister area(file, e.area, true, onlyChanged);
+  ok = area.ListUpToCode();
+  out += area.out();
+  if (!ok || e.appended == 0) return out;
+  out += "appended interface at " + std::to_string(e.appended) + "\n";
+  return out + ListFrom(file, e.appended, onlyChanged, ok);
+}
+
+std::string ListMacroFile(const std::vector<uint8_t>& file, bool& ok) { return ListFile(file, false, ok); }
+
 std::string ListProcedureOps(const std::vector<uint8_t>& file, const std::string& name, bool& ok) {
-  FileLister lister(file);
-  ok = lister.ListUpToCode();
-  if (!ok) return lister.out();
+  FileLister lister(file, CompiledStart(file));
+  ok = lister.ListUpToCode() && !lister.noCode();
+  if (!ok) return lister.out() + (lister.noCode() ? "error: the file holds no code\n" : "");
   std::string why;
   lister.ReadDebug(why);  // names the procedures when the file has it
   std::vector<Procedure> procedures = lister.Layout().procedures;
@@ -785,9 +937,9 @@ std::string ListProcedureOps(const std::vector<uint8_t>& file, const std::string
 }
 
 std::string ListRecord(const std::vector<uint8_t>& file, const std::string& what, bool& ok) {
-  FileLister lister(file);
-  ok = lister.ListUpToCode();
-  if (!ok) return lister.out();
+  FileLister lister(file, CompiledStart(file));
+  ok = lister.ListUpToCode() && !lister.noCode();
+  if (!ok) return lister.out() + (lister.noCode() ? "error: the file holds no code\n" : "");
   std::string why;
   lister.ReadDebug(why);  // names the procedures when the file has it
   RecordKind kind;

@@ -1,5 +1,6 @@
 // A readable listing of a compiled macro file: its header, description,
-// key tables, publics and bytecode. Damaged or truncated files are listed
+// key tables, publics and bytecode; and of the interfaces, settings files
+// and editor executables that installing an interface writes. Damaged or truncated files are listed
 // as far as they go, with a line saying what is wrong.
 #pragma once
 
@@ -23,6 +24,15 @@ namespace zk::output {
 // begins shows that line. A file of debugger information alone is listed
 // as that.
 std::string ListMacroFile(const std::vector<uint8_t>& file, bool& ok);
+
+// The listing of any file the compiler writes: a compiled macro file as
+// above; an interface (korui.dat, or a compiled interface) with its
+// interface header, settings image where it has one, key tables, publics
+// and code; a settings file (korcfg.dat) with its header and every setting
+// by name; an editor's executable with its configuration area and the
+// interface appended to it. With `onlyChanged` the settings listed are
+// only those that differ from the editor's defaults.
+std::string ListFile(const std::vector<uint8_t>& file, bool onlyChanged, bool& ok);
 
 // One procedure's instructions by mnemonic, without offsets or bytes: jump
 // targets are labels (L1, L2, ... in code order), called procedures are

@@ -6,6 +6,7 @@
 #include "decls/text_pack.h"
 #include "output/debug_info.h"
 #include "frontend/predefined.h"
+#include "output/burn_in.h"
 #include "output/state.h"
 
 namespace zk::output {
@@ -36,20 +37,26 @@ void AppendRecord(OutputState& c, const std::string& name, int32_t address, uint
 }
 
 
-int32_t SpecialAddress(OutputState& c, int which) {
-  Symbol* s = c.specials[which];
-  if (!s || !(s->flags & SF_DEFINED)) return -1;
-  return s->address;
-}
-
 // Offsets in the compiled macro file are 16-bit values taken as signed.
 int32_t SignExtend16(int32_t v) { return static_cast<int16_t>(v & 0xffff); }
 
 }  // namespace
 
+static_assert(frontend::kSpecialCount == kEntryPointCount);
+
+int32_t EntryPoint(const OutputState& c, int which) {
+  Symbol* s = c.specials[which];
+  if (!s || !(s->flags & SF_DEFINED)) return -1;
+  return s->address;
+}
+
+BlockSizes OutputBlockSizes(const OutputState& c) {
+  return {static_cast<int32_t>(c.unit.keyArea.size()), c.publics.size, c.code.length};
+}
+
 void RecordPublics(OutputState& c) {
   if (c.unit.mainCodePresent || c.code.anyCode)
-    AppendRecord(c, "++main++", SpecialAddress(c, frontend::kMain), 1);
+    AppendRecord(c, "++main++", EntryPoint(c, frontend::kMain), 1);
   // In the order of the names without regard to case.
   std::vector<const Symbol*> publics;
   for (const Symbol* s = c.sym.global.first; s; s = s->next)
@@ -70,20 +77,21 @@ void FinishPublicsBlock(OutputState& c) {
 
 std::vector<uint8_t> MacroHeader(OutputState& c, int32_t descriptionSize, int32_t firstLineSize) {
   std::vector<uint8_t> h(kMacroHeaderSize, 0);
-  std::copy(kMacroMark, kMacroMark + kMacroMarkSize, h.begin());
-  PutWord(h, 7, kInternalVersion);
-  h[9] = 0;
-  for (int i = 0; i < frontend::kSpecialCount; ++i) PutDword(h, 10 + 4 * i, SpecialAddress(c, i));
-  int32_t sizes[3] = {static_cast<int32_t>(c.unit.keyArea.size()), c.publics.size,
-                      c.code.length};
+  std::copy(std::begin(kFileSignature), std::end(kFileSignature), h.begin());
+  PutWord(h, kVersionField, kInternalVersion);
+  h[kImageKindField] = IMAGE_MACRO;
+  for (int i = 0; i < kEntryPointCount; ++i) PutDword(h, kEntryPointsField + 4 * i, EntryPoint(c, i));
+  BlockSizes s = OutputBlockSizes(c);
+  int32_t sizes[3] = {s.keys, s.publics, s.code};
   int32_t offset = 0;
   for (int i = 0; i < 3; ++i) {
-    PutWord(h, 26 + 6 * i, sizes[i]);
-    PutDword(h, 28 + 6 * i, SignExtend16(offset));
+    PutWord(h, kBlockTableField + kBlockEntrySize * i, sizes[i]);
+    PutDword(h, kBlockTableField + kBlockEntrySize * i + 2, SignExtend16(offset));
     offset += sizes[i];
   }
-  PutWord(h, 44, descriptionSize);
-  PutDword(h, 46, firstLineSize & 0xffff);
+  // The fourth entry describes the description text instead of a block.
+  PutWord(h, kBlockTableField + kBlockEntrySize * 3, descriptionSize);
+  PutDword(h, kBlockTableField + kBlockEntrySize * 3 + 2, firstLineSize & 0xffff);
   return h;
 }
 
@@ -101,9 +109,13 @@ int OpenOutput(OutputState& c) {
 
 void WriteOutputs(OutputState& c) {
   if (c.diag.errorCount != 0) return;
+  c.iface.header = BuildInterfaceHeader(c);
   // An interface goes into the editor or its settings files, never into a
   // compiled macro file.
-  if (c.options.burnIn) return;
+  if (c.options.burnIn) {
+    InstallInterface(c);
+    return;
+  }
   for (int slot = 1; slot < kFileSlots; ++slot) {
     if (c.files.slots[slot].isOpen && !c.source.readers[slot].buffer.empty()) {
       base::InternalError(c, msg::kTooManyFiles);
@@ -122,12 +134,17 @@ void WriteOutputs(OutputState& c) {
     base::ReportNoPos(c, msg::kDescriptionTooLong, {kDescriptionMax});
   int slot = OpenOutput(c);
   if (slot < 0) return;
-  std::vector<uint8_t> header = MacroHeader(c, static_cast<int32_t>(descriptionSize), firstSize);
+  // A compiled interface begins with the whole interface image, which
+  // records neither the description's lengths nor a publics block.
+  bool image = c.unit.interfaceMode;
+  std::vector<uint8_t> header =
+      image ? InterfaceImageBytes(c, IMAGE_SETTINGS)
+            : MacroHeader(c, static_cast<int32_t>(descriptionSize), firstSize);
   base::WriteFile(c, static_cast<int64_t>(header.size()), header.data(), slot);
   base::WriteFile(c, firstSize, first.data(), slot);
   base::WriteFile(c, static_cast<int64_t>(packed.bytes.size()), packed.bytes.data(), slot);
   base::WriteFile(c, static_cast<int64_t>(c.unit.keyArea.size()), c.unit.keyArea.data(), slot);
-  base::WriteFile(c, c.publics.size, c.publics.bytes.data(), slot);
+  if (!image) base::WriteFile(c, c.publics.size, c.publics.bytes.data(), slot);
   base::WriteFile(c, c.code.length, c.code.bytes.get(), slot);
   if (c.options.debugInfo) WriteDebugInfo(c, slot);
   base::CompleteOutput(c, slot);

@@ -12,6 +12,8 @@
 //   ...                         directory reads as $DIR
 //   === dis hello.mac           expected `zkdis` listing of an output file
 //   === code hello.mac          the same listing from its bytecode on
+//   === changed korcfg.dat      the listing with only the settings that
+//                               differ from the defaults (`zkdis --changed`)
 //   === ops hello.mac Main      one procedure's instructions by mnemonic, jump
 //                               targets as labels, no offsets or bytes
 //                               (`zkdis --ops`): an entry point or public
@@ -52,7 +54,7 @@
 namespace {
 
 struct Section {
-  std::string kind;  // file, stdout, dis, code, ops, record, hex, text, crlf, absent
+  std::string kind;  // file, stdout, dis, code, changed, ops, record, hex, text, crlf, absent
   std::string name;
   std::string procedure;  // ops: which procedure; record: which record
   std::string body;
@@ -265,9 +267,9 @@ TEST_P(E2E, Case) {
         RunShell(Quote(ZKDIS_BINARY) + " --" + s.kind + " " + Quote(s.procedure) + " " +
                  Quote(path) + " >" + Quote(dir + "/.dis") + " 2>&1");
         actual = ReadAll(dir + "/.dis");
-      } else if (s.kind == "dis" || s.kind == "code") {
-        RunShell(Quote(ZKDIS_BINARY) + " " + Quote(path) + " >" + Quote(dir + "/.dis") +
-                 " 2>&1");
+      } else if (s.kind == "dis" || s.kind == "code" || s.kind == "changed") {
+        RunShell(Quote(ZKDIS_BINARY) + (s.kind == "changed" ? " --changed " : " ") + Quote(path) +
+                 " >" + Quote(dir + "/.dis") + " 2>&1");
         actual = Replace(ReadAll(dir + "/.dis"), dir, "$DIR");
         if (s.kind == "code") {
           size_t at = actual.find("\ncode (");
@@ -315,6 +317,38 @@ TEST(Examples, CompileWithoutMessages) {
     ++compiled;
   }
   EXPECT_GE(compiled, 3);
+  RunShell("rm -rf " + Quote(dir));
+}
+
+// The bundled interface sources write both settings files with -s, without
+// any numbered message.
+TEST(Examples, InterfacesWriteTheSettingsFiles) {
+  char tmpl[] = "/tmp/zk32-examples-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  ASSERT_EQ(RunShell("cp " + Quote(ZK_EXAMPLES_DIR) + "/* " + Quote(dir)), 0);
+  std::vector<std::string> sources;
+  DIR* d = opendir(dir.c_str());
+  ASSERT_NE(d, nullptr);
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.size() > 3 && n.compare(n.size() - 3, 3, ".ui") == 0) sources.push_back(n);
+  }
+  closedir(d);
+  EXPECT_GE(sources.size(), 1u);
+  for (const std::string& src : sources) {
+    std::string out = dir + "/" + src + ".out/";
+    RunShell("mkdir -p " + Quote(out));
+    int status = RunShell("cd " + Quote(dir) + " && " + Quote(ZK32_BINARY) + " -q -s" + Quote(out) + " " +
+                          Quote(src) + " >.out 2>&1");
+    std::string text = ReadAll(dir + "/.out");
+    EXPECT_EQ(status, 0) << src << "\n" << text;
+    for (const char* word : {"Note    ", "Warning ", "Error   "})
+      EXPECT_EQ(text.find(word), std::string::npos) << src << "\n" << text;
+    struct stat st;
+    EXPECT_EQ(stat((out + "korui.dat").c_str(), &st), 0) << src;
+    EXPECT_EQ(stat((out + "korcfg.dat").c_str(), &st), 0) << src;
+  }
   RunShell("rm -rf " + Quote(dir));
 }
 

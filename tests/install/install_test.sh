@@ -28,6 +28,7 @@ done
 for f in "$prefix/$mandir/man1/zk32.1" "$prefix/$mandir/man1/zkdis.1" \
          "$prefix/$docdir/guide.md" "$prefix/$docdir/builtins.md" "$prefix/$docdir/messages.md" \
          "$prefix/$docdir/README.md" "$prefix/$docdir/examples/hello.s" \
+         "$prefix/$docdir/examples/settings.ui" \
          "$prefix/$datadir/vim/vimfiles/syntax/zk.vim" \
          "$prefix/$datadir/vim/vimfiles/ftdetect/zk.vim" \
          "$prefix/$datadir/vim/vimfiles/compiler/zk32.vim"; do

@@ -295,5 +295,33 @@ TEST(OutputsOverSource, AreRefused) {
   }
 }
 
+// Outputs that belong together take their names only when every one of
+// them is complete: one that cannot be closed keeps the earlier files of
+// all, and leaves no work file.
+TEST(OutputGroups, ReplaceTheirFilesOnlyWhenAllAreComplete) {
+  for (bool secondCloses : {false, true}) {
+    TempDir d;
+    std::string a = d.Write("a.dat", "old a");
+    std::string b = d.Write("b.dat", "old b");
+    StringConsole out;
+    Context c(out);
+    c.diag.messageMode = 1;  // failures reported without ending the run
+    int sa = base::CreateOutput(c, a, msg::kErrorCreating);
+    int sb = base::CreateOutput(c, b, msg::kErrorCreating);
+    ASSERT_GE(sa, 0);
+    ASSERT_GE(sb, 0);
+    EXPECT_TRUE(base::WriteFile(c, 5, "new a", sa));
+    EXPECT_TRUE(base::WriteFile(c, 5, "new b", sb));
+    // Closed behind the slot's back, the second one's close fails.
+    if (!secondCloses) platform::CloseFile(c.files.slots[sb].handle);
+    EXPECT_EQ(base::CompleteOutputs(c, {sa, sb}), secondCloses);
+    EXPECT_EQ(Entries(d.path()), (std::vector<std::string>{"a.dat", "b.dat"}));
+    EXPECT_EQ(ReadAll(a), secondCloses ? "new a" : "old a");
+    EXPECT_EQ(ReadAll(b), secondCloses ? "new b" : "old b");
+    EXPECT_EQ(out.output.find("Error closing file '" + b + "'") != std::string::npos, !secondCloses)
+        << out.output;
+  }
+}
+
 }  // namespace
 }  // namespace zk
