@@ -1,5 +1,6 @@
 #include "decls/keydefs.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/text.h"
@@ -13,7 +14,6 @@
 #include "codegen/state.h"
 #include "codegen/statements.h"
 #include "decls/keys.h"
-#include "decls/menus.h"
 #include "decls/unit.h"
 
 namespace zk::decls {
@@ -348,6 +348,15 @@ void CompileCmdMap(ParseState& c) {
   ExpectEnd(c, name);
   codegen::AddMapLine(c, MAP_CMDMAP, name, c.code.length - start,
                       c.unit.paramBytes + c.unit.localBytes);
+}
+
+int32_t RecordFieldValue(ParseState& c, const Position& at, int32_t v, int32_t mask) {
+  int32_t low = -(mask + 1) / 2;
+  if (v < low || v > mask) {
+    ReportAt(c, msg::kValueOutOfRange, at);
+    v = std::clamp(v, low, mask);
+  }
+  return v & mask;
 }
 
 }  // namespace zk::decls

@@ -11,7 +11,8 @@
 
 namespace zk {
 struct Symbol;
-}
+struct Position;
+}  // namespace zk
 
 namespace zk::decls {
 
@@ -134,5 +135,10 @@ KeyPair FindKeyForCode(ParseState& c, int32_t codeLength, int32_t action, const 
 
 // The list key assignments go to now.
 KeyList& CurrentKeys(ParseState& c);
+
+// A constant for a field of `mask` bits (0xFF, 0xFFFF) of a record, which
+// may be written as a signed or an unsigned number; it is kept as the
+// field holds it. One that no such field can hold is refused (223).
+int32_t RecordFieldValue(ParseState& c, const Position& at, int32_t v, int32_t mask);
 
 }  // namespace zk::decls

@@ -343,15 +343,6 @@ int32_t EmitMenuRecord(ParseState& c, const std::string& name, MenuOptions& o,
 
 }  // namespace
 
-int32_t RecordFieldValue(ParseState& c, const Position& at, int32_t v, int32_t mask) {
-  int32_t low = -(mask + 1) / 2;
-  if (v < low || v > mask) {
-    ReportAt(c, msg::kValueOutOfRange, at);
-    v = std::clamp(v, low, mask);
-  }
-  return v & mask;
-}
-
 HotkeyText ProcessHotkeys(const std::string& text) {
   HotkeyText r;
   for (size_t i = 0; i < text.size(); ++i) {

@@ -156,10 +156,6 @@ Symbol* DeclareMenu(ParseState& c);
 void ParseMenuOptions(ParseState& c, int mask, MenuOptions& o);
 // The 10-byte header at `at`.
 void WriteRecordHeader(ParseState& c, int32_t at, uint8_t marker, const MenuOptions& o);
-// A constant for a field of `mask` bits (0xFF, 0xFFFF) of a record, which
-// may be written as a signed or an unsigned number; it is kept as the
-// field holds it. One that no such field can hold is refused (223).
-int32_t RecordFieldValue(ParseState& c, const Position& at, int32_t v, int32_t mask);
 // A constant string for a record: its code is not kept, and (with `cut`)
 // a text longer than a length byte holds is cut with a warning. `constant`
 // tells whether a constant string was found.
