@@ -457,6 +457,8 @@ TEST(Faults, WritingFailsOnTheWay) {
     const char* message;
   };
   const Case cases[] = {
+      // no memory for the copy of the executable (the code still fits)
+      {"-b", [](TestHooks& t) { t.allocationLimit = 4000; }, "Warning 1304  (0,0)      Out of Memory\n"},
       // in the copy of the executable, in the appended interface
       {"-b", [](TestHooks& t) { t.diskSpace = 100; }, "Warning 1314  (0,0)      Disk full\n"},
       {"-b", [](TestHooks& t) { t.diskSpace = 5600; }, "Warning 1314  (0,0)      Disk full\n"},
