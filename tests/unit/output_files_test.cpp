@@ -307,15 +307,28 @@ TEST(BindingSource, BothFilesOrNeither) {
     ASSERT_GT(definitionsSize, 0u);
   }
   struct Case {
-    std::function<void(TestHooks&)> fault;
+    std::function<void(TestHooks&, const std::string& dir)> fault;
     const char* message;
   };
   const Case cases[] = {
-      {[](TestHooks& t) { t.writeErrorAfter = 10; }, "Error writing file"},
-      {[&](TestHooks& t) { t.writeErrorAfter = static_cast<int64_t>(definitionsSize) + 10; },
+      {[](TestHooks& t, const std::string&) { t.writeErrorAfter = 10; }, "Error writing file"},
+      {[&](TestHooks& t, const std::string&) {
+         t.writeErrorAfter = static_cast<int64_t>(definitionsSize) + 10;
+       },
        "Error writing file"},
-      {[](TestHooks& t) { t.failOutputCloses = true; }, "Error closing file"},
-      {[](TestHooks& t) { t.failRenames = true; }, "Error renaming"},
+      {[](TestHooks& t, const std::string&) { t.failOutputCloses = true; }, "Error closing file"},
+      {[](TestHooks& t, const std::string&) { t.failRenames = true; }, "Error renaming"},
+      // Only the .c file cannot take its name (a directory has taken it
+      // meanwhile): the .h file must not be replaced alone.
+      {[](TestHooks& t, const std::string& dir) {
+         t.beforeOpen = [dir](const std::string& path) {
+           if (path == dir + "/t.h") {
+             std::filesystem::remove(dir + "/t.c");
+             std::filesystem::create_directory(dir + "/t.c");
+           }
+         };
+       },
+       "Error renaming"},
   };
   for (const Case& tc : cases) {
     TempDir dir;
@@ -324,7 +337,7 @@ TEST(BindingSource, BothFilesOrNeither) {
     dir.Write("t.h", "old declarations");
     StringConsole console;
     auto c = std::make_unique<Context>(console);
-    tc.fault(c->test);
+    tc.fault(c->test, dir.path());
     int status = driver::Run(*c, {"zk32", "-q", "-a", path});
     EXPECT_EQ(status, 2) << console.output;
     EXPECT_NE(console.output.find(tc.message), std::string::npos) << console.output;
@@ -332,7 +345,9 @@ TEST(BindingSource, BothFilesOrNeither) {
       std::ifstream in(dir.path() + "/" + name, std::ios::binary);
       return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
-    EXPECT_EQ(read("t.c"), "old definitions") << tc.message;
+    if (!std::filesystem::is_directory(dir.path() + "/t.c")) {
+      EXPECT_EQ(read("t.c"), "old definitions") << tc.message;
+    }
     EXPECT_EQ(read("t.h"), "old declarations") << tc.message;
     std::ostringstream listing;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
