@@ -40,8 +40,9 @@ bool ByCommand(const EditorVariable& v) {
   return (v.access & (VA_SET_BY_CMD | VA_QUERY_BY_CMD)) != 0;
 }
 
-void Refuse(frontend::FrontState& c, const char* what, const EditorVariable& v) {
-  ReportAtToken(c, msg::kCannotDo, {what, v.name});
+// Reported at the name: the token has moved on to what follows it.
+void Refuse(frontend::FrontState& c, const char* what, const EditorVariable& v, const Position& at) {
+  ReportAt(c, msg::kCannotDo, at, {what, v.name});
 }
 
 // `MouseBlockType = ...` must name one of the block-type constants; returns
@@ -186,15 +187,16 @@ int32_t CompileSettingAccess(ParseState& c, int kind) {
   int32_t slot = SlotNumber(*v);
   int32_t index = StringIndex(*v);
   bool stored = v->type == TY_STRING ? index >= 0 : slot >= 0;
+  Position at = TokenPosition(c);
   NextToken(c);
   switch (kind) {
     case BK_QUERY:
       if ((v->access & VA_NO_QUERY) || (setByCmd && !queryByCmd)) {
-        Refuse(c, "Query", *v);
+        Refuse(c, "Query", *v, at);
       } else if (queryByCmd) {
         EmitExtOpcode(c, v->where + (setByCmd ? 1 : 0));
       } else if (!stored) {
-        Refuse(c, "Query", *v);
+        Refuse(c, "Query", *v, at);
       } else if (v->type == TY_STRING) {
         EmitOpcode(c, OP_GETVARSTR);
         EmitByte(c, index);
@@ -211,7 +213,7 @@ int32_t CompileSettingAccess(ParseState& c, int kind) {
       return v->type;
     case BK_TOGGLE:
       if (v->type != TY_FLAG || !stored || ByCommand(*v)) {
-        Refuse(c, "Toggle", *v);
+        Refuse(c, "Toggle", *v, at);
       } else {
         EmitOpcode(c, OP_TOGGLEVAR);
         EmitByte(c, slot);
@@ -219,7 +221,7 @@ int32_t CompileSettingAccess(ParseState& c, int kind) {
       return v->type;
     default:
       if ((v->access & VA_NO_SET) || (queryByCmd && !setByCmd)) {
-        Refuse(c, "Set", *v);
+        Refuse(c, "Set", *v, at);
         return v->type;
       }
       ExpectToken(c, TK_COMMA);
@@ -228,7 +230,7 @@ int32_t CompileSettingAccess(ParseState& c, int kind) {
         EmitOpcode(c, OP_PUSHLONG);
         EmitExtOpcode(c, v->where);
       } else if (!stored) {
-        Refuse(c, "Set", *v);
+        Refuse(c, "Set", *v, at);
       } else if (v->type == TY_STRING) {
         CompileString(c);
         EmitOpcode(c, OP_SETVARSTR);

@@ -119,10 +119,11 @@ void WriteBindingSource(OutputState& c) {
   int declarations = CreateOutput(c, c.names.headerName);
   if (declarations < 0) return;
   c.files.headerSlot = declarations;
-  WriteText(c, texts.definitions, definitions);
-  WriteText(c, texts.declarations, declarations);
-  c.files.slots[definitions].deleteOnClose = false;
-  c.files.slots[declarations].deleteOnClose = false;
+  // The two files belong together: a failure in either leaves both of the
+  // earlier files (or neither) in place.
+  if (!WriteText(c, texts.definitions, definitions)) return;
+  if (!WriteText(c, texts.declarations, declarations)) return;
+  base::CompleteOutputs(c, {definitions, declarations});
 }
 
 }  // namespace zk::output

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "decls/settings.h"
@@ -62,7 +63,20 @@ bool ReadWhole(OutputState& c, int slot, std::vector<uint8_t>& buffer) {
     ReportNoPos(c, msg::kErrorReading, {c.files.slots[slot].name});
     return false;
   }
-  buffer.resize(static_cast<size_t>(size));
+  // A copy of the editor that does not fit in memory fails this burn-in
+  // only: the separate files may still be written.
+  bool fits = c.test.allocationLimit < 0 || size <= c.test.allocationLimit;
+  if (fits) {
+    try {
+      buffer.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+      fits = false;
+    }
+  }
+  if (!fits) {
+    ReportNoPos(c, msg::kOutOfMemory);
+    return false;
+  }
   int64_t got = ReadFile(c, size, buffer.data(), slot);
   if (got < 0) return false;
   if (got != size) {

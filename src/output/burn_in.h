@@ -34,8 +34,4 @@ bool WriteSeparateFiles(OutputState& c, bool interfaceFile, bool settingsFile);
 // the byte count written, or -1 when a write failed.
 int64_t WriteInterfacePart(OutputState& c, int slot);
 
-// Names of the separate files.
-inline constexpr const char* kInterfaceFileName = "korui.dat";
-inline constexpr const char* kSettingsFileName = "korcfg.dat";
-
 }  // namespace zk::output

@@ -364,6 +364,35 @@ class Environment {
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
+// The stamps of a burn-in are the DOS date and time in UTC, whatever the
+// local time zone.
+TEST(BurnIn, StampsAreUniversalTime) {
+  auto vars = std::make_unique<Environment>();
+  vars->Set("TZ", "XYZ-10");
+  tzset();
+  auto dosNow = [] {
+    time_t t = time(nullptr);
+    struct tm u {};
+    gmtime_r(&t, &u);
+    uint16_t date = static_cast<uint16_t>(u.tm_mday | (u.tm_mon + 1) << 5 | (u.tm_year - 80) << 9);
+    uint16_t tod = static_cast<uint16_t>(u.tm_sec / 2 | u.tm_min << 5 | u.tm_hour << 11);
+    return std::make_pair(date, tod);
+  };
+  Site s;
+  WriteBytes(s.editor, FakeEditor());
+  auto before = dosNow();
+  Outcome r = RunZk({"-b" + s.editor, s.Source(kInterface)});
+  auto after = dosNow();
+  vars.reset();
+  tzset();
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::vector<uint8_t> exe = ReadBytes(s.editor);
+  for (size_t field : {62, 66}) {
+    auto stamp = std::make_pair(GetU16(&exe[kArea + field]), GetU16(&exe[kArea + field + 2]));
+    EXPECT_TRUE(stamp == before || stamp == after) << field;
+  }
+}
+
 TEST(SourcePath, HomeAndReleaseDirectories) {
   struct Case {
     const char* profile;
@@ -457,6 +486,8 @@ TEST(Faults, WritingFailsOnTheWay) {
     const char* message;
   };
   const Case cases[] = {
+      // no memory for the copy of the executable (the code still fits)
+      {"-b", [](TestHooks& t) { t.allocationLimit = 4000; }, "Warning 1304  (0,0)      Out of Memory\n"},
       // in the copy of the executable, in the appended interface
       {"-b", [](TestHooks& t) { t.diskSpace = 100; }, "Warning 1314  (0,0)      Disk full\n"},
       {"-b", [](TestHooks& t) { t.diskSpace = 5600; }, "Warning 1314  (0,0)      Disk full\n"},

@@ -257,8 +257,17 @@ TEST(ConfigSection, IndexesOfSettings) {
     std::string ops = output::ListProcedureOps(file, "Main", ok);
     EXPECT_TRUE(Has(ops, " " + std::string(tc.operand) + "\n")) << tc.expression << "\n" << ops;
   }
-  Compiled refused = Compile(d, "proc Main() Query(AltTextAttr) end\n", "q.s");
-  EXPECT_TRUE(Has(refused.out, "Cannot Query 'AltTextAttr'")) << refused.out;
+  // Refused at the name, whatever follows it.
+  const std::pair<const char*, const char*> refusals[] = {
+      {"proc Main() Query(AltTextAttr) end\n", "(1,19)     Cannot Query 'AltTextAttr'"},
+      {"proc Main() Toggle(TabWidth) end\n", "(1,20)     Cannot Toggle 'TabWidth'"},
+      {"proc Main() Set(ScreenRows, 3) end\n", "(1,17)     Cannot Set 'ScreenRows'"},
+  };
+  for (const auto& [text, message] : refusals) {
+    Compiled refused = Compile(d, text, "q.s");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(Has(refused.out, std::string("Error   2301  ") + message)) << refused.out;
+  }
 }
 
 TEST(InterfaceHeader, FieldsByOffset) {

@@ -2,7 +2,9 @@
 // texts to the byte, and the line records after the code moved.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -291,6 +293,67 @@ TEST(BindingSource, LinesOfTwelveBytes) {
   code24.insert(code24.end(), code12.begin(), code12.end());
   EXPECT_EQ(output::MakeBindingSource(code24, {{"P", 12}}, {}, {}).definitions,
             head + "{\r\n" + twelve + ", \r\n},\r\n{\r\n" + twelve + "\r\n},\r\n{\r\n},\r\n};\r\n");
+}
+
+// The .c and .h files take their places together: a failure while writing,
+// closing or renaming either leaves both earlier files and no work file.
+TEST(BindingSource, BothFilesOrNeither) {
+  const char* const source = "public proc First()\n  Message(\"x\")\nend\n";
+  size_t definitionsSize = 0;
+  {
+    Compiled clean(source, {"-a"});
+    ASSERT_EQ(clean.status, 0) << clean.console.output;
+    definitionsSize = clean.Read("t.c").size();
+    ASSERT_GT(definitionsSize, 0u);
+  }
+  struct Case {
+    std::function<void(TestHooks&, const std::string& dir)> fault;
+    const char* message;
+  };
+  const Case cases[] = {
+      {[](TestHooks& t, const std::string&) { t.writeErrorAfter = 10; }, "Error writing file"},
+      {[&](TestHooks& t, const std::string&) {
+         t.writeErrorAfter = static_cast<int64_t>(definitionsSize) + 10;
+       },
+       "Error writing file"},
+      {[](TestHooks& t, const std::string&) { t.failOutputCloses = true; }, "Error closing file"},
+      {[](TestHooks& t, const std::string&) { t.failRenames = true; }, "Error renaming"},
+      // Only the .c file cannot take its name (a directory has taken it
+      // meanwhile): the .h file must not be replaced alone.
+      {[](TestHooks& t, const std::string& dir) {
+         t.beforeOpen = [dir](const std::string& path) {
+           if (path == dir + "/t.h") {
+             std::filesystem::remove(dir + "/t.c");
+             std::filesystem::create_directory(dir + "/t.c");
+           }
+         };
+       },
+       "Error renaming"},
+  };
+  for (const Case& tc : cases) {
+    TempDir dir;
+    std::string path = dir.Write("t.s", source);
+    dir.Write("t.c", "old definitions");
+    dir.Write("t.h", "old declarations");
+    StringConsole console;
+    auto c = std::make_unique<Context>(console);
+    tc.fault(c->test, dir.path());
+    int status = driver::Run(*c, {"zk32", "-q", "-a", path});
+    EXPECT_EQ(status, 2) << console.output;
+    EXPECT_NE(console.output.find(tc.message), std::string::npos) << console.output;
+    auto read = [&](const std::string& name) {
+      std::ifstream in(dir.path() + "/" + name, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    if (!std::filesystem::is_directory(dir.path() + "/t.c")) {
+      EXPECT_EQ(read("t.c"), "old definitions") << tc.message;
+    }
+    EXPECT_EQ(read("t.h"), "old declarations") << tc.message;
+    std::ostringstream listing;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      listing << e.path().filename().string() << " ";
+    EXPECT_EQ(listing.str().find(".zkw"), std::string::npos) << listing.str();
+  }
 }
 
 }  // namespace
