@@ -172,17 +172,27 @@ Instruction Decode(const uint8_t* code, size_t size, size_t at) {
   return ins;
 }
 
-// An instruction's line of the listing: offset, bytes and text.
-std::string ListingLine(const uint8_t* code, const Instruction& ins, int32_t base) {
+// The bytes column holds six bytes; a longer instruction shows its first
+// five and "..", so that a blank always stands before the mnemonic.
+constexpr size_t kBytesShown = 6;
+constexpr size_t kBytesColumn = 20;
+
+// An instruction's line of the listing: offset, bytes and text. `callee`
+// is the name of the procedure a CALL reaches, when the file names it.
+std::string ListingLine(const uint8_t* code, const Instruction& ins, int32_t base,
+                        const std::string& callee = "") {
   std::string text = ins.mnemonic + ins.operands;
+  if (ins.call && !callee.empty()) text += " " + callee;
   if (ins.jump)
     text += " " + Signed(ins.rel) + " -> " +
             Hex(static_cast<uint32_t>(base + static_cast<int32_t>(ins.target)) & 0xffff, 4);
   if (ins.truncated) text += "  ; truncated operand";
+  size_t length = ins.end - ins.start;
+  size_t shown = length > kBytesShown ? kBytesShown - 1 : length;
   std::string bytes;
-  for (size_t i = ins.start; i < ins.end && i < ins.start + 6; ++i) bytes += Hex(code[i], 2) + " ";
-  if (ins.end > ins.start + 6) bytes += "..";
-  while (bytes.size() < 20) bytes += ' ';
+  for (size_t i = ins.start; i < ins.start + shown; ++i) bytes += Hex(code[i], 2) + " ";
+  if (length > shown) bytes += ".. ";
+  bytes.resize(std::max(bytes.size(), kBytesColumn), ' ');
   return "  " + Hex(static_cast<uint32_t>(base + static_cast<int32_t>(ins.start)), 4) + "  " + bytes +
          text + "\n";
 }
@@ -210,10 +220,24 @@ struct Procedure {
   size_t start = 0;
   size_t end = 0;    // behind the last instruction reached from the start
   std::string name;  // from the header or the publics; else "#n" in code order
-  // Named by a key table, a menu or a command map: the listing shows the
-  // name above its first instruction.
+  // Named by the file (an entry point, the publics, the debugger
+  // information, a key table, a menu or a command map): the listing shows
+  // the name as a label above its first instruction and beside its calls.
   bool labeled = false;
 };
+
+const Procedure* ProcedureAt(const std::vector<Procedure>& procedures, size_t start) {
+  for (const Procedure& p : procedures)
+    if (p.start == start) return &p;
+  return nullptr;
+}
+
+// The name a CALL of `callee` shows: the procedure's, when the file names it.
+std::string CalleeName(const std::vector<Procedure>& procedures, const Instruction& ins) {
+  if (!ins.call) return "";
+  const Procedure* p = ProcedureAt(procedures, ins.callee);
+  return p && p->labeled ? p->name : "";
+}
 
 // Where the code is. A procedure starts at an entry point of the header, at
 // a public procedure's address, at a routine that a key table, menu or
@@ -258,7 +282,6 @@ std::vector<Procedure> MapProcedures(const uint8_t* code, size_t size,
       procedures.push_back(p);
     } else if (same->name.empty()) {
       same->name = p.name;
-      same->labeled = p.labeled;
     }
   }
   // Reaching a procedure may find new ones behind the last.
@@ -268,8 +291,10 @@ std::vector<Procedure> MapProcedures(const uint8_t* code, size_t size,
   }
   std::sort(procedures.begin(), procedures.end(),
             [](const Procedure& a, const Procedure& b) { return a.start < b.start; });
-  for (size_t i = 0; i < procedures.size(); ++i)
-    if (procedures[i].name.empty()) procedures[i].name = "#" + std::to_string(i + 1);
+  for (size_t i = 0; i < procedures.size(); ++i) {
+    procedures[i].labeled = !procedures[i].name.empty();
+    if (!procedures[i].labeled) procedures[i].name = "#" + std::to_string(i + 1);
+  }
   return procedures;
 }
 
@@ -421,10 +446,10 @@ std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& la
       continue;
     }
     if (inCode[at]) {
-      for (const Procedure& p : layout.procedures)
-        if (p.start == at && p.labeled) out += "  ; " + p.name + "\n";
+      const Procedure* p = ProcedureAt(layout.procedures, at);
+      if (p && p->labeled) out += p->name + ":\n";
       Instruction ins = Decode(code, size, at);
-      std::string line = ListingLine(code, ins, 0);
+      std::string line = ListingLine(code, ins, 0, CalleeName(layout.procedures, ins));
       auto note = notes.find(at);
       if (note != notes.end()) line.insert(line.size() - 1, "  ; " + note->second);
       out += line;
@@ -728,7 +753,7 @@ class FileLister {
       if (std::string(e) == "MainMenu")
         mainMenu_ = a;
       else
-        known_.push_back({static_cast<size_t>(a), 0, e, false});
+        known_.push_back({static_cast<size_t>(a), 0, e, true});
     }
     out_ += "\n";
   }
@@ -779,7 +804,8 @@ class FileLister {
         return Fail("publics record " + std::to_string(i) + " has a bad length");
       std::string text(reinterpret_cast<const char*>(name), nameLength);
       out_ += "  " + text + "  kind " + std::to_string(kind) + "  address " + Hex(address, 4) + "\n";
-      if (kind == kPublicProcedure || kind == kProtectedProcedure) known_.push_back({address, 0, text, false});
+      if (kind == kPublicProcedure || kind == kProtectedProcedure || kind == kMainEntry)
+        known_.push_back({address, 0, text, true});
     }
     return true;
   }
@@ -793,6 +819,7 @@ class FileLister {
   static constexpr size_t kHeaderSize = 50;
   static constexpr uint32_t kPublicProcedure = 0;
   static constexpr uint32_t kProtectedProcedure = 2;
+  static constexpr uint32_t kMainEntry = 1;
 
   const std::vector<uint8_t>& file_;
   Reader r_;

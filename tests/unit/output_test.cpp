@@ -146,7 +146,8 @@ TEST(Disassembler, OpsOfAProcedureThatIsNotThere) {
 
 TEST(Disassembler, ListsOperandsAndTargets) {
   const uint8_t code[] = {0x01, 0xf8, 0x12, 0xa6, 0xfe, 0xd1, 0x02, 0xce, 0xfd, 0xff,
-                          0xba, 0x02, 0x00, 'h', 'i', 0x9a, 0xa2, 0xfe, 0xff, 0x20};
+                          0xba, 0x02, 0x00, 'h', 'i', 0x9a, 0xa2, 0xfe, 0xff, 0x20,
+                          0xba, 0x03, 0x00, 'a', 'b', 'c', 0xba, 0x04, 0x00, 'a', 'b', 'c', 'd'};
   EXPECT_EQ(output::ListCode(code, sizeof code),
             "  0000  01                  Left\n"
             "  0001  f8 12               Write\n"
@@ -155,7 +156,23 @@ TEST(Disassembler, ListsOperandsAndTargets) {
             "  0007  ce fd ff            JMP -3 -> 0005\n"
             "  000a  ba 02 00 68 69      LDSTR \"hi\"\n"
             "  000f  9a                  db 9a\n"
-            "  0010  a2 fe ff 20         PUSHTMPSTR -2, 32\n");
+            "  0010  a2 fe ff 20         PUSHTMPSTR -2, 32\n"
+            "  0014  ba 03 00 61 62 63   LDSTR \"abc\"\n"
+            "  001a  ba 04 00 61 62 ..   LDSTR \"abcd\"\n");
+}
+
+// Every procedure the file names starts with a label line, and a call
+// shows the name of the procedure it reaches.
+TEST(Disassembler, LabelsAndCalledNames) {
+  TempDir d;
+  std::vector<uint8_t> file = Compile(d, "public proc P() end\nproc Q() end\nproc Main() P() Q() end\n");
+  bool ok = false;
+  std::string listing = output::ListMacroFile(file, ok);
+  EXPECT_TRUE(ok) << listing;
+  EXPECT_NE(listing.find("\nP:\n  0000  97 "), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\nMain:\n  0002  99 00 00            CALL 0000 P\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("CALL 0001\n"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("#2:"), std::string::npos) << listing;
 }
 
 }  // namespace
