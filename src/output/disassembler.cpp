@@ -408,10 +408,10 @@ CodeLayout LayOut(const uint8_t* code, size_t size, std::vector<Procedure> known
 // that begin there ("t.s:12"), shown beside the instruction.
 using LineNotes = std::map<size_t, std::string>;
 
-// The code block: instructions where procedures are, records and their
-// texts where the layout found them, data elsewhere.
+// The code block from `from` to `to`: instructions where procedures are,
+// records and their texts where the layout found them, data elsewhere.
 std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& layout,
-                          const LineNotes& notes) {
+                          const LineNotes& notes, size_t from, size_t to) {
   std::vector<bool> inCode(size, false);
   for (const Procedure& p : layout.procedures)
     for (size_t i = p.start; i < p.end && i < size; ++i) inCode[i] = true;
@@ -436,9 +436,10 @@ std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& la
                           [](const Item& a, const Item& b) { return a.start == b.start; }),
               items.end());
   std::string out;
-  size_t at = 0;
+  to = std::min(to, size);
+  size_t at = from;
   size_t next = 0;  // the next item
-  while (at < size) {
+  while (at < to) {
     while (next < items.size() && items[next].start < at) ++next;
     if (next < items.size() && items[next].start == at && !inCode[at]) {
       out += "  " + Hex(static_cast<uint32_t>(at), 4) + "  " + items[next].text;
@@ -458,8 +459,8 @@ std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& la
       continue;
     }
     size_t end = at;
-    size_t stop = next < items.size() ? items[next].start : size;
-    while (end < size && !inCode[end] && end < stop) ++end;
+    size_t stop = std::min(to, next < items.size() ? items[next].start : size);
+    while (end < stop && !inCode[end]) ++end;
     out += DataLines(code, at, end);
     at = end;
   }
@@ -908,7 +909,8 @@ std::string ListFrom(const std::vector<uint8_t>& file, size_t start, bool onlyCh
   std::string why;
   bool debugOk = lister.ReadDebug(why);
   out += "code (" + std::to_string(lister.codeSize()) + " bytes)\n";
-  out += ListCodeBlock(lister.code(), lister.codeSize(), lister.Layout(), lister.Notes());
+  out += ListCodeBlock(lister.code(), lister.codeSize(), lister.Layout(), lister.Notes(), 0,
+                       lister.codeSize());
   if (lister.hasDebug()) {
     out += "debug information (" + std::to_string(lister.trailer()) + " bytes)\n";
     if (!debugOk) {
@@ -947,20 +949,102 @@ std::string ListFile(const std::vector<uint8_t>& file, bool onlyChanged, bool& o
 
 std::string ListMacroFile(const std::vector<uint8_t>& file, bool& ok) { return ListFile(file, false, ok); }
 
+namespace {
+
+// The code of a file read up to its end, for the views of one part of it;
+// `error` is what to show instead when the file is damaged or holds no
+// code.
+struct CodeView {
+  explicit CodeView(const std::vector<uint8_t>& file) : lister(file, CompiledStart(file)) {
+    ok = lister.ListUpToCode() && !lister.noCode();
+    if (!ok) {
+      error = lister.out() + (lister.noCode() ? "error: the file holds no code\n" : "");
+      return;
+    }
+    std::string why;
+    lister.ReadDebug(why);  // names the procedures when the file has it
+    layout = lister.Layout();
+  }
+  // The procedure called `name`, or the n-th for "#n"; null when there is
+  // none, and `error` says which there are.
+  const Procedure* Find(const std::string& name) {
+    for (size_t i = 0; i < layout.procedures.size(); ++i)
+      if (layout.procedures[i].name == name || name == "#" + std::to_string(i + 1))
+        return &layout.procedures[i];
+    error = "error: no procedure '" + name + "'; the file shows";
+    for (const Procedure& p : layout.procedures) error += " " + p.name;
+    error += "\n";
+    return nullptr;
+  }
+  FileLister lister;
+  bool ok = false;
+  std::string error;
+  CodeLayout layout;
+};
+
+}  // namespace
+
 std::string ListProcedureOps(const std::vector<uint8_t>& file, const std::string& name, bool& ok) {
-  FileLister lister(file, CompiledStart(file));
-  ok = lister.ListUpToCode() && !lister.noCode();
-  if (!ok) return lister.out() + (lister.noCode() ? "error: the file holds no code\n" : "");
-  std::string why;
-  lister.ReadDebug(why);  // names the procedures when the file has it
-  std::vector<Procedure> procedures = lister.Layout().procedures;
-  for (size_t i = 0; i < procedures.size(); ++i)
-    if (procedures[i].name == name || name == "#" + std::to_string(i + 1))
-      return ListOps(lister.code(), procedures[i], procedures);
-  ok = false;
-  std::string out = "error: no procedure '" + name + "'; the file shows";
-  for (const Procedure& p : procedures) out += " " + p.name;
-  return out + "\n";
+  CodeView view(file);
+  ok = view.ok;
+  if (!ok) return view.error;
+  const Procedure* p = view.Find(name);
+  ok = p != nullptr;
+  return p ? ListOps(view.lister.code(), *p, view.layout.procedures) : view.error;
+}
+
+std::string ListProcedure(const std::vector<uint8_t>& file, const std::string& name, bool& ok) {
+  CodeView view(file);
+  ok = view.ok;
+  if (!ok) return view.error;
+  const Procedure* p = view.Find(name);
+  ok = p != nullptr;
+  if (!p) return view.error;
+  std::string out = ListCodeBlock(view.lister.code(), view.lister.codeSize(), view.layout,
+                                  view.lister.Notes(), p->start, p->end);
+  // A procedure without a name of its own still gets a label: the one the
+  // command line chose it by.
+  return p->labeled ? out : p->name + ":\n" + out;
+}
+
+std::string ListSizes(const std::vector<uint8_t>& file, bool& ok) {
+  CodeView view(file);
+  ok = view.ok;
+  if (!ok) return view.error;
+  size_t size = view.lister.codeSize();
+  std::vector<bool> inCode(size, false);
+  for (const Procedure& p : view.layout.procedures)
+    for (size_t i = p.start; i < p.end && i < size; ++i) inCode[i] = true;
+  size_t code = static_cast<size_t>(std::count(inCode.begin(), inCode.end(), true));
+  size_t records = 0;
+  for (const DecodedRecord& r : view.layout.records) records += std::min(r.end, size) - r.start;
+  records = std::min(records, size - code);
+  std::string out = "code " + std::to_string(size) + " bytes: procedures " + std::to_string(code) +
+                    ", records " + std::to_string(records) + ", data " + std::to_string(size - code - records) +
+                    "\n  offset  bytes  procedure\n";
+  for (const Procedure& p : view.layout.procedures) {
+    std::string bytes = std::to_string(p.end - p.start);
+    bytes.insert(0, bytes.size() < 5 ? 5 - bytes.size() : 0, ' ');
+    out += "  " + Hex(static_cast<uint32_t>(p.start), 4) + "    " + bytes + "  " + p.name + "\n";
+  }
+  return out;
+}
+
+std::string ListHex(const std::vector<uint8_t>& file) {
+  constexpr size_t kPerLine = 16;
+  std::string out;
+  for (size_t at = 0; at < file.size(); at += kPerLine) {
+    size_t end = std::min(file.size(), at + kPerLine);
+    std::string hex;
+    std::string text;
+    for (size_t i = at; i < end; ++i) {
+      hex += (i - at == kPerLine / 2 ? "  " : " ") + Hex(file[i], 2);
+      text += file[i] >= 32 && file[i] < 127 ? static_cast<char>(file[i]) : '.';
+    }
+    hex.resize(3 * kPerLine + 1, ' ');
+    out += Hex(static_cast<uint32_t>(at), 8) + " " + hex + "  " + text + "\n";
+  }
+  return out;
 }
 
 std::string ListRecord(const std::vector<uint8_t>& file, const std::string& what, bool& ok) {

@@ -41,6 +41,20 @@ std::string ListFile(const std::vector<uint8_t>& file, bool onlyChanged, bool& o
 // the n-th procedure of the code block; `ok` is false when there is none.
 std::string ListProcedureOps(const std::vector<uint8_t>& file, const std::string& name, bool& ok);
 
+// One procedure's listing as the whole file's listing shows it (offsets,
+// bytes, labels, records and data inside it, source lines), chosen as for
+// ListProcedureOps.
+std::string ListProcedure(const std::vector<uint8_t>& file, const std::string& name, bool& ok);
+
+// The procedures of the code block with their offsets and sizes in bytes,
+// under a line of the bytes of the code block in procedures, records and
+// data.
+std::string ListSizes(const std::vector<uint8_t>& file, bool& ok);
+
+// The raw bytes of a file: 16 a line, after their file offset, in hex and
+// as text.
+std::string ListHex(const std::vector<uint8_t>& file);
+
 // One record of the code block: a menu by the name its record carries, or
 // "kind@offset" (kind menu, help, data or cmdmap, the offset in hex) for
 // any record; `ok` is false when there is none.

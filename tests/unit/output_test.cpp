@@ -128,6 +128,8 @@ TEST(Disassembler, NeverCrashesOnDamagedFiles) {
     for (int k = 0; k < 3; ++k) bad[rng() % bad.size()] = static_cast<uint8_t>(rng());
     output::ListMacroFile(bad, ok);
     output::ListProcedureOps(bad, "P", ok);
+    output::ListProcedure(bad, "#1", ok);
+    output::ListSizes(bad, ok);
   }
   std::vector<uint8_t> noise(300);
   for (uint8_t& b : noise) b = static_cast<uint8_t>(rng());
