@@ -1,6 +1,7 @@
 #include "output/disassembler.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 
@@ -84,6 +85,7 @@ struct Instruction {
   uint32_t callee = 0;
   bool endsPath = false;  // the next instruction is not reached from this one
   bool truncated = false;
+  size_t skipped = SIZE_MAX;  // where the inline data that SKIP steps over begins
 };
 
 // The operands of one of the compiler's own instructions, read from `r`.
@@ -117,6 +119,7 @@ void DecodeOperands(const codegen::OpcodeInfo& info, Reader& r, Instruction& ins
     case OperandLayout::Str:
     case OperandLayout::Skip: {
       uint32_t n = r.U16();
+      if (info.layout == OperandLayout::Skip) ins.skipped = r.pos();
       const uint8_t* p = r.Bytes(n);
       if (p)
         ins.operands = " " + (info.layout == OperandLayout::Str ? Printable(p, n)
@@ -187,7 +190,7 @@ std::string ListingLine(const uint8_t* code, const Instruction& ins, int32_t bas
     text += " " + Signed(ins.rel) + " -> " +
             Hex(static_cast<uint32_t>(base + static_cast<int32_t>(ins.target)) & 0xffff, 4);
   if (ins.truncated) text += "  ; truncated operand";
-  size_t length = ins.end - ins.start;
+  size_t length = std::min(ins.end, ins.skipped) - ins.start;
   size_t shown = length > kBytesShown ? kBytesShown - 1 : length;
   std::string bytes;
   for (size_t i = ins.start; i < ins.start + shown; ++i) bytes += Hex(code[i], 2) + " ";
@@ -198,7 +201,7 @@ std::string ListingLine(const uint8_t* code, const Instruction& ins, int32_t bas
 }
 
 // Lines of data: up to 16 bytes each, in hex and as text.
-std::string DataLines(const uint8_t* code, size_t from, size_t to) {
+std::string DataLines(const uint8_t* code, size_t from, size_t to, int32_t base = 0) {
   constexpr size_t kPerLine = 16;
   std::string out;
   for (size_t at = from; at < to; at += kPerLine) {
@@ -210,7 +213,7 @@ std::string DataLines(const uint8_t* code, size_t from, size_t to) {
       text += code[i] >= 32 && code[i] < 127 ? static_cast<char>(code[i]) : '.';
     }
     hex.resize(3 * kPerLine, ' ');
-    out += "  " + Hex(static_cast<uint32_t>(at), 4) + "  data" + hex + "  " + text + "\n";
+    out += "  " + Hex(static_cast<uint32_t>(base + static_cast<int32_t>(at)), 4) + "  data" + hex + "  " + text + "\n";
   }
   return out;
 }
@@ -298,8 +301,52 @@ std::vector<Procedure> MapProcedures(const uint8_t* code, size_t size,
   return procedures;
 }
 
-// The instructions of a procedure in code order.
-std::vector<Instruction> Instructions(const uint8_t* code, const Procedure& proc) {
+// The instructions reached from some starts by going on and following
+// jumps: where each begins, and the bytes they take. Bytes a jump steps
+// over are not reached: they are data, whatever they would decode to.
+struct Reach {
+  std::vector<bool> starts;
+  std::vector<bool> bytes;
+};
+
+Reach ReachOf(const uint8_t* code, size_t size, std::vector<size_t> work) {
+  Reach reach{std::vector<bool>(size, false), std::vector<bool>(size, false)};
+  while (!work.empty()) {
+    size_t at = work.back();
+    work.pop_back();
+    if (at >= size || reach.starts[at]) continue;
+    reach.starts[at] = true;
+    Instruction ins = Decode(code, size, at);
+    for (size_t i = at; i < ins.end; ++i) reach.bytes[i] = true;
+    if (!ins.endsPath) work.push_back(ins.end);
+    if (ins.jump && ins.target >= 0 && ins.target < static_cast<int64_t>(size))
+      work.push_back(static_cast<size_t>(ins.target));
+  }
+  return reach;
+}
+
+bool AnyIn(const std::vector<bool>& marks, size_t from, size_t to) {
+  to = std::min(to, marks.size());
+  return from < to && std::any_of(marks.begin() + static_cast<long>(from), marks.begin() + static_cast<long>(to),
+                                  [](bool b) { return b; });
+}
+
+// The instructions of a procedure that its start reaches, in code order.
+std::vector<Instruction> Instructions(const uint8_t* code, size_t size, const Procedure& proc) {
+  Reach reach = ReachOf(code, size, {proc.start});
+  std::vector<Instruction> list;
+  for (size_t at = proc.start; at < proc.end && at < size; ++at) {
+    if (!reach.starts[at]) continue;
+    list.push_back(Decode(code, size, at));
+    if (list.back().truncated) break;
+  }
+  return list;
+}
+
+// Every instruction of a procedure's span, in code order, whether its start
+// reaches it or not: the code the compiler emitted for it, dead code
+// included.
+std::vector<Instruction> SpanInstructions(const uint8_t* code, const Procedure& proc) {
   std::vector<Instruction> list;
   for (size_t at = proc.start; at < proc.end;) {
     list.push_back(Decode(code, proc.end, at));
@@ -339,7 +386,7 @@ std::vector<RecordRef> RecordReferences(const uint8_t* code, size_t size,
                                         const std::vector<Procedure>& procedures) {
   std::vector<RecordRef> refs;
   for (const Procedure& p : procedures) {
-    std::vector<Instruction> list = Instructions(code, p);
+    std::vector<Instruction> list = Instructions(code, size, p);
     for (size_t i = 0; i < list.size(); ++i) {
       const Instruction& ins = list[i];
       if (ins.id == codegen::OP_MENU || ins.id == codegen::OP_MENUARG) {
@@ -364,6 +411,7 @@ std::vector<RecordRef> RecordReferences(const uint8_t* code, size_t size,
 struct CodeLayout {
   std::vector<Procedure> procedures;
   std::vector<DecodedRecord> records;
+  Reach reach;  // the instructions of all the procedures
 };
 
 // Procedures and records lead to each other (a menu's items run routines,
@@ -390,15 +438,12 @@ CodeLayout LayOut(const uint8_t* code, size_t size, std::vector<Procedure> known
     refs.clear();
     if (!grown) break;
   }
-  std::vector<bool> inCode(size, false);
-  for (const Procedure& p : layout.procedures)
-    for (size_t i = p.start; i < p.end && i < size; ++i) inCode[i] = true;
+  std::vector<size_t> starts;
+  for (const Procedure& p : layout.procedures) starts.push_back(p.start);
+  layout.reach = ReachOf(code, size, starts);
   // A record that overlaps code was a misreading of the bytes.
-  std::erase_if(layout.records, [&](const DecodedRecord& r) {
-    return std::any_of(inCode.begin() + static_cast<long>(r.start),
-                       inCode.begin() + static_cast<long>(std::min(r.end, size)),
-                       [](bool b) { return b; });
-  });
+  std::erase_if(layout.records,
+                [&](const DecodedRecord& r) { return AnyIn(layout.reach.bytes, r.start, r.end); });
   std::sort(layout.records.begin(), layout.records.end(),
             [](const DecodedRecord& a, const DecodedRecord& b) { return a.start < b.start; });
   return layout;
@@ -412,9 +457,8 @@ using LineNotes = std::map<size_t, std::string>;
 // records and their texts where the layout found them, data elsewhere.
 std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& layout,
                           const LineNotes& notes, size_t from, size_t to) {
-  std::vector<bool> inCode(size, false);
-  for (const Procedure& p : layout.procedures)
-    for (size_t i = p.start; i < p.end && i < size; ++i) inCode[i] = true;
+  const std::vector<bool>& inCode = layout.reach.bytes;
+  const std::vector<bool>& starts = layout.reach.starts;
   // What stands at an offset outside the code: a record or a text.
   struct Item {
     size_t start;
@@ -425,10 +469,7 @@ std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& la
   for (const DecodedRecord& r : layout.records) {
     items.push_back({r.start, r.end, r.text});
     for (const DecodedRecord::Text& t : r.texts) {
-      bool data = t.end <= size && std::none_of(inCode.begin() + static_cast<long>(t.start),
-                                                 inCode.begin() + static_cast<long>(t.end),
-                                                 [](bool b) { return b; });
-      if (data) items.push_back({t.start, t.end, t.text + "\n"});
+      if (t.end <= size && !AnyIn(inCode, t.start, t.end)) items.push_back({t.start, t.end, t.text + "\n"});
     }
   }
   std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.start < b.start; });
@@ -446,7 +487,7 @@ std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& la
       at = std::max(at + 1, items[next].end);
       continue;
     }
-    if (inCode[at]) {
+    if (starts[at]) {
       const Procedure* p = ProcedureAt(layout.procedures, at);
       if (p && p->labeled) out += p->name + ":\n";
       Instruction ins = Decode(code, size, at);
@@ -454,13 +495,14 @@ std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& la
       auto note = notes.find(at);
       if (note != notes.end()) line.insert(line.size() - 1, "  ; " + note->second);
       out += line;
+      if (ins.skipped < ins.end) out += DataLines(code, ins.skipped, ins.end);
       if (ins.truncated) break;
       at = ins.end;
       continue;
     }
-    size_t end = at;
+    size_t end = at + 1;
     size_t stop = std::min(to, next < items.size() ? items[next].start : size);
-    while (end < stop && !inCode[end]) ++end;
+    while (end < stop && !starts[end]) ++end;
     out += DataLines(code, at, end);
     at = end;
   }
@@ -471,7 +513,7 @@ std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& la
 // ... in the order of their offsets, calls by the procedure's name.
 std::string ListOps(const uint8_t* code, const Procedure& proc,
                     const std::vector<Procedure>& procedures) {
-  std::vector<Instruction> list = Instructions(code, proc);
+  std::vector<Instruction> list = SpanInstructions(code, proc);
   // The jump targets inside the procedure, in code order: label n + 1 is
   // targets[n].
   std::vector<int64_t> targets;
@@ -515,6 +557,7 @@ std::string ListCode(const uint8_t* code, size_t size, int32_t base) {
   while (at < size) {
     Instruction ins = Decode(code, size, at);
     out += ListingLine(code, ins, base);
+    if (ins.skipped < ins.end) out += DataLines(code, ins.skipped, ins.end, base);
     if (ins.truncated) break;
     at = ins.end;
   }
@@ -1012,9 +1055,7 @@ std::string ListSizes(const std::vector<uint8_t>& file, bool& ok) {
   ok = view.ok;
   if (!ok) return view.error;
   size_t size = view.lister.codeSize();
-  std::vector<bool> inCode(size, false);
-  for (const Procedure& p : view.layout.procedures)
-    for (size_t i = p.start; i < p.end && i < size; ++i) inCode[i] = true;
+  const std::vector<bool>& inCode = view.layout.reach.bytes;
   size_t code = static_cast<size_t>(std::count(inCode.begin(), inCode.end(), true));
   size_t records = 0;
   for (const DecodedRecord& r : view.layout.records) records += std::min(r.end, size) - r.start;

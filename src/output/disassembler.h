@@ -14,8 +14,10 @@ namespace zk::output {
 // key tables show each key by name with its action. In the code block only
 // the procedures are decoded as instructions: those starting at the
 // header's entry points, at public procedures, at the routines the key
-// tables and the records name, and at the targets of their calls, each as
-// far as its jumps reach. The records the code leads to (menus it calls or
+// tables and the records name, and at the targets of their calls: the
+// instructions reached from there by going on and following jumps. Bytes
+// that the code steps over (inline data behind a SKIP, anything a jump
+// passes) are not decoded. The records the code leads to (menus it calls or
 // passes, help and data definitions and command maps it passes to
 // built-in commands, and the main menu) are decoded; all other bytes are
 // data (global variables, constants, code nothing reaches) and are shown
@@ -35,7 +37,9 @@ std::string ListMacroFile(const std::vector<uint8_t>& file, bool& ok);
 // only those that differ from the editor's defaults.
 std::string ListFile(const std::vector<uint8_t>& file, bool onlyChanged, bool& ok);
 
-// One procedure's instructions by mnemonic, without offsets or bytes: jump
+// One procedure's instructions by mnemonic, without offsets or bytes, every
+// instruction of its span decoded (the dead code behind a RET included,
+// which the listings show as data): jump
 // targets are labels (L1, L2, ... in code order), called procedures are
 // named. `name` is an entry point or public procedure's name, or "#n" for
 // the n-th procedure of the code block; `ok` is false when there is none.

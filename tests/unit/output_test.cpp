@@ -163,6 +163,16 @@ TEST(Disassembler, ListsOperandsAndTargets) {
             "  001a  ba 04 00 61 62 ..   LDSTR \"abcd\"\n");
 }
 
+// The inline data that SKIP steps over is shown as data, in hex and as
+// text, not decoded as instructions.
+TEST(Disassembler, SkippedDataIsData) {
+  const uint8_t code[] = {0xf5, 0x03, 0x00, 0xba, 'b', 'c', 0x97};
+  EXPECT_EQ(output::ListCode(code, sizeof code),
+            "  0000  f5 03 00            SKIP 3 bytes\n"
+            "  0003  data ba 62 63                                         .bc\n"
+            "  0006  97                  RET\n");
+}
+
 // Every procedure the file names starts with a label line, and a call
 // shows the name of the procedure it reaches.
 TEST(Disassembler, LabelsAndCalledNames) {
