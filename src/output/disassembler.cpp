@@ -181,11 +181,11 @@ constexpr size_t kBytesShown = 6;
 constexpr size_t kBytesColumn = 20;
 
 // An instruction's line of the listing: offset, bytes and text. `callee`
-// is the name of the procedure a CALL reaches, when the file names it.
+// is the name of the procedure or menu the instruction runs, when known.
 std::string ListingLine(const uint8_t* code, const Instruction& ins, int32_t base,
                         const std::string& callee = "") {
   std::string text = ins.mnemonic + ins.operands;
-  if (ins.call && !callee.empty()) text += " " + callee;
+  if (!callee.empty()) text += " " + callee;
   if (ins.jump)
     text += " " + Signed(ins.rel) + " -> " +
             Hex(static_cast<uint32_t>(base + static_cast<int32_t>(ins.target)) & 0xffff, 4);
@@ -235,12 +235,6 @@ const Procedure* ProcedureAt(const std::vector<Procedure>& procedures, size_t st
   return nullptr;
 }
 
-// The name a CALL of `callee` shows: the procedure's, when the file names it.
-std::string CalleeName(const std::vector<Procedure>& procedures, const Instruction& ins) {
-  if (!ins.call) return "";
-  const Procedure* p = ProcedureAt(procedures, ins.callee);
-  return p && p->labeled ? p->name : "";
-}
 
 // Where the code is. A procedure starts at an entry point of the header, at
 // a public procedure's address, at a routine that a key table, menu or
@@ -449,6 +443,19 @@ CodeLayout LayOut(const uint8_t* code, size_t size, std::vector<Procedure> known
   return layout;
 }
 
+// The name a CALL shows: the procedure's, when the file names it; the name
+// a MENU or MENUARG shows: the menu record's.
+std::string CalleeName(const CodeLayout& layout, const Instruction& ins) {
+  if (ins.call) {
+    const Procedure* p = ProcedureAt(layout.procedures, ins.callee);
+    return p && p->labeled ? p->name : "";
+  }
+  if (ins.id != codegen::OP_MENU && ins.id != codegen::OP_MENUARG) return "";
+  for (const DecodedRecord& r : layout.records)
+    if (r.kind == RecordKind::Menu && r.start == ins.callee) return r.name;
+  return "";
+}
+
 // What the debugger information says of code offsets: the source lines
 // that begin there ("t.s:12"), shown beside the instruction.
 using LineNotes = std::map<size_t, std::string>;
@@ -491,7 +498,7 @@ std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& la
       const Procedure* p = ProcedureAt(layout.procedures, at);
       if (p && p->labeled) out += p->name + ":\n";
       Instruction ins = Decode(code, size, at);
-      std::string line = ListingLine(code, ins, 0, CalleeName(layout.procedures, ins));
+      std::string line = ListingLine(code, ins, 0, CalleeName(layout, ins));
       auto note = notes.find(at);
       if (note != notes.end()) line.insert(line.size() - 1, "  ; " + note->second);
       out += line;

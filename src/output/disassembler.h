@@ -22,10 +22,10 @@ namespace zk::output {
 // built-in commands, and the main menu) are decoded; all other bytes are
 // data (global variables, constants, code nothing reaches) and are shown
 // in hex and as text. Every procedure the file names starts with a label
-// line ("Name:"), and a CALL of it shows its name. Debugger information
-// behind the code is decoded: its procedures start and name code, and each
-// instruction where a source line begins shows that line. A file of
-// debugger information alone is listed as that.
+// line ("Name:"), and a CALL of it shows its name (a MENU the menu's).
+// Debugger information behind the code is decoded: its procedures start
+// and name code, and each instruction where a source line begins shows
+// that line. A file of debugger information alone is listed as that.
 std::string ListMacroFile(const std::vector<uint8_t>& file, bool& ok);
 
 // The listing of any file the compiler writes: a compiled macro file as
