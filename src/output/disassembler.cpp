@@ -609,7 +609,9 @@ class FileLister {
     size_t keysAt = out_.size();
     bool rest = (image ? NoPublics() : Publics()) && Code();
     // The key tables name the procedures their keys call: listed once the
-    // publics are known.
+    // publics and the debugger's procedures are known.
+    std::string why;
+    if (rest) ReadDebug(why);
     std::string keys = "keys (" + std::to_string(sizes_[0]) + " bytes)\n";
     KeyAreaListing listing = ListKeyArea(keys_, sizes_[0], Namer());
     if (!listing.ok) {
@@ -630,13 +632,18 @@ class FileLister {
   // The debugger information after the code, when the file has it: its
   // procedures name the code. False when it is there but damaged (`why`).
   bool ReadDebug(std::string& why) {
-    const uint8_t* rest = file_.data() + r_.pos();
-    if (!IsDebugBlock(rest, trailer())) return true;
-    hasDebug_ = true;
-    if (!ParseDebugBlock(rest, trailer(), debug_, why)) return false;
-    for (const DebugProcedure& p : debug_.procs)
-      if (p.start.known) debugProcs_.push_back({static_cast<size_t>(p.start.value), 0, p.name, true});
-    return true;
+    if (!debugRead_) {
+      debugRead_ = true;
+      const uint8_t* rest = file_.data() + r_.pos();
+      if (!IsDebugBlock(rest, trailer())) return debugOk_ = true;
+      hasDebug_ = true;
+      debugOk_ = ParseDebugBlock(rest, trailer(), debug_, debugWhy_);
+      if (debugOk_)
+        for (const DebugProcedure& p : debug_.procs)
+          if (p.start.known) debugProcs_.push_back({static_cast<size_t>(p.start.value), 0, p.name, true});
+    }
+    why = debugWhy_;
+    return debugOk_;
   }
   bool hasDebug() const { return hasDebug_; }
   const DebugInfo& debug() const { return debug_; }
@@ -686,8 +693,9 @@ class FileLister {
       }
       if (action < decls::kCodeActionBase) return "action " + std::to_string(action);
       uint32_t offset = static_cast<uint32_t>(action - decls::kCodeActionBase);
-      for (const Procedure& p : known_)
-        if (p.start == offset) return p.name;
+      for (const std::vector<Procedure>* named : {&debugProcs_, &known_})
+        for (const Procedure& p : *named)
+          if (p.start == offset) return p.name;
       return "code " + Hex(offset, 4);
     };
   }
@@ -888,6 +896,9 @@ class FileLister {
   std::vector<Procedure> known_;
   std::vector<Procedure> keyRoutines_;
   bool hasDebug_ = false;
+  bool debugRead_ = false;
+  bool debugOk_ = false;
+  std::string debugWhy_;
   DebugInfo debug_;
   std::vector<Procedure> debugProcs_;
 };
