@@ -1019,7 +1019,9 @@ struct CodeView {
   explicit CodeView(const std::vector<uint8_t>& file) : lister(file, CompiledStart(file)) {
     ok = lister.ListUpToCode() && !lister.noCode();
     if (!ok) {
-      error = lister.out() + (lister.noCode() ? "error: the file holds no code\n" : "");
+      // A damaged file is listed up to the damage; a settings file or an
+      // editor without an interface simply has nothing to show.
+      error = lister.noCode() ? "error: the file holds no code\n" : lister.out();
       return;
     }
     std::string why;
@@ -1107,11 +1109,10 @@ std::string ListHex(const std::vector<uint8_t>& file) {
 }
 
 std::string ListRecord(const std::vector<uint8_t>& file, const std::string& what, bool& ok) {
-  FileLister lister(file, CompiledStart(file));
-  ok = lister.ListUpToCode() && !lister.noCode();
-  if (!ok) return lister.out() + (lister.noCode() ? "error: the file holds no code\n" : "");
-  std::string why;
-  lister.ReadDebug(why);  // names the procedures when the file has it
+  CodeView view(file);
+  ok = view.ok;
+  if (!ok) return view.error;
+  FileLister& lister = view.lister;
   RecordKind kind;
   size_t at = 0;
   if (ParseRecordAddress(what, kind, at)) {
@@ -1125,7 +1126,7 @@ std::string ListRecord(const std::vector<uint8_t>& file, const std::string& what
   // leads to, else wherever a menu record of that name stands.
   const uint8_t* code = lister.code();
   size_t size = lister.codeSize();
-  CodeLayout layout = lister.Layout();
+  const CodeLayout& layout = view.layout;
   for (const DecodedRecord& r : layout.records)
     if (r.kind == RecordKind::Menu && r.name == what) return "  " + Hex(static_cast<uint32_t>(r.start), 4) + "  " + r.text;
   for (size_t i = 0; i < size; ++i) {
