@@ -1,6 +1,7 @@
 #include "output/disassembler.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 
@@ -84,6 +85,7 @@ struct Instruction {
   uint32_t callee = 0;
   bool endsPath = false;  // the next instruction is not reached from this one
   bool truncated = false;
+  size_t skipped = SIZE_MAX;  // where the inline data that SKIP steps over begins
 };
 
 // The operands of one of the compiler's own instructions, read from `r`.
@@ -117,6 +119,7 @@ void DecodeOperands(const codegen::OpcodeInfo& info, Reader& r, Instruction& ins
     case OperandLayout::Str:
     case OperandLayout::Skip: {
       uint32_t n = r.U16();
+      if (info.layout == OperandLayout::Skip) ins.skipped = r.pos();
       const uint8_t* p = r.Bytes(n);
       if (p)
         ins.operands = " " + (info.layout == OperandLayout::Str ? Printable(p, n)
@@ -172,23 +175,33 @@ Instruction Decode(const uint8_t* code, size_t size, size_t at) {
   return ins;
 }
 
-// An instruction's line of the listing: offset, bytes and text.
-std::string ListingLine(const uint8_t* code, const Instruction& ins, int32_t base) {
+// The bytes column holds six bytes; a longer instruction shows its first
+// five and "..", so that a blank always stands before the mnemonic.
+constexpr size_t kBytesShown = 6;
+constexpr size_t kBytesColumn = 20;
+
+// An instruction's line of the listing: offset, bytes and text. `callee`
+// is the name of the procedure or menu the instruction runs, when known.
+std::string ListingLine(const uint8_t* code, const Instruction& ins, int32_t base,
+                        const std::string& callee = "") {
   std::string text = ins.mnemonic + ins.operands;
+  if (!callee.empty()) text += " " + callee;
   if (ins.jump)
     text += " " + Signed(ins.rel) + " -> " +
             Hex(static_cast<uint32_t>(base + static_cast<int32_t>(ins.target)) & 0xffff, 4);
   if (ins.truncated) text += "  ; truncated operand";
+  size_t length = std::min(ins.end, ins.skipped) - ins.start;
+  size_t shown = length > kBytesShown ? kBytesShown - 1 : length;
   std::string bytes;
-  for (size_t i = ins.start; i < ins.end && i < ins.start + 6; ++i) bytes += Hex(code[i], 2) + " ";
-  if (ins.end > ins.start + 6) bytes += "..";
-  while (bytes.size() < 20) bytes += ' ';
+  for (size_t i = ins.start; i < ins.start + shown; ++i) bytes += Hex(code[i], 2) + " ";
+  if (length > shown) bytes += ".. ";
+  bytes.resize(std::max(bytes.size(), kBytesColumn), ' ');
   return "  " + Hex(static_cast<uint32_t>(base + static_cast<int32_t>(ins.start)), 4) + "  " + bytes +
          text + "\n";
 }
 
 // Lines of data: up to 16 bytes each, in hex and as text.
-std::string DataLines(const uint8_t* code, size_t from, size_t to) {
+std::string DataLines(const uint8_t* code, size_t from, size_t to, int32_t base = 0) {
   constexpr size_t kPerLine = 16;
   std::string out;
   for (size_t at = from; at < to; at += kPerLine) {
@@ -200,7 +213,7 @@ std::string DataLines(const uint8_t* code, size_t from, size_t to) {
       text += code[i] >= 32 && code[i] < 127 ? static_cast<char>(code[i]) : '.';
     }
     hex.resize(3 * kPerLine, ' ');
-    out += "  " + Hex(static_cast<uint32_t>(at), 4) + "  data" + hex + "  " + text + "\n";
+    out += "  " + Hex(static_cast<uint32_t>(base + static_cast<int32_t>(at)), 4) + "  data" + hex + "  " + text + "\n";
   }
   return out;
 }
@@ -210,10 +223,18 @@ struct Procedure {
   size_t start = 0;
   size_t end = 0;    // behind the last instruction reached from the start
   std::string name;  // from the header or the publics; else "#n" in code order
-  // Named by a key table, a menu or a command map: the listing shows the
-  // name above its first instruction.
+  // Named by the file (an entry point, the publics, the debugger
+  // information, a key table, a menu or a command map): the listing shows
+  // the name as a label above its first instruction and beside its calls.
   bool labeled = false;
 };
+
+const Procedure* ProcedureAt(const std::vector<Procedure>& procedures, size_t start) {
+  for (const Procedure& p : procedures)
+    if (p.start == start) return &p;
+  return nullptr;
+}
+
 
 // Where the code is. A procedure starts at an entry point of the header, at
 // a public procedure's address, at a routine that a key table, menu or
@@ -258,7 +279,6 @@ std::vector<Procedure> MapProcedures(const uint8_t* code, size_t size,
       procedures.push_back(p);
     } else if (same->name.empty()) {
       same->name = p.name;
-      same->labeled = p.labeled;
     }
   }
   // Reaching a procedure may find new ones behind the last.
@@ -268,13 +288,59 @@ std::vector<Procedure> MapProcedures(const uint8_t* code, size_t size,
   }
   std::sort(procedures.begin(), procedures.end(),
             [](const Procedure& a, const Procedure& b) { return a.start < b.start; });
-  for (size_t i = 0; i < procedures.size(); ++i)
-    if (procedures[i].name.empty()) procedures[i].name = "#" + std::to_string(i + 1);
+  for (size_t i = 0; i < procedures.size(); ++i) {
+    procedures[i].labeled = !procedures[i].name.empty();
+    if (!procedures[i].labeled) procedures[i].name = "#" + std::to_string(i + 1);
+  }
   return procedures;
 }
 
-// The instructions of a procedure in code order.
-std::vector<Instruction> Instructions(const uint8_t* code, const Procedure& proc) {
+// The instructions reached from some starts by going on and following
+// jumps: where each begins, and the bytes they take. Bytes a jump steps
+// over are not reached: they are data, whatever they would decode to.
+struct Reach {
+  std::vector<bool> starts;
+  std::vector<bool> bytes;
+};
+
+Reach ReachOf(const uint8_t* code, size_t size, std::vector<size_t> work) {
+  Reach reach{std::vector<bool>(size, false), std::vector<bool>(size, false)};
+  while (!work.empty()) {
+    size_t at = work.back();
+    work.pop_back();
+    if (at >= size || reach.starts[at]) continue;
+    reach.starts[at] = true;
+    Instruction ins = Decode(code, size, at);
+    for (size_t i = at; i < ins.end; ++i) reach.bytes[i] = true;
+    if (!ins.endsPath) work.push_back(ins.end);
+    if (ins.jump && ins.target >= 0 && ins.target < static_cast<int64_t>(size))
+      work.push_back(static_cast<size_t>(ins.target));
+  }
+  return reach;
+}
+
+bool AnyIn(const std::vector<bool>& marks, size_t from, size_t to) {
+  to = std::min(to, marks.size());
+  return from < to && std::any_of(marks.begin() + static_cast<long>(from), marks.begin() + static_cast<long>(to),
+                                  [](bool b) { return b; });
+}
+
+// The instructions of a procedure that its start reaches, in code order.
+std::vector<Instruction> Instructions(const uint8_t* code, size_t size, const Procedure& proc) {
+  Reach reach = ReachOf(code, size, {proc.start});
+  std::vector<Instruction> list;
+  for (size_t at = proc.start; at < proc.end && at < size; ++at) {
+    if (!reach.starts[at]) continue;
+    list.push_back(Decode(code, size, at));
+    if (list.back().truncated) break;
+  }
+  return list;
+}
+
+// Every instruction of a procedure's span, in code order, whether its start
+// reaches it or not: the code the compiler emitted for it, dead code
+// included.
+std::vector<Instruction> SpanInstructions(const uint8_t* code, const Procedure& proc) {
   std::vector<Instruction> list;
   for (size_t at = proc.start; at < proc.end;) {
     list.push_back(Decode(code, proc.end, at));
@@ -314,7 +380,7 @@ std::vector<RecordRef> RecordReferences(const uint8_t* code, size_t size,
                                         const std::vector<Procedure>& procedures) {
   std::vector<RecordRef> refs;
   for (const Procedure& p : procedures) {
-    std::vector<Instruction> list = Instructions(code, p);
+    std::vector<Instruction> list = Instructions(code, size, p);
     for (size_t i = 0; i < list.size(); ++i) {
       const Instruction& ins = list[i];
       if (ins.id == codegen::OP_MENU || ins.id == codegen::OP_MENUARG) {
@@ -339,6 +405,7 @@ std::vector<RecordRef> RecordReferences(const uint8_t* code, size_t size,
 struct CodeLayout {
   std::vector<Procedure> procedures;
   std::vector<DecodedRecord> records;
+  Reach reach;  // the instructions of all the procedures
 };
 
 // Procedures and records lead to each other (a menu's items run routines,
@@ -365,31 +432,40 @@ CodeLayout LayOut(const uint8_t* code, size_t size, std::vector<Procedure> known
     refs.clear();
     if (!grown) break;
   }
-  std::vector<bool> inCode(size, false);
-  for (const Procedure& p : layout.procedures)
-    for (size_t i = p.start; i < p.end && i < size; ++i) inCode[i] = true;
+  std::vector<size_t> starts;
+  for (const Procedure& p : layout.procedures) starts.push_back(p.start);
+  layout.reach = ReachOf(code, size, starts);
   // A record that overlaps code was a misreading of the bytes.
-  std::erase_if(layout.records, [&](const DecodedRecord& r) {
-    return std::any_of(inCode.begin() + static_cast<long>(r.start),
-                       inCode.begin() + static_cast<long>(std::min(r.end, size)),
-                       [](bool b) { return b; });
-  });
+  std::erase_if(layout.records,
+                [&](const DecodedRecord& r) { return AnyIn(layout.reach.bytes, r.start, r.end); });
   std::sort(layout.records.begin(), layout.records.end(),
             [](const DecodedRecord& a, const DecodedRecord& b) { return a.start < b.start; });
   return layout;
+}
+
+// The name a CALL shows: the procedure's, when the file names it; the name
+// a MENU or MENUARG shows: the menu record's.
+std::string CalleeName(const CodeLayout& layout, const Instruction& ins) {
+  if (ins.call) {
+    const Procedure* p = ProcedureAt(layout.procedures, ins.callee);
+    return p && p->labeled ? p->name : "";
+  }
+  if (ins.id != codegen::OP_MENU && ins.id != codegen::OP_MENUARG) return "";
+  for (const DecodedRecord& r : layout.records)
+    if (r.kind == RecordKind::Menu && r.start == ins.callee) return r.name;
+  return "";
 }
 
 // What the debugger information says of code offsets: the source lines
 // that begin there ("t.s:12"), shown beside the instruction.
 using LineNotes = std::map<size_t, std::string>;
 
-// The code block: instructions where procedures are, records and their
-// texts where the layout found them, data elsewhere.
+// The code block from `from` to `to`: instructions where procedures are,
+// records and their texts where the layout found them, data elsewhere.
 std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& layout,
-                          const LineNotes& notes) {
-  std::vector<bool> inCode(size, false);
-  for (const Procedure& p : layout.procedures)
-    for (size_t i = p.start; i < p.end && i < size; ++i) inCode[i] = true;
+                          const LineNotes& notes, size_t from, size_t to) {
+  const std::vector<bool>& inCode = layout.reach.bytes;
+  const std::vector<bool>& starts = layout.reach.starts;
   // What stands at an offset outside the code: a record or a text.
   struct Item {
     size_t start;
@@ -400,10 +476,7 @@ std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& la
   for (const DecodedRecord& r : layout.records) {
     items.push_back({r.start, r.end, r.text});
     for (const DecodedRecord::Text& t : r.texts) {
-      bool data = t.end <= size && std::none_of(inCode.begin() + static_cast<long>(t.start),
-                                                 inCode.begin() + static_cast<long>(t.end),
-                                                 [](bool b) { return b; });
-      if (data) items.push_back({t.start, t.end, t.text + "\n"});
+      if (t.end <= size && !AnyIn(inCode, t.start, t.end)) items.push_back({t.start, t.end, t.text + "\n"});
     }
   }
   std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.start < b.start; });
@@ -411,30 +484,32 @@ std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& la
                           [](const Item& a, const Item& b) { return a.start == b.start; }),
               items.end());
   std::string out;
-  size_t at = 0;
+  to = std::min(to, size);
+  size_t at = from;
   size_t next = 0;  // the next item
-  while (at < size) {
+  while (at < to) {
     while (next < items.size() && items[next].start < at) ++next;
     if (next < items.size() && items[next].start == at && !inCode[at]) {
       out += "  " + Hex(static_cast<uint32_t>(at), 4) + "  " + items[next].text;
       at = std::max(at + 1, items[next].end);
       continue;
     }
-    if (inCode[at]) {
-      for (const Procedure& p : layout.procedures)
-        if (p.start == at && p.labeled) out += "  ; " + p.name + "\n";
+    if (starts[at]) {
+      const Procedure* p = ProcedureAt(layout.procedures, at);
+      if (p && p->labeled) out += p->name + ":\n";
       Instruction ins = Decode(code, size, at);
-      std::string line = ListingLine(code, ins, 0);
+      std::string line = ListingLine(code, ins, 0, CalleeName(layout, ins));
       auto note = notes.find(at);
       if (note != notes.end()) line.insert(line.size() - 1, "  ; " + note->second);
       out += line;
+      if (ins.skipped < ins.end) out += DataLines(code, ins.skipped, ins.end);
       if (ins.truncated) break;
       at = ins.end;
       continue;
     }
-    size_t end = at;
-    size_t stop = next < items.size() ? items[next].start : size;
-    while (end < size && !inCode[end] && end < stop) ++end;
+    size_t end = at + 1;
+    size_t stop = std::min(to, next < items.size() ? items[next].start : size);
+    while (end < stop && !starts[end]) ++end;
     out += DataLines(code, at, end);
     at = end;
   }
@@ -445,7 +520,7 @@ std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& la
 // ... in the order of their offsets, calls by the procedure's name.
 std::string ListOps(const uint8_t* code, const Procedure& proc,
                     const std::vector<Procedure>& procedures) {
-  std::vector<Instruction> list = Instructions(code, proc);
+  std::vector<Instruction> list = SpanInstructions(code, proc);
   // The jump targets inside the procedure, in code order: label n + 1 is
   // targets[n].
   std::vector<int64_t> targets;
@@ -489,6 +564,7 @@ std::string ListCode(const uint8_t* code, size_t size, int32_t base) {
   while (at < size) {
     Instruction ins = Decode(code, size, at);
     out += ListingLine(code, ins, base);
+    if (ins.skipped < ins.end) out += DataLines(code, ins.skipped, ins.end, base);
     if (ins.truncated) break;
     at = ins.end;
   }
@@ -533,7 +609,9 @@ class FileLister {
     size_t keysAt = out_.size();
     bool rest = (image ? NoPublics() : Publics()) && Code();
     // The key tables name the procedures their keys call: listed once the
-    // publics are known.
+    // publics and the debugger's procedures are known.
+    std::string why;
+    if (rest) ReadDebug(why);
     std::string keys = "keys (" + std::to_string(sizes_[0]) + " bytes)\n";
     KeyAreaListing listing = ListKeyArea(keys_, sizes_[0], Namer());
     if (!listing.ok) {
@@ -554,13 +632,18 @@ class FileLister {
   // The debugger information after the code, when the file has it: its
   // procedures name the code. False when it is there but damaged (`why`).
   bool ReadDebug(std::string& why) {
-    const uint8_t* rest = file_.data() + r_.pos();
-    if (!IsDebugBlock(rest, trailer())) return true;
-    hasDebug_ = true;
-    if (!ParseDebugBlock(rest, trailer(), debug_, why)) return false;
-    for (const DebugProcedure& p : debug_.procs)
-      if (p.start.known) debugProcs_.push_back({static_cast<size_t>(p.start.value), 0, p.name, true});
-    return true;
+    if (!debugRead_) {
+      debugRead_ = true;
+      const uint8_t* rest = file_.data() + r_.pos();
+      if (!IsDebugBlock(rest, trailer())) return debugOk_ = true;
+      hasDebug_ = true;
+      debugOk_ = ParseDebugBlock(rest, trailer(), debug_, debugWhy_);
+      if (debugOk_)
+        for (const DebugProcedure& p : debug_.procs)
+          if (p.start.known) debugProcs_.push_back({static_cast<size_t>(p.start.value), 0, p.name, true});
+    }
+    why = debugWhy_;
+    return debugOk_;
   }
   bool hasDebug() const { return hasDebug_; }
   const DebugInfo& debug() const { return debug_; }
@@ -610,8 +693,9 @@ class FileLister {
       }
       if (action < decls::kCodeActionBase) return "action " + std::to_string(action);
       uint32_t offset = static_cast<uint32_t>(action - decls::kCodeActionBase);
-      for (const Procedure& p : known_)
-        if (p.start == offset) return p.name;
+      for (const std::vector<Procedure>* named : {&debugProcs_, &known_})
+        for (const Procedure& p : *named)
+          if (p.start == offset) return p.name;
       return "code " + Hex(offset, 4);
     };
   }
@@ -728,7 +812,7 @@ class FileLister {
       if (std::string(e) == "MainMenu")
         mainMenu_ = a;
       else
-        known_.push_back({static_cast<size_t>(a), 0, e, false});
+        known_.push_back({static_cast<size_t>(a), 0, e, true});
     }
     out_ += "\n";
   }
@@ -779,7 +863,8 @@ class FileLister {
         return Fail("publics record " + std::to_string(i) + " has a bad length");
       std::string text(reinterpret_cast<const char*>(name), nameLength);
       out_ += "  " + text + "  kind " + std::to_string(kind) + "  address " + Hex(address, 4) + "\n";
-      if (kind == kPublicProcedure || kind == kProtectedProcedure) known_.push_back({address, 0, text, false});
+      if (kind == kPublicProcedure || kind == kProtectedProcedure || kind == kMainEntry)
+        known_.push_back({address, 0, text, true});
     }
     return true;
   }
@@ -793,6 +878,7 @@ class FileLister {
   static constexpr size_t kHeaderSize = 50;
   static constexpr uint32_t kPublicProcedure = 0;
   static constexpr uint32_t kProtectedProcedure = 2;
+  static constexpr uint32_t kMainEntry = 1;
 
   const std::vector<uint8_t>& file_;
   Reader r_;
@@ -810,6 +896,9 @@ class FileLister {
   std::vector<Procedure> known_;
   std::vector<Procedure> keyRoutines_;
   bool hasDebug_ = false;
+  bool debugRead_ = false;
+  bool debugOk_ = false;
+  std::string debugWhy_;
   DebugInfo debug_;
   std::vector<Procedure> debugProcs_;
 };
@@ -881,7 +970,8 @@ std::string ListFrom(const std::vector<uint8_t>& file, size_t start, bool onlyCh
   std::string why;
   bool debugOk = lister.ReadDebug(why);
   out += "code (" + std::to_string(lister.codeSize()) + " bytes)\n";
-  out += ListCodeBlock(lister.code(), lister.codeSize(), lister.Layout(), lister.Notes());
+  out += ListCodeBlock(lister.code(), lister.codeSize(), lister.Layout(), lister.Notes(), 0,
+                       lister.codeSize());
   if (lister.hasDebug()) {
     out += "debug information (" + std::to_string(lister.trailer()) + " bytes)\n";
     if (!debugOk) {
@@ -920,28 +1010,109 @@ std::string ListFile(const std::vector<uint8_t>& file, bool onlyChanged, bool& o
 
 std::string ListMacroFile(const std::vector<uint8_t>& file, bool& ok) { return ListFile(file, false, ok); }
 
+namespace {
+
+// The code of a file read up to its end, for the views of one part of it;
+// `error` is what to show instead when the file is damaged or holds no
+// code.
+struct CodeView {
+  explicit CodeView(const std::vector<uint8_t>& file) : lister(file, CompiledStart(file)) {
+    ok = lister.ListUpToCode() && !lister.noCode();
+    if (!ok) {
+      // A damaged file is listed up to the damage; a settings file or an
+      // editor without an interface simply has nothing to show.
+      error = lister.noCode() ? "error: the file holds no code\n" : lister.out();
+      return;
+    }
+    std::string why;
+    lister.ReadDebug(why);  // names the procedures when the file has it
+    layout = lister.Layout();
+  }
+  // The procedure called `name`, or the n-th for "#n"; null when there is
+  // none, and `error` says which there are.
+  const Procedure* Find(const std::string& name) {
+    for (size_t i = 0; i < layout.procedures.size(); ++i)
+      if (layout.procedures[i].name == name || name == "#" + std::to_string(i + 1))
+        return &layout.procedures[i];
+    error = "error: no procedure '" + name + "'; the file shows";
+    for (const Procedure& p : layout.procedures) error += " " + p.name;
+    error += "\n";
+    return nullptr;
+  }
+  FileLister lister;
+  bool ok = false;
+  std::string error;
+  CodeLayout layout;
+};
+
+}  // namespace
+
 std::string ListProcedureOps(const std::vector<uint8_t>& file, const std::string& name, bool& ok) {
-  FileLister lister(file, CompiledStart(file));
-  ok = lister.ListUpToCode() && !lister.noCode();
-  if (!ok) return lister.out() + (lister.noCode() ? "error: the file holds no code\n" : "");
-  std::string why;
-  lister.ReadDebug(why);  // names the procedures when the file has it
-  std::vector<Procedure> procedures = lister.Layout().procedures;
-  for (size_t i = 0; i < procedures.size(); ++i)
-    if (procedures[i].name == name || name == "#" + std::to_string(i + 1))
-      return ListOps(lister.code(), procedures[i], procedures);
-  ok = false;
-  std::string out = "error: no procedure '" + name + "'; the file shows";
-  for (const Procedure& p : procedures) out += " " + p.name;
-  return out + "\n";
+  CodeView view(file);
+  ok = view.ok;
+  if (!ok) return view.error;
+  const Procedure* p = view.Find(name);
+  ok = p != nullptr;
+  return p ? ListOps(view.lister.code(), *p, view.layout.procedures) : view.error;
+}
+
+std::string ListProcedure(const std::vector<uint8_t>& file, const std::string& name, bool& ok) {
+  CodeView view(file);
+  ok = view.ok;
+  if (!ok) return view.error;
+  const Procedure* p = view.Find(name);
+  ok = p != nullptr;
+  if (!p) return view.error;
+  std::string out = ListCodeBlock(view.lister.code(), view.lister.codeSize(), view.layout,
+                                  view.lister.Notes(), p->start, p->end);
+  // A procedure without a name of its own still gets a label: the one the
+  // command line chose it by.
+  return p->labeled ? out : p->name + ":\n" + out;
+}
+
+std::string ListSizes(const std::vector<uint8_t>& file, bool& ok) {
+  CodeView view(file);
+  ok = view.ok;
+  if (!ok) return view.error;
+  size_t size = view.lister.codeSize();
+  const std::vector<bool>& inCode = view.layout.reach.bytes;
+  size_t code = static_cast<size_t>(std::count(inCode.begin(), inCode.end(), true));
+  size_t records = 0;
+  for (const DecodedRecord& r : view.layout.records) records += std::min(r.end, size) - r.start;
+  records = std::min(records, size - code);
+  std::string out = "code " + std::to_string(size) + " bytes: procedures " + std::to_string(code) +
+                    ", records " + std::to_string(records) + ", data " + std::to_string(size - code - records) +
+                    "\n  offset  bytes  procedure\n";
+  for (const Procedure& p : view.layout.procedures) {
+    std::string bytes = std::to_string(p.end - p.start);
+    bytes.insert(0, bytes.size() < 5 ? 5 - bytes.size() : 0, ' ');
+    out += "  " + Hex(static_cast<uint32_t>(p.start), 4) + "    " + bytes + "  " + p.name + "\n";
+  }
+  return out;
+}
+
+std::string ListHex(const std::vector<uint8_t>& file) {
+  constexpr size_t kPerLine = 16;
+  std::string out;
+  for (size_t at = 0; at < file.size(); at += kPerLine) {
+    size_t end = std::min(file.size(), at + kPerLine);
+    std::string hex;
+    std::string text;
+    for (size_t i = at; i < end; ++i) {
+      hex += (i - at == kPerLine / 2 ? "  " : " ") + Hex(file[i], 2);
+      text += file[i] >= 32 && file[i] < 127 ? static_cast<char>(file[i]) : '.';
+    }
+    hex.resize(3 * kPerLine + 1, ' ');
+    out += Hex(static_cast<uint32_t>(at), 8) + " " + hex + "  " + text + "\n";
+  }
+  return out;
 }
 
 std::string ListRecord(const std::vector<uint8_t>& file, const std::string& what, bool& ok) {
-  FileLister lister(file, CompiledStart(file));
-  ok = lister.ListUpToCode() && !lister.noCode();
-  if (!ok) return lister.out() + (lister.noCode() ? "error: the file holds no code\n" : "");
-  std::string why;
-  lister.ReadDebug(why);  // names the procedures when the file has it
+  CodeView view(file);
+  ok = view.ok;
+  if (!ok) return view.error;
+  FileLister& lister = view.lister;
   RecordKind kind;
   size_t at = 0;
   if (ParseRecordAddress(what, kind, at)) {
@@ -955,7 +1126,7 @@ std::string ListRecord(const std::vector<uint8_t>& file, const std::string& what
   // leads to, else wherever a menu record of that name stands.
   const uint8_t* code = lister.code();
   size_t size = lister.codeSize();
-  CodeLayout layout = lister.Layout();
+  const CodeLayout& layout = view.layout;
   for (const DecodedRecord& r : layout.records)
     if (r.kind == RecordKind::Menu && r.name == what) return "  " + Hex(static_cast<uint32_t>(r.start), 4) + "  " + r.text;
   for (size_t i = 0; i < size; ++i) {

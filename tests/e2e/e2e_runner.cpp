@@ -21,6 +21,9 @@
 //                               procedure of the code
 //   === record ui.mac FileMenu  one record decoded (`zkdis --record`): a
 //                               menu by name, or kind@offset (help@003f)
+//   === proc hello.mac Main     one procedure's listing with offsets and
+//                               bytes (`zkdis --proc`), named as for ops
+//   === sizes hello.mac         the sizes of the procedures (`zkdis --sizes`)
 //   === hex hello.mac           expected bytes of an output file, in hex
 //   === text hello.map          expected text of an output file
 //   === crlf hello.map          the same for a text with CR LF line ends: each
@@ -54,7 +57,7 @@
 namespace {
 
 struct Section {
-  std::string kind;  // file, stdout, dis, code, changed, ops, record, hex, text, crlf, absent
+  std::string kind;  // file, stdout, dis, code, changed, sizes, ops, proc, record, hex, text, crlf, absent
   std::string name;
   std::string procedure;  // ops: which procedure; record: which record
   std::string body;
@@ -263,12 +266,13 @@ TEST_P(E2E, Case) {
         actual = Replace(bytes, dir, "$DIR");
       } else if (s.kind == "crlf") {
         actual = Replace(CrLfText(bytes), dir, "$DIR");
-      } else if (s.kind == "ops" || s.kind == "record") {
+      } else if (s.kind == "ops" || s.kind == "record" || s.kind == "proc") {
         RunShell(Quote(ZKDIS_BINARY) + " --" + s.kind + " " + Quote(s.procedure) + " " +
                  Quote(path) + " >" + Quote(dir + "/.dis") + " 2>&1");
         actual = ReadAll(dir + "/.dis");
-      } else if (s.kind == "dis" || s.kind == "code" || s.kind == "changed") {
-        RunShell(Quote(ZKDIS_BINARY) + (s.kind == "changed" ? " --changed " : " ") + Quote(path) +
+      } else if (s.kind == "dis" || s.kind == "code" || s.kind == "changed" || s.kind == "sizes") {
+        std::string option = s.kind == "changed" || s.kind == "sizes" ? " --" + s.kind + " " : " ";
+        RunShell(Quote(ZKDIS_BINARY) + option + Quote(path) +
                  " >" + Quote(dir + "/.dis") + " 2>&1");
         actual = Replace(ReadAll(dir + "/.dis"), dir, "$DIR");
         if (s.kind == "code") {

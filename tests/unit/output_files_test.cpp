@@ -235,7 +235,7 @@ TEST(DebugInfo, ZkdisNeverCrashesOnDamagedBlocks) {
   std::string listing = output::ListMacroFile(file, ok);
   ASSERT_TRUE(ok) << listing;
   EXPECT_NE(listing.find("  0000  data"), std::string::npos);
-  EXPECT_NE(listing.find("; Main"), std::string::npos);
+  EXPECT_NE(listing.find("\nMain:\n"), std::string::npos);
   size_t blockSize = output::DebugBlock(*r.c).size();
   // Cut anywhere inside the block's records: the listing says it is damaged.
   for (size_t n = file.size() - blockSize + output::kDebugHeadSize; n < file.size(); ++n) {

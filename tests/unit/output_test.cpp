@@ -128,6 +128,8 @@ TEST(Disassembler, NeverCrashesOnDamagedFiles) {
     for (int k = 0; k < 3; ++k) bad[rng() % bad.size()] = static_cast<uint8_t>(rng());
     output::ListMacroFile(bad, ok);
     output::ListProcedureOps(bad, "P", ok);
+    output::ListProcedure(bad, "#1", ok);
+    output::ListSizes(bad, ok);
   }
   std::vector<uint8_t> noise(300);
   for (uint8_t& b : noise) b = static_cast<uint8_t>(rng());
@@ -146,7 +148,8 @@ TEST(Disassembler, OpsOfAProcedureThatIsNotThere) {
 
 TEST(Disassembler, ListsOperandsAndTargets) {
   const uint8_t code[] = {0x01, 0xf8, 0x12, 0xa6, 0xfe, 0xd1, 0x02, 0xce, 0xfd, 0xff,
-                          0xba, 0x02, 0x00, 'h', 'i', 0x9a, 0xa2, 0xfe, 0xff, 0x20};
+                          0xba, 0x02, 0x00, 'h', 'i', 0x9a, 0xa2, 0xfe, 0xff, 0x20,
+                          0xba, 0x03, 0x00, 'a', 'b', 'c', 0xba, 0x04, 0x00, 'a', 'b', 'c', 'd'};
   EXPECT_EQ(output::ListCode(code, sizeof code),
             "  0000  01                  Left\n"
             "  0001  f8 12               Write\n"
@@ -155,7 +158,33 @@ TEST(Disassembler, ListsOperandsAndTargets) {
             "  0007  ce fd ff            JMP -3 -> 0005\n"
             "  000a  ba 02 00 68 69      LDSTR \"hi\"\n"
             "  000f  9a                  db 9a\n"
-            "  0010  a2 fe ff 20         PUSHTMPSTR -2, 32\n");
+            "  0010  a2 fe ff 20         PUSHTMPSTR -2, 32\n"
+            "  0014  ba 03 00 61 62 63   LDSTR \"abc\"\n"
+            "  001a  ba 04 00 61 62 ..   LDSTR \"abcd\"\n");
+}
+
+// The inline data that SKIP steps over is shown as data, in hex and as
+// text, not decoded as instructions.
+TEST(Disassembler, SkippedDataIsData) {
+  const uint8_t code[] = {0xf5, 0x03, 0x00, 0xba, 'b', 'c', 0x97};
+  EXPECT_EQ(output::ListCode(code, sizeof code),
+            "  0000  f5 03 00            SKIP 3 bytes\n"
+            "  0003  data ba 62 63                                         .bc\n"
+            "  0006  97                  RET\n");
+}
+
+// Every procedure the file names starts with a label line, and a call
+// shows the name of the procedure it reaches.
+TEST(Disassembler, LabelsAndCalledNames) {
+  TempDir d;
+  std::vector<uint8_t> file = Compile(d, "public proc P() end\nproc Q() end\nproc Main() P() Q() end\n");
+  bool ok = false;
+  std::string listing = output::ListMacroFile(file, ok);
+  EXPECT_TRUE(ok) << listing;
+  EXPECT_NE(listing.find("\nP:\n  0000  97 "), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\nMain:\n  0002  99 00 00            CALL 0000 P\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("CALL 0001\n"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("#2:"), std::string::npos) << listing;
 }
 
 }  // namespace
