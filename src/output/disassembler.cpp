@@ -10,6 +10,7 @@
 #include "decls/keydefs.h"
 #include "decls/menus.h"
 #include "decls/text_pack.h"
+#include "output/byte_reader.h"
 #include "output/debug_listing.h"
 #include "output/interface_listing.h"
 #include "output/records.h"
@@ -30,43 +31,6 @@ const char* BuiltinName(int id) {
   const codegen::BuiltinEntry* e = BuiltinById(id);
   return e ? e->name : nullptr;
 }
-
-// Reads little-endian values inside a byte range, noting when it runs out.
-class Reader {
- public:
-  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  bool Has(size_t n) const { return pos_ + n <= size_; }
-  size_t pos() const { return pos_; }
-  void Seek(size_t p) { pos_ = p; }
-  uint32_t U8() { return Has(1) ? data_[pos_++] : (fail_ = true, 0u); }
-  uint32_t U16() {
-    if (!Has(2)) return fail_ = true, 0u;
-    uint32_t v = data_[pos_] | (data_[pos_ + 1] << 8);
-    pos_ += 2;
-    return v;
-  }
-  uint32_t U32() {
-    uint32_t lo = U16();
-    return lo | (U16() << 16);
-  }
-  const uint8_t* Bytes(size_t n) {
-    if (!Has(n)) {
-      fail_ = true;
-      pos_ = size_;
-      return nullptr;
-    }
-    const uint8_t* p = data_ + pos_;
-    pos_ += n;
-    return p;
-  }
-  bool failed() const { return fail_; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
-  bool fail_ = false;
-};
 
 std::string Signed(int32_t v) { return (v >= 0 ? "+" : "") + std::to_string(v); }
 
@@ -89,7 +53,7 @@ struct Instruction {
 };
 
 // The operands of one of the compiler's own instructions, read from `r`.
-void DecodeOperands(const codegen::OpcodeInfo& info, Reader& r, Instruction& ins) {
+void DecodeOperands(const codegen::OpcodeInfo& info, ByteReader& r, Instruction& ins) {
   size_t operand = r.pos();
   auto relative = [&](int32_t rel) {
     ins.jump = true;
@@ -141,7 +105,7 @@ void DecodeOperands(const codegen::OpcodeInfo& info, Reader& r, Instruction& ins
 Instruction Decode(const uint8_t* code, size_t size, size_t at) {
   Instruction ins;
   ins.start = at;
-  Reader r(code, size);
+  ByteReader r(code, size);
   r.Seek(at);
   int op = static_cast<int>(r.U8());
   int id = op;
@@ -845,7 +809,7 @@ class FileLister {
   bool Publics() {
     const uint8_t* pub = r_.Bytes(sizes_[1]);
     if (!pub) return Fail("truncated in the publics block");
-    Reader pr(pub, sizes_[1]);
+    ByteReader pr(pub, sizes_[1]);
     uint32_t blockSize = pr.U16();
     uint32_t count = pr.U16();
     out_ += "publics (" + std::to_string(blockSize) + " bytes, " + std::to_string(count) + " records)\n";
@@ -881,7 +845,7 @@ class FileLister {
   static constexpr uint32_t kMainEntry = 1;
 
   const std::vector<uint8_t>& file_;
-  Reader r_;
+  ByteReader r_;
   bool areaOnly_ = false;
   bool onlyChanged_ = false;
   bool noCode_ = false;

@@ -6,50 +6,13 @@
 #include "decls/keys.h"
 #include "decls/menus.h"
 #include "decls/text_pack.h"
+#include "output/byte_reader.h"
 
 namespace zk::output {
 
 namespace {
 
 using namespace decls;
-
-// Reads little-endian values below `limit`, noting when it runs out.
-class Bounded {
- public:
-  Bounded(const uint8_t* data, size_t limit, size_t at) : data_(data), limit_(limit), pos_(at) {}
-  uint32_t U8() { return Has(1) ? data_[pos_++] : Fail(); }
-  uint32_t U16() {
-    if (!Has(2)) return Fail();
-    uint32_t v = data_[pos_] | (data_[pos_ + 1] << 8);
-    pos_ += 2;
-    return v;
-  }
-  uint32_t U32() {
-    uint32_t lo = U16();
-    return lo | (U16() << 16);
-  }
-  std::string Text(size_t n) {
-    if (!Has(n)) return Fail(), std::string();
-    std::string s(reinterpret_cast<const char*>(data_ + pos_), n);
-    pos_ += n;
-    return s;
-  }
-  // A text with a length byte in front.
-  std::string Counted() { return Text(U8()); }
-  bool Has(size_t n) const { return !failed_ && pos_ + n <= limit_; }
-  bool failed() const { return failed_; }
-  size_t pos() const { return pos_; }
-
- private:
-  uint32_t Fail() {
-    failed_ = true;
-    return 0;
-  }
-  const uint8_t* data_;
-  size_t limit_;
-  size_t pos_;
-  bool failed_ = false;
-};
 
 std::string Padded(std::string s, size_t width) {
   if (s.size() < width) s.resize(width, ' ');
@@ -65,12 +28,12 @@ class KeyAreaReader {
 
   KeyAreaListing List() {
     KeyAreaListing r;
-    Bounded b(area_, size_, 0);
+    ByteReader b(area_, size_, 0);
     uint32_t tables = b.U16();
     if (b.failed()) return Damaged(r, "the key area is shorter than its table count");
     size_t at = kKeyAreaCountSize;
     for (uint32_t t = 1; t <= tables; ++t) {
-      Bounded h(area_, size_, at);
+      ByteReader h(area_, size_, at);
       uint32_t word = h.U16();
       h.U16();
       size_t tableSize = word & kTableSizeMask;
@@ -99,7 +62,7 @@ class KeyAreaReader {
   }
 
   bool Body(size_t at, size_t limit, size_t tableBody, const uint16_t* prefix) {
-    Bounded b(area_, limit, at);
+    ByteReader b(area_, limit, at);
     std::string name = b.Counted();
     uint32_t count = b.U16();
     if (b.failed()) return Fail("a key list runs past its table");
@@ -111,8 +74,8 @@ class KeyAreaReader {
     size_t actions = keys + 2 * count;
     if (actions + 4 * count > limit) return Fail("a key list runs past its table");
     for (uint32_t i = 0; i < count; ++i) {
-      Bounded k(area_, limit, keys + 2 * i);
-      Bounded a(area_, limit, actions + 4 * i);
+      ByteReader k(area_, limit, keys + 2 * i);
+      ByteReader a(area_, limit, actions + 4 * i);
       uint16_t key = static_cast<uint16_t>(k.U16());
       uint32_t action = a.U32();
       std::string seq = prefix ? KeySequenceName(*prefix, key) : KeySequenceName(key, KEY_NONE);
@@ -136,7 +99,7 @@ class KeyAreaReader {
 
   // The name a second-key list carries: the prefix key's compact text.
   std::string SubName(size_t at, size_t limit) {
-    Bounded b(area_, limit, at);
+    ByteReader b(area_, limit, at);
     std::string name = b.Counted();
     if (!name.empty() && name.back() == '\0') name.pop_back();
     return CompactTextName(name);
@@ -190,7 +153,7 @@ struct RecordHeader {
   uint32_t marker, flags, count, width, history, x, y;
 };
 
-RecordHeader ReadHeader(Bounded& b) {
+RecordHeader ReadHeader(ByteReader& b) {
   RecordHeader h{};
   h.marker = b.U8();
   h.flags = b.U16();
@@ -215,7 +178,7 @@ DecodedRecord& Bad(DecodedRecord& r, const std::string& why) {
 }
 
 void DecodeMenu(DecodedRecord& r, const uint8_t* code, size_t size, const ActionNamer& namer) {
-  Bounded b(code, size, r.start);
+  ByteReader b(code, size, r.start);
   RecordHeader h = ReadHeader(b);
   if (b.failed() || h.marker != kMenuMarker) return void(Bad(r, "no menu marker"));
   r.name = b.Counted();
@@ -295,7 +258,7 @@ bool PackedLines(DecodedRecord& r, const uint8_t* code, size_t size, size_t at, 
 }
 
 void DecodeHelp(DecodedRecord& r, const uint8_t* code, size_t size) {
-  Bounded b(code, size, r.start);
+  ByteReader b(code, size, r.start);
   RecordHeader h = ReadHeader(b);
   std::string title = b.Counted();
   if (b.failed() || h.marker != kHelpMarker) return void(Bad(r, "no help marker"));
@@ -315,7 +278,7 @@ void DecodeData(DecodedRecord& r, const uint8_t* code, size_t size) {
 }
 
 void DecodeCmdMap(DecodedRecord& r, const uint8_t* code, size_t size, const ActionNamer& namer) {
-  Bounded b(code, size, r.start);
+  ByteReader b(code, size, r.start);
   uint32_t count = b.U16();
   if (b.failed() || count > static_cast<uint32_t>(kCmdMapMaxEntries))
     return void(Bad(r, "not a command map"));
