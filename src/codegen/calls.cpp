@@ -528,7 +528,7 @@ int32_t CallUserProc(ParseState& c, Symbol& s, bool bareAllowed) {
 }
 
 int32_t CompileCallByName(ParseState& c) {
-  std::string name = c.lex.token.text;
+  std::string name(c.lex.token.text);
   if (Symbol* s = FindVisible(c, name)) {
     if (s->kind == SK_PROC || s->kind == SK_MENU) s->flags |= SF_USED;
     return CallUserProc(c, *s, true);

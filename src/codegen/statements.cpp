@@ -58,7 +58,7 @@ void Resolve(ParseState& c, int32_t placeholder) {
 Symbol* AssignableVariable(ParseState& c) {
   bool counting = c.sym.useCounting;
   c.sym.useCounting = false;
-  std::string name = c.lex.token.text;
+  std::string name(c.lex.token.text);
   Symbol* s = FindTokenSymbol(c, true);
   c.sym.useCounting = counting;
   if (!s || s->kind != SK_DATA) {
@@ -70,7 +70,7 @@ Symbol* AssignableVariable(ParseState& c) {
 }
 
 void IdentifierStatement(ParseState& c) {
-  std::string name = c.lex.token.text;
+  std::string name(c.lex.token.text);
   Position at = TokenPosition(c);
   bool counting = c.sym.useCounting;
   c.sym.useCounting = false;
@@ -797,7 +797,7 @@ void DeclareConstants(ParseState& c, bool noEquals) {
     }
     if (given) {
       if (c.lex.token.kind == TK_STRING && c.lex.token.length == 1) {
-        value = static_cast<unsigned char>(c.lex.token.text[0]);
+        value = c.lex.token.First();
         NextToken(c);
       } else {
         value = ParseConstant(c);

@@ -150,9 +150,9 @@ void InitReservedWords(FrontState& c);
 void AddDefinedWord(FrontState& c);
 void RemoveDefinedWord(FrontState& c);
 // The token kind of a reserved word, or 0.
-int LookupReservedWord(FrontState& c, const std::string& text);
+int LookupReservedWord(FrontState& c, std::string_view text);
 // The token kind of a word added while the compiler runs, or 0.
-int LookupRunTimeWord(FrontState& c, const std::string& text);
+int LookupRunTimeWord(FrontState& c, std::string_view text);
 
 // Look-up of the names of the built-in command and editor-variable tables
 // (rows with `name` and `internalOnly`): a hash index of the rows by the
