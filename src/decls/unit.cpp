@@ -139,9 +139,13 @@ ParamSlot ReadParameter(ParseState& c) {
 // The parameter list `( ... )`; returns the descriptor (null when empty) and
 // the size of the parameter area.
 std::shared_ptr<ParamDescriptor> ParseParameters(ParseState& c, int32_t& paramBytes) {
+  // Room for the usual few parameters at once, rather than growing step
+  // by step.
+  constexpr size_t kUsualParams = 8;
   std::vector<ParamSlot> list;
   ExpectToken(c, TK_LPAREN);
   if (c.lex.token.kind != TK_RPAREN) {
+    list.reserve(kUsualParams);
     for (;;) {
       list.push_back(ReadParameter(c));
       if (c.lex.token.kind != TK_COMMA) break;
@@ -163,6 +167,7 @@ std::shared_ptr<ParamDescriptor> ParseParameters(ParseState& c, int32_t& paramBy
   paramBytes = next - kLastParamOffset;
   if (list.empty()) return nullptr;
   auto desc = std::make_shared<ParamDescriptor>();
+  desc->params.reserve(list.size());
   for (const ParamSlot& p : list) desc->params.push_back({p.typeWord, p.passing});
   return desc;
 }
@@ -508,7 +513,7 @@ void BeginProcedureCode(ParseState& c, int32_t paramBytes) {
   u.localBytes = 0;
   u.procLength = 0;
   codegen::ForgetLastOpcode(c);
-  c.body = codegen::BodyState{};
+  c.body.Reset();
   codegen::ResetTemps(c);
   c.code.anyCode = true;
   if (paramBytes > 0) {
