@@ -300,8 +300,8 @@ const BuiltinEntry* FindBuiltin(const frontend::FrontState& c, std::string_view 
   return FindBuiltin(c.internalMode, name);
 }
 
-bool ParseState::IsBuiltinCommand(std::string_view name) const {
-  return FindBuiltin(internalMode, name) != nullptr;
+bool ParseState::IsBuiltinCommand(const frontend::NameKey& key) const {
+  return FindBuiltinKey(internalMode, key) != nullptr;
 }
 
 ParamDescriptor* BuiltinSignature(ParseState& c, const BuiltinEntry& entry) {

@@ -211,7 +211,8 @@ void IdentifierOperand(ParseState& c, Operand& op) {
     return;
   }
   if (c.lex.token.kind == TK_IDENT && c.lex.token.text == name) {
-    if (const BuiltinEntry* b = FindBuiltin(c, name)) {
+    std::string folded;
+    if (const BuiltinEntry* b = FindBuiltinKey(c.internalMode, TokenKey(c.lex.token, folded))) {
       op.constant = 0;
       op.type = CallBuiltin(c, *b);
       op.length = op.type == TY_STRING ? kStringMax : kIntSize;

@@ -74,7 +74,7 @@ void IdentifierStatement(ParseState& c) {
   Position at = TokenPosition(c);
   bool counting = c.sym.useCounting;
   c.sym.useCounting = false;
-  Symbol* s = FindVisible(c, name);
+  Symbol* s = FindTokenSymbol(c, false);
   c.sym.useCounting = counting;
   if (s) {
     switch (s->kind) {
@@ -101,7 +101,9 @@ void IdentifierStatement(ParseState& c) {
         return;
     }
   }
-  if (const BuiltinEntry* b = FindBuiltin(c, name)) {
+  // The name is still the current token: found by its key.
+  std::string folded;
+  if (const BuiltinEntry* b = FindBuiltinKey(c.internalMode, TokenKey(c.lex.token, folded))) {
     CallBuiltin(c, *b);
     return;
   }

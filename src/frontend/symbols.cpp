@@ -115,8 +115,8 @@ void ReleaseSymbol(FrontState& c, Symbol& s, bool report) {
   }
 }
 
-bool IsBuiltinCommand(const FrontState& c, std::string_view name) {
-  return c.IsBuiltinCommand(name);
+bool IsBuiltinCommand(const FrontState& c, const NameKey& key) {
+  return c.IsBuiltinCommand(key);
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ bool IsBuiltinCommand(const FrontState& c, std::string_view name) {
 Symbol* InsertSymbolKey(FrontState& c, bool& found, int column, int line, int file, int flags,
                         SymbolTable& table, std::string_view name, const NameKey& key) {
   found = false;
-  if (IsBuiltinCommand(c, name)) ReportAt(c, msg::kReservedKeyword, {file, line, column}, {std::string(name)});
+  if (IsBuiltinCommand(c, key)) ReportAt(c, msg::kReservedKeyword, {file, line, column}, {std::string(name)});
   if ((table.count + 1) * 2 > table.slots.size()) Grow(table);
   Symbol** slot = Probe(c, table, key);
   if (*slot) {

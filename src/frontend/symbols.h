@@ -244,5 +244,17 @@ int FindTableName(const Row* rows, const NameHashIndex<kSlots>& index, std::stri
   }
 }
 
+// The same by the key of a name, which holds its hash already.
+template <typename Row, size_t kSlots>
+int FindTableKey(const Row* rows, const NameHashIndex<kSlots>& index, const NameKey& key,
+                 bool internalMode) {
+  for (size_t i = key.hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+    int r = index.row[i];
+    if (r < 0) return -1;
+    if (index.hash[i] == key.hash && SameNameNoCase(rows[r].name, key.folded))
+      return rows[r].internalOnly && !internalMode ? -1 : r;
+  }
+}
+
 }  // namespace frontend
 }  // namespace zk
