@@ -18,7 +18,7 @@ const WarningName kWarningNames[kWarningCount - 1] = {
     {"NotUsed", 108},                 {"WarnDirective", 109},
 };
 
-int FindWarningByName(const std::string& name) {
+int FindWarningByName(std::string_view name) {
   for (int i = 0; i < kWarningCount - 1; ++i) {
     const char* w = kWarningNames[i].name;
     size_t k = 0;

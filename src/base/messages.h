@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/catalogue.h"
 #include "base/format.h"
@@ -40,7 +41,7 @@ struct WarningName {
 // The switchable warnings and notes; entry i is warning index i + 1.
 extern const WarningName kWarningNames[kWarningCount - 1];
 // Index (1..16) of a warning name compared without regard to case, or 0.
-int FindWarningByName(const std::string& name);
+int FindWarningByName(std::string_view name);
 
 namespace base {
 

@@ -893,4 +893,9 @@ const BuiltinEntry* FindBuiltin(bool internalMode, std::string_view name) {
   return row < 0 ? nullptr : &kBuiltins[row];
 }
 
+const BuiltinEntry* FindBuiltinKey(bool internalMode, const frontend::NameKey& key) {
+  int row = frontend::FindTableKey(kBuiltins, kBuiltinIndex, key, internalMode);
+  return row < 0 ? nullptr : &kBuiltins[row];
+}
+
 }  // namespace zk::codegen

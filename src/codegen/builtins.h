@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "frontend/name_key.h"
+
 namespace zk::frontend {
 struct FrontState;
 }
@@ -72,5 +74,7 @@ extern const BuiltinEntry kBuiltins[kBuiltinCount];
 // internal-only commands outside internal mode).
 const BuiltinEntry* FindBuiltin(bool internalMode, std::string_view name);
 const BuiltinEntry* FindBuiltin(const frontend::FrontState& c, std::string_view name);
+// The same by the key of a name.
+const BuiltinEntry* FindBuiltinKey(bool internalMode, const frontend::NameKey& key);
 
 }  // namespace zk::codegen

@@ -300,8 +300,8 @@ const BuiltinEntry* FindBuiltin(const frontend::FrontState& c, std::string_view 
   return FindBuiltin(c.internalMode, name);
 }
 
-bool ParseState::IsBuiltinCommand(std::string_view name) const {
-  return FindBuiltin(internalMode, name) != nullptr;
+bool ParseState::IsBuiltinCommand(const frontend::NameKey& key) const {
+  return FindBuiltinKey(internalMode, key) != nullptr;
 }
 
 ParamDescriptor* BuiltinSignature(ParseState& c, const BuiltinEntry& entry) {
@@ -528,7 +528,7 @@ int32_t CallUserProc(ParseState& c, Symbol& s, bool bareAllowed) {
 }
 
 int32_t CompileCallByName(ParseState& c) {
-  std::string name = c.lex.token.text;
+  std::string name(c.lex.token.text);
   if (Symbol* s = FindVisible(c, name)) {
     if (s->kind == SK_PROC || s->kind == SK_MENU) s->flags |= SF_USED;
     return CallUserProc(c, *s, true);

@@ -17,7 +17,7 @@ void WarningSwitch(ParseState& c) {
   NextToken(c);
   int index = FindWarningByName(c.lex.token.text);
   if (index == 0) {
-    ReportAtToken(c, msg::kUnknownWarning, {c.lex.token.text});
+    ReportAtToken(c, msg::kUnknownWarning, {std::string(c.lex.token.text)});
     return;
   }
   NextToken(c);

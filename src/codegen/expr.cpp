@@ -105,7 +105,7 @@ void CharInAToString(ParseState& c, const Operand& ch) {
 void StringLiteralOperand(ParseState& c, Operand& op) {
   const Token& t = c.lex.token;
   if (c.unit.declContext >= CTX_PROC && t.length == 1) {
-    op.value = static_cast<unsigned char>(t.text[0]);
+    op.value = t.First();
     LoadLiteral(c, op.value);
     op.type = TY_CHAR;
     op.length = 1;
@@ -195,7 +195,7 @@ void VariableOperand(ParseState& c, Operand& op, Symbol& s) {
 }
 
 void IdentifierOperand(ParseState& c, Operand& op) {
-  std::string name = c.lex.token.text;
+  std::string name(c.lex.token.text);
   Symbol* s = FindTokenSymbol(c, true);
   if (s) {
     if (s->kind == SK_PROC || s->kind == SK_MENU) {
@@ -211,14 +211,15 @@ void IdentifierOperand(ParseState& c, Operand& op) {
     return;
   }
   if (c.lex.token.kind == TK_IDENT && c.lex.token.text == name) {
-    if (const BuiltinEntry* b = FindBuiltin(c, name)) {
+    std::string folded;
+    if (const BuiltinEntry* b = FindBuiltinKey(c.internalMode, TokenKey(c.lex.token, folded))) {
       op.constant = 0;
       op.type = CallBuiltin(c, *b);
       op.length = op.type == TY_STRING ? kStringMax : kIntSize;
       return;
     }
   }
-  ReportAtToken(c, msg::kUndefinedSymbol, {c.lex.token.text});
+  ReportAtToken(c, msg::kUndefinedSymbol, {std::string(c.lex.token.text)});
 }
 
 void Iif(ParseState& c, Operand& op) {
@@ -342,7 +343,7 @@ void Sizeof(ParseState& c, Operand& op) {
   const Symbol* cap = nullptr;
   bool otherKind = false;
   if (c.lex.token.kind == TK_IDENT) {
-    std::string name = c.lex.token.text;
+    std::string name(c.lex.token.text);
     Symbol* s = FindTokenSymbol(c, true);
     if (s && s->kind == SK_MENU && (s->flags & SF_DEFINED)) {
       op.value = c.code.At(s->address + 3);
@@ -443,7 +444,7 @@ void KeyName(ParseState& c, Operand& op) {
       return;
     }
     // The name stands in for the `)` and is read as a string literal.
-    c.lex.token.text = name;
+    c.lex.token.SetText(name);
     c.lex.token.length = static_cast<int32_t>(name.size());
     op.start = c.code.length;
     StringLiteralOperand(c, op);
@@ -1050,7 +1051,7 @@ int32_t ParseOperand(ParseState& c, Operand& op) {
       }
       [[fallthrough]];
     default:
-      ReportAtToken(c, msg::kUnknownOperand, {c.lex.token.text});
+      ReportAtToken(c, msg::kUnknownOperand, {std::string(c.lex.token.text)});
       op.value = 0;
       break;
   }

@@ -6,6 +6,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "codegen/debug_records.h"
 #include "codegen/emit.h"
@@ -37,6 +39,15 @@ struct BodyState {
   // it. A body's own: the offsets of an earlier body, compacted since, mean
   // nothing in this one.
   int32_t landing = -1;
+
+  // Starts the state of a new body. The fixup table keeps its storage, so
+  // that a body costs no allocation once an earlier one had as many jumps.
+  void Reset() {
+    std::vector<Fixup> entries = std::move(fixups.entries);
+    entries.clear();
+    *this = BodyState{};
+    fixups.entries = std::move(entries);
+  }
 };
 
 struct ParseState : frontend::FrontState {
@@ -57,7 +68,7 @@ struct ParseState : frontend::FrontState {
   // The editor's settings as the configuration section leaves them.
   decls::SettingsImage settings = decls::DefaultSettingsImage();
 
-  bool IsBuiltinCommand(std::string_view name) const override;
+  bool IsBuiltinCommand(const frontend::NameKey& key) const override;
 };
 
 // Expressions and statements are compiled by recursion. Their depth is

@@ -58,7 +58,7 @@ void Resolve(ParseState& c, int32_t placeholder) {
 Symbol* AssignableVariable(ParseState& c) {
   bool counting = c.sym.useCounting;
   c.sym.useCounting = false;
-  std::string name = c.lex.token.text;
+  std::string name(c.lex.token.text);
   Symbol* s = FindTokenSymbol(c, true);
   c.sym.useCounting = counting;
   if (!s || s->kind != SK_DATA) {
@@ -70,11 +70,11 @@ Symbol* AssignableVariable(ParseState& c) {
 }
 
 void IdentifierStatement(ParseState& c) {
-  std::string name = c.lex.token.text;
+  std::string name(c.lex.token.text);
   Position at = TokenPosition(c);
   bool counting = c.sym.useCounting;
   c.sym.useCounting = false;
-  Symbol* s = FindVisible(c, name);
+  Symbol* s = FindTokenSymbol(c, false);
   c.sym.useCounting = counting;
   if (s) {
     switch (s->kind) {
@@ -101,7 +101,9 @@ void IdentifierStatement(ParseState& c) {
         return;
     }
   }
-  if (const BuiltinEntry* b = FindBuiltin(c, name)) {
+  // The name is still the current token: found by its key.
+  std::string folded;
+  if (const BuiltinEntry* b = FindBuiltinKey(c.internalMode, TokenKey(c.lex.token, folded))) {
     CallBuiltin(c, *b);
     return;
   }
@@ -797,7 +799,7 @@ void DeclareConstants(ParseState& c, bool noEquals) {
     }
     if (given) {
       if (c.lex.token.kind == TK_STRING && c.lex.token.length == 1) {
-        value = static_cast<unsigned char>(c.lex.token.text[0]);
+        value = c.lex.token.First();
         NextToken(c);
       } else {
         value = ParseConstant(c);

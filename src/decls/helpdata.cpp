@@ -28,7 +28,7 @@ void CompileLines(ParseState& c, bool help) {
   base::ProgressDot(c);
   c.unit.declContext = CTX_HELPDATA;
   NextToken(c);
-  std::string name = c.lex.token.text;
+  std::string name(c.lex.token.text);
   Symbol* s = DeclareRoutine(c, TY_NONE, help ? SK_HELPDEF : SK_DATADEF);
   s->flags |= SF_SET;
   s->address = c.code.length;

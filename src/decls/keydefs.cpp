@@ -222,7 +222,7 @@ void CompileKeyAssignment(ParseState& c) {
 void CompileKeydef(ParseState& c) {
   base::ProgressDot(c);
   NextToken(c);
-  std::string name = c.lex.token.text;
+  std::string name(c.lex.token.text);
   c.unit.declContext = CTX_KEYS;
   Symbol* s = DeclareRoutine(c, TY_NONE, SK_KEYDEF);
   auto list = std::make_unique<KeyList>();
@@ -284,12 +284,12 @@ void CompileCmdMap(ParseState& c) {
   base::ProgressDot(c);
   c.unit.declContext = CTX_CMDMAP;
   NextToken(c);
-  std::string name = c.lex.token.text;
+  std::string name(c.lex.token.text);
   Symbol* s = DeclareRoutine(c, TY_NONE, SK_CMDMAP);
 
   while (c.lex.token.kind != TK_END && c.lex.token.kind != TK_LBRACKET) {
     int which = FindWord(c, kCmdMapOptionNames);
-    if (which < 0) ReportAtToken(c, msg::kUndefinedSymbol, {c.lex.token.text});
+    if (which < 0) ReportAtToken(c, msg::kUndefinedSymbol, {std::string(c.lex.token.text)});
     NextToken(c);
     ExpectToken(c, TK_EQUALS);
     if (which == kCmdMapFlagsOption) {
@@ -317,7 +317,7 @@ void CompileCmdMap(ParseState& c) {
   while (c.lex.token.kind != TK_END) {
     ExpectToken(c, TK_LBRACKET);
     Position entry = TokenPosition(c);
-    std::string command = c.lex.token.text;
+    std::string command(c.lex.token.text);
     const codegen::BuiltinEntry* e =
         c.lex.token.kind == TK_IDENT ? codegen::FindBuiltin(c, command) : nullptr;
     if (!e || e->id < 0 || e->id >= kCmdMapCommandLimit)

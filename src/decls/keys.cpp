@@ -190,10 +190,10 @@ KeyParse ParseKeyText(const std::string& text, uint16_t code) {
   return r;
 }
 
-bool KeyFromLiteral(frontend::FrontState& c, const std::string& literal, uint16_t& code,
+bool KeyFromLiteral(frontend::FrontState& c, std::string_view literal, uint16_t& code,
                     bool* skipped) {
   if (skipped) *skipped = false;
-  const std::string text = literal.substr(0, kKeyTextMax);
+  const std::string text(literal.substr(0, kKeyTextMax));
   KeyParse p = ParseKeyText(text, code);
   if (p.status & kKeyUnknown) {
     Symbol* s = frontend::FindVisible(c, text);

@@ -36,7 +36,7 @@ constexpr size_t kKeyTextMax = 255;
 KeyParse ParseKeyText(const std::string& text, uint16_t code = KEY_NONE);
 // The checked conversion with its messages; false when it failed. After a
 // reported failure the token after the key has been read (`skipped`).
-bool KeyFromLiteral(frontend::FrontState& c, const std::string& text, uint16_t& code,
+bool KeyFromLiteral(frontend::FrontState& c, std::string_view text, uint16_t& code,
                     bool* skipped = nullptr);
 // The name of a key code; false when the result is only a hex number.
 bool KeyNameOf(uint16_t code, std::string& out);

@@ -74,7 +74,7 @@ const MenuOptionEntry kMenuOptions[] = {
     {"checkboxes", MASK_MENU, OptionKind::SetFlag, OptionField::None, MF_CHECKBOXES, 0},
 };
 
-const MenuOptionEntry* FindOption(const std::string& name) {
+const MenuOptionEntry* FindOption(std::string_view name) {
   for (const MenuOptionEntry& e : kMenuOptions)
     if (base::EqualsNoCase(name, e.name)) return &e;
   return nullptr;
@@ -404,7 +404,7 @@ void ParseMenuOptions(ParseState& c, int mask, MenuOptions& o) {
     if (k != TK_IDENT && k != TK_PROC && k != TK_KEYDEF) break;
     const MenuOptionEntry* e = FindOption(c.lex.token.text);
     if (!e || !(e->mask & mask)) {
-      ReportAtToken(c, msg::kUnknownMenuOption, {c.lex.token.text});
+      ReportAtToken(c, msg::kUnknownMenuOption, {std::string(c.lex.token.text)});
       NextToken(c);
       continue;
     }
@@ -461,7 +461,7 @@ void CompileMenu(ParseState& c) {
   c.unit.publicMode = c.options.bindingSource;
   const bool bar = c.lex.token.kind == TK_MENUBAR;
   NextToken(c);
-  std::string name = c.lex.token.text;
+  std::string name(c.lex.token.text);
   base::ProgressDot(c);
   Symbol* s = DeclareMenu(c);
 

@@ -112,7 +112,7 @@ int32_t ReadPassingModifier(ParseState& c) {
   int index = FindWord(c, kModifierNames);
   int32_t code = kModifierCodes[index < 0 ? 0 : index];
   if (code == PASS_STRREF || code == PASS_STRPTRREF) {
-    ReportAtToken(c, msg::kIncompatibleModifier, {c.lex.token.text});
+    ReportAtToken(c, msg::kIncompatibleModifier, {std::string(c.lex.token.text)});
     code = PASS_STRPTR;
   }
   ExpectWord(c, kModifierNames);
@@ -139,9 +139,13 @@ ParamSlot ReadParameter(ParseState& c) {
 // The parameter list `( ... )`; returns the descriptor (null when empty) and
 // the size of the parameter area.
 std::shared_ptr<ParamDescriptor> ParseParameters(ParseState& c, int32_t& paramBytes) {
+  // Room for the usual few parameters at once, rather than growing step
+  // by step.
+  constexpr size_t kUsualParams = 8;
   std::vector<ParamSlot> list;
   ExpectToken(c, TK_LPAREN);
   if (c.lex.token.kind != TK_RPAREN) {
+    list.reserve(kUsualParams);
     for (;;) {
       list.push_back(ReadParameter(c));
       if (c.lex.token.kind != TK_COMMA) break;
@@ -163,6 +167,7 @@ std::shared_ptr<ParamDescriptor> ParseParameters(ParseState& c, int32_t& paramBy
   paramBytes = next - kLastParamOffset;
   if (list.empty()) return nullptr;
   auto desc = std::make_shared<ParamDescriptor>();
+  desc->params.reserve(list.size());
   for (const ParamSlot& p : list) desc->params.push_back({p.typeWord, p.passing});
   return desc;
 }
@@ -376,7 +381,7 @@ void HandleDollarLine(ParseState& c) {
   Position at = TokenPosition(c);
   ReadRestOfLine(c);
   UnitState& u = c.unit;
-  std::string line = c.lex.token.text;
+  std::string line(c.lex.token.text);
   size_t limit = u.descriptionTaken ? kPackedDescriptionMax : kFirstDescriptionMax;
   if (line.size() > limit) {
     ReportAt(c, msg::kStringTruncated, at);
@@ -457,7 +462,7 @@ Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
     pascal = true;
     NextToken(c);
   }
-  std::string name = c.lex.token.text;
+  std::string name(c.lex.token.text);
   Position namePos = TokenPosition(c);
   int32_t nameSource = c.lex.token.sourceIndex;
   bool existed = false;
@@ -508,7 +513,7 @@ void BeginProcedureCode(ParseState& c, int32_t paramBytes) {
   u.localBytes = 0;
   u.procLength = 0;
   codegen::ForgetLastOpcode(c);
-  c.body = codegen::BodyState{};
+  c.body.Reset();
   codegen::ResetTemps(c);
   c.code.anyCode = true;
   if (paramBytes > 0) {
@@ -597,15 +602,16 @@ void ExpectEnd(ParseState& c, const std::string& name) {
 
 Symbol* DeclareRoutine(ParseState& c, int32_t type, int32_t kind, bool* found) {
   const Token& t = c.lex.token;
-  if (t.kind != TK_IDENT) ReportAtToken(c, msg::kReservedKeyword, {t.text});
+  if (t.kind != TK_IDENT) ReportAtToken(c, msg::kReservedKeyword, {std::string(t.text)});
   bool existed = false;
   Symbol* s = InsertSymbol(c, existed, t.column, t.line, t.file, kInsertGlobal | kExpectExisting,
                            c.sym.global, t.text);
   if (existed) {
-    if (s->kind != kind || s->type != type) ReportAtToken(c, msg::kRedeclaration, {t.text});
+    if (s->kind != kind || s->type != type)
+      ReportAtToken(c, msg::kRedeclaration, {std::string(t.text)});
     if (!c.unit.forwardMode) {
       if (s->flags & (SF_DEFINED | SF_ASSIGNED))
-        ReportAtToken(c, msg::kDuplicateIdentifier, {t.text});
+        ReportAtToken(c, msg::kDuplicateIdentifier, {std::string(t.text)});
       // Keydefs, menus and command maps are placed when they are complete;
       // the references to them are resolved then.
       int ctx = c.unit.declContext;

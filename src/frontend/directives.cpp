@@ -16,7 +16,7 @@ const char* const kDirectives[] = {"include", "define", "ifdef",   "ifndef", "if
                                    "ifnexist", "if",    "else",    "endif",  "error",
                                    "warning",  "warn",  "message", nullptr};
 
-int FindDirective(const std::string& name) {
+int FindDirective(std::string_view name) {
   for (int i = 0; kDirectives[i]; ++i)
     if (base::EqualsNoCase(name, kDirectives[i])) return i;
   return -1;
@@ -33,7 +33,7 @@ void Include(FrontState& c) {
 
 void UserMessage(FrontState& c, const Msg& m) {
   NextToken(c);
-  ReportAtToken(c, m, {c.lex.token.text});
+  ReportAtToken(c, m, {std::string(c.lex.token.text)});
   NextToken(c);
 }
 
@@ -82,7 +82,7 @@ void HandleDirective(FrontState& c, int directive, const Position& hash) {
     case D_WARN: UserMessage(c, msg::kWarnDirective); break;
     case D_MESSAGE: UserMessage(c, msg::kMessageDirective); break;
     default:
-      ReportAt(c, msg::kUnknownDirectiveNote, hash, {c.lex.token.text});
+      ReportAt(c, msg::kUnknownDirectiveNote, hash, {std::string(c.lex.token.text)});
       break;
   }
 }
@@ -140,7 +140,7 @@ void SkipConditional(FrontState& c, bool stopAtElse, int column, int line) {
         case D_MESSAGE:
           break;
         default:
-          ReportAtToken(c, msg::kUnknownDirective, {c.lex.token.text});
+          ReportAtToken(c, msg::kUnknownDirective, {std::string(c.lex.token.text)});
           break;
       }
       continue;

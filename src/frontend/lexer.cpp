@@ -112,8 +112,27 @@ bool Has(int ch, uint8_t bits) { return ch >= 0 && ch < 256 && (kByteBits[ch] & 
 
 bool IsLineEnd(int ch) { return ch == 10 || ch == 13; }
 
+// The texts of one-character tokens: a token views its character here.
+constexpr std::array<char, 256> MakeCharTexts() {
+  std::array<char, 256> t{};
+  for (int ch = 0; ch < 256; ++ch) t[ch] = static_cast<char>(ch);
+  return t;
+}
+
+constexpr std::array<char, 256> kCharTexts = MakeCharTexts();
+
+std::string_view CharText(int ch) { return {&kCharTexts[static_cast<unsigned char>(ch)], 1}; }
+
+// Begins a text the lexer puts together in the token's store.
+void StartStore(Token& t) {
+  t.store.clear();
+  t.text = t.store;
+  t.length = 0;
+}
+
 void StoreChar(Token& t, int ch) {
-  t.text += static_cast<char>(ch);
+  t.store += static_cast<char>(ch);
+  t.text = t.store;
   ++t.length;
 }
 
@@ -192,8 +211,7 @@ void ConsumeLineEnd(FrontState& c) {
 // CollectWord for a word that runs to the end of the block or beyond.
 void CollectWordSlowly(FrontState& c, int max) {
   Token& t = c.lex.token;
-  t.text.clear();
-  t.length = 0;
+  StartStore(t);
   t.value = 0;
   t.kind = TK_IDENT;
   uint32_t hash = kKeySeed;
@@ -222,7 +240,8 @@ void CollectWordSlowly(FrontState& c, int max) {
       t.folded[t.length + i] = static_cast<char>(up);
       hash = KeyStep(hash, up);
     }
-    t.text.append(reinterpret_cast<const char*>(p), static_cast<size_t>(keep));
+    t.store.append(reinterpret_cast<const char*>(p), static_cast<size_t>(keep));
+    t.text = t.store;
     t.length += keep;
     Consume(c, s, n, available);
     if (n < available) break;
@@ -236,11 +255,11 @@ void CollectWordSlowly(FrontState& c, int max) {
 void ClassifyWord(FrontState& c) {
   Token& t = c.lex.token;
   if (t.text.front() == '_' && t.text.back() == '_') {
-    std::string written = t.text;
+    std::string written(t.text);
     std::string name;
     for (char ch : written)
       if (ch != '_') name += ch;
-    t.text = name;
+    t.SetText(name);
     t.keyed = false;
     t.length = 0;
     t.kind = TK_NUMBER;
@@ -292,10 +311,31 @@ void HandleNumber(FrontState& c) {
   ConvertNumber(c);
 }
 
-void HandleString(FrontState& c) {
+// A string literal that ends inside the block: a view of its characters.
+bool StringInBlock(FrontState& c) {
+  SourceReader& s = c.source.Current();
+  const uint8_t* p = nullptr;
+  int available = Available(s, p);
+  if (available == 0) return false;
+  const uint8_t quote = p[0];
+  // At most kTokenMax - 1 characters; a longer text takes the slow way, which
+  // reports it.
+  const int limit = available < kTokenMax + 1 ? available : kTokenMax + 1;
+  int n = 1;
+  while (n < limit && p[n] != quote && !(kByteBits[p[n]] & B_LINE_END)) ++n;
+  if (n == limit || p[n] != quote) return false;
   Token& t = c.lex.token;
-  t.text.clear();
-  t.length = 0;
+  t.text = std::string_view(reinterpret_cast<const char*>(p + 1), static_cast<size_t>(n - 1));
+  t.length = n - 1;
+  t.kind = TK_STRING;
+  Consume(c, s, n + 1, available);
+  return true;
+}
+
+void HandleString(FrontState& c) {
+  if (StringInBlock(c)) return;
+  Token& t = c.lex.token;
+  StartStore(t);
   int quote = Cur(c);
   Advance(c);
   t.kind = TK_STRING;
@@ -348,7 +388,7 @@ bool HandleSlash(FrontState& c) {
       }
     }
   }
-  t.text.assign(1, '/');
+  t.text = CharText('/');
   t.length = 1;
   t.kind = TK_SLASH;
   return false;
@@ -356,8 +396,7 @@ bool HandleSlash(FrontState& c) {
 
 void SingleChar(FrontState& c, int kind) {
   Token& t = c.lex.token;
-  t.text.clear();
-  t.text.push_back(static_cast<char>(Cur(c)));
+  t.text = CharText(Cur(c));
   t.length = 1;
   t.kind = kind;
   Advance(c);
@@ -391,11 +430,12 @@ void HandleLess(FrontState& c) {
 void HandleOther(FrontState& c) {
   Token& t = c.lex.token;
   int ch = Cur(c);
-  t.text.assign(1, static_cast<char>(ch));
+  t.text = CharText(ch);
   t.length = 1;
   t.kind = TK_BADCHAR;
   if (c.lex.lexReporting && !c.lex.skipping)
-    ReportAtToken(c, msg::kInvalidCharacter, {t.text, static_cast<int32_t>(ch & 0xff)});
+    ReportAtToken(c, msg::kInvalidCharacter,
+                  {std::string(t.text), static_cast<int32_t>(ch & 0xff)});
   Advance(c);
 }
 
@@ -426,7 +466,7 @@ bool OtherHandler(FrontState& c, const CharClass& cls) {
     case H_DOT: MaybePair(c, TK_DOT, '.', TK_DOTDOT); break;
     case H_SLASH: return HandleSlash(c);
     case H_EOF:
-      t.text.clear();
+      t.text = {};
       t.length = 0;
       t.kind = TK_EOF;
       break;
@@ -463,7 +503,7 @@ void CollectWord(FrontState& c, int max) {
     return;
   }
   int n = static_cast<int>(q - start);
-  t.text.assign(reinterpret_cast<const char*>(start), static_cast<size_t>(kept));
+  t.text = std::string_view(reinterpret_cast<const char*>(start), static_cast<size_t>(kept));
   t.length = kept;
   t.value = 0;
   t.kind = TK_IDENT;
@@ -474,7 +514,7 @@ void CollectWord(FrontState& c, int max) {
   s.currentChar = *q;
 }
 
-int32_t CheckNumber(FrontState& c, const std::string& text) {
+int32_t CheckNumber(FrontState& c, std::string_view text) {
   int consumed = 0;
   int32_t value = StrToInt(0, text, &consumed);
   if (consumed != static_cast<int>(text.size()) && !c.lex.skipping)
@@ -556,7 +596,7 @@ WordScan ScanWord(const uint8_t* p, const uint8_t* last, int max, char* folded) 
       WordScan w = ScanWord(p, last, max, t.folded);
       const uint8_t* q = w.end;
       if (q >= last) break;
-      t.text.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(w.kept));
+      t.text = std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(w.kept));
       t.length = w.kept;
       t.kind = TK_IDENT;
       t.keyHash = w.hash;
@@ -586,7 +626,7 @@ WordScan ScanWord(const uint8_t* p, const uint8_t* last, int max, char* folded) 
     }
     if (width == 0 || p + width >= last) break;
     // The text of an operator is its first character.
-    t.text.assign(1, static_cast<char>(ch));
+    t.text = CharText(ch);
     t.length = 1;
     t.kind = kind;
     p += width;
@@ -652,8 +692,7 @@ WordScan ScanWord(const uint8_t* p, const uint8_t* last, int max, char* folded) 
     if (cls.handler == H_IDENT) {
       HandleIdentifier(c);
     } else if (cls.handler == H_SINGLE) {
-      t.text.clear();
-      t.text.push_back(static_cast<char>(ch));
+      t.text = CharText(ch);
       t.length = 1;
       t.kind = cls.kind;
       Advance(c);
@@ -670,6 +709,59 @@ WordScan ScanWord(const uint8_t* p, const uint8_t* last, int max, char* folded) 
 
 }  // namespace
 
+namespace {
+
+// Whether `text` lies in the `size` bytes from `bytes` (an empty text at
+// their end too).
+bool Inside(std::string_view text, const void* bytes, size_t size) {
+  auto at = reinterpret_cast<uintptr_t>(text.data());
+  auto from = reinterpret_cast<uintptr_t>(bytes);
+  return at >= from && at - from <= size && text.size() <= size - (at - from);
+}
+
+}  // namespace
+
+Token& Token::operator=(const Token& other) {
+  if (this == &other) return *this;
+  store = other.store;
+  if (Inside(other.text, other.store.data(), other.store.size())) {
+    size_t offset = static_cast<size_t>(other.text.data() - other.store.data());
+    text = std::string_view(store.data() + offset, other.text.size());
+  } else {
+    text = other.text;
+  }
+  length = other.length;
+  kind = other.kind;
+  value = other.value;
+  file = other.file;
+  line = other.line;
+  column = other.column;
+  sourceIndex = other.sourceIndex;
+  keyed = other.keyed;
+  keyHash = other.keyHash;
+  std::copy(std::begin(other.folded), std::end(other.folded), folded);
+  return *this;
+}
+
+void Token::SetText(std::string_view s) {
+  if (Inside(s, store.data(), store.size()))
+    store = std::string(s);
+  else
+    store.assign(s);
+  text = store;
+}
+
+void Token::Pin(const uint8_t* bytes, size_t size) {
+  if (text.empty() || !Inside(text, bytes, size)) return;
+  store.assign(text);
+  text = store;
+}
+
+void PinTokens(FrontState& c, const uint8_t* bytes, size_t size) {
+  c.lex.token.Pin(bytes, size);
+  c.lex.saved.Pin(bytes, size);
+}
+
 int NextToken(FrontState& c) {
   if (c.lex.replayCount != 0) return ReplayToken(c);
   if (NextTokenInBlock(c)) return c.lex.token.kind;
@@ -679,8 +771,7 @@ int NextToken(FrontState& c) {
 void ReadKeyText(FrontState& c) {
   Token& t = c.lex.token;
   bool fromLe = t.kind == TK_LE;
-  t.text.clear();
-  t.length = 0;
+  StartStore(t);
   t.kind = TK_KEY;
   t.keyed = false;
   if (fromLe) StoreChar(t, '=');
@@ -708,8 +799,7 @@ void ReadRestOfLine(FrontState& c) {
   // The character after the `$` is normally a blank; a line end stays, so
   // that the lines go on being counted.
   if (!IsLineEnd(Cur(c)) && Cur(c) != kEndOfFile) Advance(c);
-  t.text.clear();
-  t.length = 0;
+  StartStore(t);
   t.keyed = false;
   while (!IsLineEnd(Cur(c)) && Cur(c) != kEndOfFile && t.length < kTokenMax) {
     StoreChar(t, Cur(c));
@@ -757,7 +847,7 @@ void ReportUnexpected(FrontState& c) {
   const Token& t = c.lex.token;
   if (t.kind == TK_BADCHAR) {
     ReportAtToken(c, msg::kInvalidCharacter,
-                  {t.text.c_str(), static_cast<int32_t>(static_cast<unsigned char>(t.text[0]))});
+                  {std::string(t.text), static_cast<int32_t>(t.First())});
   } else if (t.kind == TK_EOF) {
     ReportAtToken(c, msg::kUnexpectedEof);
   } else {
@@ -793,7 +883,7 @@ bool ExpectKeyword(FrontState& c, int kind) {
     return true;
   }
   if (LookupReservedWord(c, c.lex.token.text) != 0)
-    ReportAtToken(c, msg::kKeywordExpected, {c.lex.token.text});
+    ReportAtToken(c, msg::kKeywordExpected, {std::string(c.lex.token.text)});
   else
     ReportAtToken(c, msg::kUnknownKeyword);
   return false;
@@ -842,7 +932,7 @@ int FindWord(FrontState& c, const char* const* words) {
 int ExpectWord(FrontState& c, const char* const* words) {
   int index = FindWord(c, words);
   if (index < 0) {
-    ReportAtToken(c, msg::kUndefinedSymbol, {c.lex.token.text});
+    ReportAtToken(c, msg::kUndefinedSymbol, {std::string(c.lex.token.text)});
     index = 0;
   }
   NextToken(c);

@@ -25,7 +25,15 @@ constexpr int kIdentifierMax = 64;   // identifiers are cut here
 constexpr int kNumberMax = 33;       // number texts are cut here
 
 struct Token {
-  std::string text;  // at most kTokenMax characters
+  // The token's characters: a view into the read block of the source they
+  // came from, into a table of one-character texts, or into `store` for a
+  // text the lexer put together (a string or key literal, the rest of a
+  // line, a word that runs over the end of a block, a replaced text). The
+  // reader copies a viewed text into `store` before the block under it is
+  // refilled or freed (PinTokens), so the view stays good for as long as
+  // the token is kept: parsers copy what they keep beyond the next token.
+  std::string_view text;  // at most kTokenMax characters
+  std::string store;
   int32_t length = 0;
   int32_t kind = TK_EOF;
   int32_t value = 0;
@@ -39,6 +47,18 @@ struct Token {
   bool keyed = false;
   uint32_t keyHash = 0;
   char folded[kIdentifierMax] = {};
+
+  Token() = default;
+  Token(const Token& other) { *this = other; }
+  Token& operator=(const Token& other);
+
+  // The first character, or 0 for an empty text.
+  unsigned char First() const { return text.empty() ? 0 : static_cast<unsigned char>(text[0]); }
+  // Makes `s` the text, kept in `store`.
+  void SetText(std::string_view s);
+  // Moves a text that views `bytes` (a read block about to change) into
+  // `store`.
+  void Pin(const uint8_t* bytes, size_t size);
 };
 
 // The key of the current token's text; `buffer` holds the folded text when
@@ -59,6 +79,9 @@ struct LexerState {
 
 // Delivers the next token and returns its kind.
 int NextToken(FrontState& c);
+// Copies the texts of the current and the saved token that view `bytes`
+// into the tokens: the reader calls it before it refills or frees a block.
+void PinTokens(FrontState& c, const uint8_t* bytes, size_t size);
 // Fills the current token with the text of a key literal up to its `>`.
 void ReadKeyText(FrontState& c);
 // Fills the current token with the rest of the line (after a `$`).
@@ -69,7 +92,7 @@ std::string ReadLineInto(FrontState& c, int n);
 void CollectWord(FrontState& c, int max);
 // StrToInt with automatic base over the whole text; "invalid number" when
 // not all of it is used (unless skipping).
-int32_t CheckNumber(FrontState& c, const std::string& text);
+int32_t CheckNumber(FrontState& c, std::string_view text);
 // Arranges for the next two tokens to be the number 1 and then the current
 // token, which takes the kind `replacement` now.
 void ArmReplay(FrontState& c, int replacement);

@@ -58,7 +58,9 @@ void EndSource(FrontState& c) {
   }
   base::CloseFile(c, slot);
   // Nothing is left in the block: a further read takes the slow way, which
-  // finds the file closed.
+  // finds the file closed. A token that views the block keeps a copy.
+  std::vector<uint8_t>& block = src.readers[slot].buffer;
+  PinTokens(c, block.data(), block.size());
   src.readers[slot].buffer.clear();
   src.readers[slot].buffer.shrink_to_fit();
   src.readers[slot].count = 0;
@@ -75,6 +77,8 @@ void EndSource(FrontState& c) {
 int RefillSource(FrontState& c) {
   SourceReader& s = c.source.Current();
   if (s.lastChunk || !c.files.slots[c.source.CurrentSlot()].isOpen) return kNoChar;
+  // The tokens that view the block keep a copy of their texts first.
+  PinTokens(c, s.buffer.data(), s.buffer.size());
   int64_t n = base::ReadFile(c, kSourceBlock, s.buffer.data() + 1, c.source.CurrentSlot());
   if (n < 0) return kNoChar;
   if (n < kSourceBlock) s.lastChunk = true;

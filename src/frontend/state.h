@@ -17,7 +17,7 @@ struct FrontState : base::BaseState {
   Position CurrentPosition() const override { return TokenPosition(*this); }
   // Whether a name is that of a built-in command known in the current mode:
   // the parsers, which own the command table, answer.
-  virtual bool IsBuiltinCommand(std::string_view) const { return false; }
+  virtual bool IsBuiltinCommand(const NameKey&) const { return false; }
 
   LexerState lex;
   SourceState source;

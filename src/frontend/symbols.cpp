@@ -115,8 +115,8 @@ void ReleaseSymbol(FrontState& c, Symbol& s, bool report) {
   }
 }
 
-bool IsBuiltinCommand(const FrontState& c, std::string_view name) {
-  return c.IsBuiltinCommand(name);
+bool IsBuiltinCommand(const FrontState& c, const NameKey& key) {
+  return c.IsBuiltinCommand(key);
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ bool IsBuiltinCommand(const FrontState& c, std::string_view name) {
 Symbol* InsertSymbolKey(FrontState& c, bool& found, int column, int line, int file, int flags,
                         SymbolTable& table, std::string_view name, const NameKey& key) {
   found = false;
-  if (IsBuiltinCommand(c, name)) ReportAt(c, msg::kReservedKeyword, {file, line, column}, {std::string(name)});
+  if (IsBuiltinCommand(c, key)) ReportAt(c, msg::kReservedKeyword, {file, line, column}, {std::string(name)});
   if ((table.count + 1) * 2 > table.slots.size()) Grow(table);
   Symbol** slot = Probe(c, table, key);
   if (*slot) {
@@ -163,7 +163,7 @@ Symbol* InsertSymbol(FrontState& c, bool& found, int column, int line, int file,
 
 Symbol* DeclareFromToken(FrontState& c, int flags) {
   const Token& t = c.lex.token;
-  if (t.kind != TK_IDENT) ReportAtToken(c, msg::kReservedKeyword, {t.text});
+  if (t.kind != TK_IDENT) ReportAtToken(c, msg::kReservedKeyword, {std::string(t.text)});
   bool found = false;
   SymbolTable& table = (flags & kInsertGlobal) ? c.sym.global : c.sym.local;
   std::string folded;
@@ -230,12 +230,12 @@ void RemoveDefinedWord(FrontState& c) {
   if (c.sym.reserved) hash::HashRemove(0, "defined", hash::kOwnedText, *c.sym.reserved);
 }
 
-int LookupRunTimeWord(FrontState& c, const std::string& text) {
+int LookupRunTimeWord(FrontState& c, std::string_view text) {
   if (!c.sym.reserved || c.sym.reserved->entryCount == 0) return 0;
-  return hash::HashFindNumber(text.c_str(), *c.sym.reserved);
+  return hash::HashFindNumber(std::string(text).c_str(), *c.sym.reserved);
 }
 
-int LookupReservedWord(FrontState& c, const std::string& text) {
+int LookupReservedWord(FrontState& c, std::string_view text) {
   std::string folded;
   int kind = FindReservedKind(MakeKey(text, folded));
   return kind != 0 ? kind : LookupRunTimeWord(c, text);

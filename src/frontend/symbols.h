@@ -150,9 +150,9 @@ void InitReservedWords(FrontState& c);
 void AddDefinedWord(FrontState& c);
 void RemoveDefinedWord(FrontState& c);
 // The token kind of a reserved word, or 0.
-int LookupReservedWord(FrontState& c, const std::string& text);
+int LookupReservedWord(FrontState& c, std::string_view text);
 // The token kind of a word added while the compiler runs, or 0.
-int LookupRunTimeWord(FrontState& c, const std::string& text);
+int LookupRunTimeWord(FrontState& c, std::string_view text);
 
 // Look-up of the names of the built-in command and editor-variable tables
 // (rows with `name` and `internalOnly`): a hash index of the rows by the
@@ -240,6 +240,18 @@ int FindTableName(const Row* rows, const NameHashIndex<kSlots>& index, std::stri
     int r = index.row[i];
     if (r < 0) return -1;
     if (index.hash[i] == hash && SameNameNoCase(rows[r].name, name))
+      return rows[r].internalOnly && !internalMode ? -1 : r;
+  }
+}
+
+// The same by the key of a name, which holds its hash already.
+template <typename Row, size_t kSlots>
+int FindTableKey(const Row* rows, const NameHashIndex<kSlots>& index, const NameKey& key,
+                 bool internalMode) {
+  for (size_t i = key.hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+    int r = index.row[i];
+    if (r < 0) return -1;
+    if (index.hash[i] == key.hash && SameNameNoCase(rows[r].name, key.folded))
       return rows[r].internalOnly && !internalMode ? -1 : r;
   }
 }

@@ -24,7 +24,7 @@ std::vector<Tok> Lex(Harness& h, const std::string& src) {
   for (int i = 0; i < 50; ++i) {
     int k = h.Next();
     if (h.fatal) break;
-    out.push_back({k, h.tok().text, h.tok().value});
+    out.push_back({k, std::string(h.tok().text), h.tok().value});
     if (k == TK_EOF) break;
   }
   return out;
@@ -269,6 +269,60 @@ TEST(Lexer, ReplayDeliversOneThenTheSavedToken) {
   EXPECT_EQ(h.tok().value, 1);
   EXPECT_EQ(h.Next(), TK_RBRACKET);
   EXPECT_EQ(h.Next(), TK_IDENT);
+}
+
+// A token's text views the read block where it can. Tokens that meet the
+// end of a block, and texts the reader keeps while it refills the block or
+// leaves an include file, must read the same as anywhere else.
+TEST(Lexer, TokenTextsAcrossTheEndOfABlock) {
+  const std::string line = "alpha 'two words' <= _INSERT_ 0x1F beta12 \"\" x\n";
+  for (int pad = 4095 - static_cast<int>(line.size()) - 2; pad <= 4095 + 2; ++pad) {
+    Harness h;
+    auto toks = Lex(h, std::string(static_cast<size_t>(pad), ' ') + line);
+    const std::vector<std::string> texts = {"alpha", "two words", "<", "INSERT", "0x1F",
+                                            "beta12", "", "x", ""};
+    ASSERT_EQ(toks.size(), texts.size()) << pad;
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(toks[i].text, texts[i]) << pad;
+    EXPECT_EQ(toks[4].value, 31) << pad;
+  }
+}
+
+TEST(Lexer, KeptTokensSurviveARefill) {
+  // The current and the saved token stay while the reader moves on into
+  // the next block.
+  for (int pad : {4000, 4080, 4088}) {
+    Harness h;
+    h.Open(std::string(static_cast<size_t>(pad), ' ') + "alpha" + std::string(20, ' ') +
+           "rest of the line\nomega" + std::string(5000, '-'));
+    ASSERT_EQ(h.Next(), TK_IDENT);
+    ArmReplay(*h.c, TK_COLON);
+    std::string rest;
+    h.Guard([&] { rest = ReadLineInto(*h.c, 254); });
+    EXPECT_EQ(rest, std::string(20, ' ') + "rest of the line");
+    EXPECT_EQ(h.tok().text, "alpha") << pad;
+    EXPECT_EQ(h.Next(), TK_NUMBER);
+    EXPECT_EQ(h.Next(), TK_IDENT);
+    EXPECT_EQ(h.tok().text, "alpha") << pad;
+    EXPECT_EQ(h.Next(), TK_IDENT);
+    EXPECT_EQ(h.tok().text, "omega") << pad;
+  }
+}
+
+TEST(Lexer, TokenOfAnIncludeFileOutlivesItsBlock) {
+  // The include file's block is freed when its end is read; the token read
+  // last from it keeps its text (the sanitizer build checks the reading).
+  for (const char* inc : {"omega ", "'omega' ", "omega+", "omega"}) {
+    Harness h;
+    h.Open("\nfirst");
+    std::string path = h.dir.Write("inc.s", inc);
+    h.Guard([&] { OpenSource(*h.c, false, 0, 0, 0, path); });
+    h.Next();
+    ASSERT_EQ(h.tok().text, "omega") << inc;
+    h.Guard([&] { ReadLineInto(*h.c, 254); });
+    EXPECT_EQ(h.tok().text, "omega") << inc;
+    EXPECT_EQ(h.Next(), TK_IDENT);
+    EXPECT_EQ(h.tok().text, "first") << inc;
+  }
 }
 
 TEST(Lexer, ExpectHelpers) {
