@@ -53,11 +53,11 @@ for dir in "$work"/cases/*; do
   for word in $args; do
     case "$word" in -*|/*|@*) continue ;; esac
     base=$(basename "$word")
-    if grep -qx "$base" "$dir/order"; then main=$base; break; fi
+    if grep -qx -e "$base" "$dir/order"; then main=$base; break; fi
   done
   [ -n "$main" ] || main=$(head -n 1 "$dir/order")
   [ -f "$dir/files/$main" ] || continue
-  inc=$(grep -vx "$main" "$dir/order" | head -n 1 || true)
+  inc=$(grep -vx -e "$main" "$dir/order" | head -n 1 || true)
   opts=""
   for word in $args; do
     case "$word" in -m|-v|-i|-a|-c|-q) opts="$opts $word" ;; esac
