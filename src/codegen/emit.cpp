@@ -251,6 +251,9 @@ int32_t AllocTemp(ParseState& c, int32_t capacity) {
   TempAllocator& t = c.body.temps;
   t.tempTop += capacity + 2;
   if (t.tempTop > t.tempMax) t.tempMax = t.tempTop;
+  // A temporary beyond a word's reach would be addressed at a wrapped,
+  // wrong offset.
+  if (c.unit.localBytes + t.tempTop > kMaxFrameData) frontend::ReportAtToken(c, msg::kLocalDataTooLarge);
   t.lastTemp = -(c.unit.localBytes + t.tempTop);
   return t.lastTemp;
 }

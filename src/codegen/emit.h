@@ -117,6 +117,10 @@ void Substring(ParseState& c, int32_t capacity);
 // A string literal: with LDSTR inside code bodies, bare data elsewhere.
 void EmitStringLiteral(ParseState& c, int32_t n, const std::string& text);
 
+// The most bytes a frame can hold on either side: its offsets are signed
+// words.
+constexpr int32_t kMaxFrameData = INT16_MAX;
+
 // String temporaries.
 void StatementStart(ParseState& c);
 void ResetTemps(ParseState& c);

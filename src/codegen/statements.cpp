@@ -25,7 +25,6 @@ using frontend::ReportAtToken;
 
 namespace {
 
-constexpr int32_t kMaxLocalData = INT16_MAX;  // frame offsets are signed words
 // A register: ten integer members (flags, then the machine registers).
 constexpr int kRegisterMembers = 10;
 constexpr int32_t kRegisterSize = kRegisterMembers * kIntSize;
@@ -656,7 +655,7 @@ void CompileAssignment(ParseState& c, bool subscriptAllowed, Symbol& s) {
 
 int32_t AllocLocal(ParseState& c, int32_t n) {
   c.unit.localBytes += n;
-  if (c.unit.localBytes > kMaxLocalData) ReportAtToken(c, msg::kLocalDataTooLarge);
+  if (c.unit.localBytes > kMaxFrameData) ReportAtToken(c, msg::kLocalDataTooLarge);
   return c.unit.localBytes;
 }
 

@@ -153,7 +153,6 @@ std::shared_ptr<ParamDescriptor> ParseParameters(ParseState& c, int32_t& paramBy
       if (c.lex.token.kind == TK_RPAREN) ReportAtToken(c, msg::kSyntaxError);
     }
   }
-  ExpectToken(c, TK_RPAREN);
 
   int32_t next = kLastParamOffset;
   for (size_t i = list.size(); i-- > 0;) {
@@ -164,6 +163,10 @@ std::shared_ptr<ParamDescriptor> ParseParameters(ParseState& c, int32_t& paramBy
       next += kIntSize;
     }
   }
+  // The first parameter must stay within a word's reach, or it would be
+  // addressed at a wrapped, wrong offset.
+  if (next - kIntSize > codegen::kMaxFrameData) ReportAtToken(c, msg::kLocalDataTooLarge);
+  ExpectToken(c, TK_RPAREN);
   paramBytes = next - kLastParamOffset;
   if (list.empty()) return nullptr;
   auto desc = std::make_shared<ParamDescriptor>();

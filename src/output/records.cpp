@@ -1,5 +1,6 @@
 #include "output/records.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "decls/keydefs.h"
@@ -14,8 +15,10 @@ namespace {
 
 using namespace decls;
 
+// A key's name filled out to its column; a name as wide as the column or
+// wider still gets one blank, so that it never runs into what follows.
 std::string Padded(std::string s, size_t width) {
-  if (s.size() < width) s.resize(width, ' ');
+  s.resize(std::max(s.size() + 1, width), ' ');
   return s;
 }
 

@@ -56,5 +56,39 @@ TEST(Limits, CodeBeyondTheBufferIsMacroTooLong) {
       << r.out.substr(0, 400);
 }
 
+// Frame offsets are signed words: the first parameter of a long list and a
+// temporary below large locals must stay within reach, else the code would
+// address a wrapped, wrong slot.
+TEST(Limits, FrameDataBeyondAWordIsReported) {
+  auto params = [](int n) {
+    std::string s = "#warning AssignedButNeverUsed 0\nproc P(";
+    for (int i = 0; i < n; ++i) s += "integer a" + std::to_string(i) + ", ";
+    return s + "integer last)\n  a0 = last\nend\n";
+  };
+  // 126 strings of 257 bytes and one of `size` + 2, then a temporary of 257.
+  auto temps = [](int size) {
+    std::string s = "proc Main()\n";
+    for (int i = 0; i < 126; ++i) s += "  string s" + std::to_string(i) + "[255]\n";
+    s += "  string u[" + std::to_string(size) + "]\n  s0 = \"a\"\n  s1 = s0\n  u = s0 + s1\n";
+    return s + "  Message(u)\nend\n";
+  };
+  const struct {
+    std::string text;
+    bool refused;
+  } cases[] = {
+      {params(8188), false},  // the first parameter at offset 32764
+      {params(8189), true},   // at 32768
+      {temps(126), false},    // the temporary at -32767
+      {temps(127), true},     // at -32768
+  };
+  for (const auto& k : cases) {
+    TempDir d;
+    Result r = CompileText(d, k.text);
+    bool refused = r.out.find("Local data exceeds 32767 bytes") != std::string::npos;
+    EXPECT_EQ(refused, k.refused) << r.out.substr(0, 400);
+    EXPECT_EQ(r.status == 2, k.refused) << r.out.substr(0, 400);
+  }
+}
+
 }  // namespace
 }  // namespace zk
