@@ -244,6 +244,7 @@ void StatementStart(ParseState& c) {
 void ResetTemps(ParseState& c) {
   c.body.temps.tempMark = 0;
   c.body.temps.tempMax = 0;
+  c.body.temps.beyondFrame = false;
   StatementStart(c);
 }
 
@@ -252,6 +253,10 @@ int32_t AllocTemp(ParseState& c, int32_t capacity) {
   t.tempTop += capacity + 2;
   if (t.tempTop > t.tempMax) t.tempMax = t.tempTop;
   t.lastTemp = -(c.unit.localBytes + t.tempTop);
+  if (-t.lastTemp > kMaxLocalData && !t.beyondFrame) {
+    t.beyondFrame = true;
+    t.beyondAt = frontend::TokenPosition(c);
+  }
   return t.lastTemp;
 }
 

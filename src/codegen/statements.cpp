@@ -25,7 +25,6 @@ using frontend::ReportAtToken;
 
 namespace {
 
-constexpr int32_t kMaxLocalData = INT16_MAX;  // frame offsets are signed words
 // A register: ten integer members (flags, then the machine registers).
 constexpr int kRegisterMembers = 10;
 constexpr int32_t kRegisterSize = kRegisterMembers * kIntSize;
