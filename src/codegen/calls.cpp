@@ -274,6 +274,12 @@ void RepeatCountForm(ParseState& c, const BuiltinEntry& e) {
   int32_t start = c.code.length;
   Operand count;
   ParseNumeric(c, count);
+  // A count below 0 repeats nothing, as 0 does: the loop would count down
+  // through every other 32-bit value first.
+  if (count.constant && count.value < 0) {
+    SetCodeLength(c, start);
+    return;
+  }
   int32_t jumpOperand = -1;
   if (!count.constant) {
     EmitOpcode(c, OP_JFS);

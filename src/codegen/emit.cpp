@@ -244,6 +244,7 @@ void StatementStart(ParseState& c) {
 void ResetTemps(ParseState& c) {
   c.body.temps.tempMark = 0;
   c.body.temps.tempMax = 0;
+  c.body.temps.beyondFrame = false;
   StatementStart(c);
 }
 
@@ -251,10 +252,14 @@ int32_t AllocTemp(ParseState& c, int32_t capacity) {
   TempAllocator& t = c.body.temps;
   t.tempTop += capacity + 2;
   if (t.tempTop > t.tempMax) t.tempMax = t.tempTop;
-  // A temporary beyond a word's reach would be addressed at a wrapped,
-  // wrong offset.
-  if (c.unit.localBytes + t.tempTop > kMaxFrameData) frontend::ReportAtToken(c, msg::kLocalDataTooLarge);
   t.lastTemp = -(c.unit.localBytes + t.tempTop);
+  // A temporary beyond a word's reach would be addressed at a wrapped,
+  // wrong offset. It is reported when the body ends, so that one that
+  // folding takes back again costs nothing.
+  if (-t.lastTemp > kMaxFrameData && !t.beyondFrame) {
+    t.beyondFrame = true;
+    t.beyondAt = frontend::TokenPosition(c);
+  }
   return t.lastTemp;
 }
 

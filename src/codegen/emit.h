@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/messages.h"
 #include "codegen/opcodes.h"
 
 namespace zk {
@@ -44,6 +45,10 @@ struct TempAllocator {
   int32_t tempMark = 0;  // bytes kept across statements (hidden loop slots)
   int32_t lastTemp = 0;  // frame offset of the latest temporary
   bool tempInA = false;  // A holds a fresh temporary that may be appended to
+  // A temporary kept in the code lies beyond what a frame offset can reach:
+  // where the first one was taken (a folded one is taken back with the rest).
+  bool beyondFrame = false;
+  Position beyondAt;
 };
 
 namespace codegen {

@@ -563,6 +563,8 @@ void SizeFrame(ParseState& c) {
   UnitState& u = c.unit;
   int32_t frame = u.procStart + (u.paramBytes > 0 ? kEntryInstructionSize : 0);
   int32_t size = u.localBytes + c.body.temps.tempMax;
+  // The offsets of such temporaries have wrapped round to other slots.
+  if (c.body.temps.beyondFrame) ReportAt(c, msg::kLocalDataTooLarge, c.body.temps.beyondAt);
   if (size == 0)
     codegen::RemoveCode(c, frame, kEntryInstructionSize);
   else

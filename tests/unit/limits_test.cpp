@@ -90,5 +90,27 @@ TEST(Limits, FrameDataBeyondAWordIsReported) {
   }
 }
 
+// Temporaries lie below the locals; an offset beyond a signed word would
+// wrap round to another slot. The first temporary beyond it is named.
+TEST(Limits, TemporariesBeyondTheFrameAreReportedWhereTaken) {
+  TempDir d;
+  Result r = CompileText(d, "proc Main()\n  integer x = 1\n  string s[5] = \"\"\n  s = \"\"\n" +
+                                Repeated("  + str(x)\n", 140) + "end\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("Error   2347  (131,9)    Local data exceeds 32767 bytes"), std::string::npos)
+      << r.out.substr(0, 400);
+  EXPECT_FALSE(base::FileExists(d.path() + "/big.mac"));
+}
+
+TEST(Limits, AFoldedTemporaryNeedsNoRoomInTheFrame) {
+  TempDir d;
+  // 32,643 bytes of locals: a temporary of 257 bytes would not fit.
+  std::string text = "proc Main()\n  integer x = 1\n  string s[255]\n";
+  for (int i = 0; i < 126; ++i) text += "  string t" + std::to_string(i) + "[255]\n";
+  Result r = CompileText(d, text + "  s = \"a\" + \"bc\"\n  Message(s)\nend\n");
+  EXPECT_EQ(r.out.find("Local data"), std::string::npos) << r.out.substr(0, 400);
+  EXPECT_TRUE(base::FileExists(d.path() + "/big.mac"));
+}
+
 }  // namespace
 }  // namespace zk
