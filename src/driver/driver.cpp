@@ -319,7 +319,12 @@ void CompileMany(DriverState& c, const std::vector<std::string>& args) {
     const std::string& arg = args[i];
     if (IsOption(arg)) {
       vec.push_back(arg);
-      if (arg.size() > 1 && (arg[1] == 'b' || arg[1] == 's')) burnPending = true;
+      // Any letter case: the options before a pattern or a list reach each
+      // of its files, and a burn-in must not be repeated for every one.
+      char letter = arg.size() > 1 ? static_cast<char>(base::ToLower(
+                                         static_cast<unsigned char>(arg[1])))
+                                   : '\0';
+      if (letter == 'b' || letter == 's') burnPending = true;
       continue;
     }
     if (arg[0] != '@' && !HasWildcard(arg)) {
