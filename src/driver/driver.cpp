@@ -39,6 +39,13 @@ bool IsOption(const std::string& arg) {
 
 bool HasWildcard(const std::string& arg) { return arg.find_first_of("*?") != std::string::npos; }
 
+// A name may hold '*' or '?' here. One that names a file is that file: a
+// pattern that found it hands it on as it is, and taking it for a pattern
+// again would find it again, run after run.
+bool IsPattern(const std::string& arg) {
+  return HasWildcard(arg) && !(platform::PathExists(arg) && !platform::IsDirectory(arg));
+}
+
 std::string Bounded(const std::string& s) { return s.size() > kNameMax ? s.substr(0, kNameMax) : s; }
 
 std::string WithoutQuotes(const std::string& s) {
@@ -110,10 +117,11 @@ void TakeChildStatus(DriverState& c, int status) {
 }
 
 // An entry of a list or a pattern names one file, blanks and all. A child
-// would read a name that begins like an option as one, so such a name is
-// written as a path that leads to the same file.
+// would read a name that begins like an option as one, and one that begins
+// with '@' as a further list (a list naming itself would start runs without
+// end), so such a name is written as a path that leads to the same file.
 std::string AsSourceArgument(const std::string& entry) {
-  if (!IsOption(entry)) return entry;
+  if (!IsOption(entry) && entry[0] != '@') return entry;
   return entry[0] == '/' ? "/" + entry : "./" + entry;
 }
 
@@ -228,7 +236,7 @@ RunMode ParseCommandLine(DriverState& c, const std::vector<std::string>& args) {
   }
   const std::string& first = args[i];
   if (o.burnIn) {
-    if (HasWildcard(first)) {
+    if (IsPattern(first)) {
       PutText(c, text::kCantBurninMultiple);
       return RunMode::Stop;
     }
@@ -242,7 +250,7 @@ RunMode ParseCommandLine(DriverState& c, const std::vector<std::string>& args) {
     if (IsOption(args[k])) continue;
     if (args[k][0] == '@' || ++plain > 1) return RunMode::CompileMany;
   }
-  if (HasWildcard(first)) return RunMode::CompileMany;
+  if (IsPattern(first)) return RunMode::CompileMany;
   FileNames& n = c.names;
   n.sourceName = WithoutQuotes(Bounded(first));
   n.outputName = WithoutQuotes(n.outputName);
@@ -327,7 +335,7 @@ void CompileMany(DriverState& c, const std::vector<std::string>& args) {
       if (letter == 'b' || letter == 's') burnPending = true;
       continue;
     }
-    if (arg[0] != '@' && !HasWildcard(arg)) {
+    if (arg[0] != '@' && !IsPattern(arg)) {
       vec.push_back(arg);
       int status = RunChild(c, vec);
       TakeChildStatus(c, status);
