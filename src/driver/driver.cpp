@@ -46,8 +46,6 @@ bool IsPattern(const std::string& arg) {
   return HasWildcard(arg) && !(platform::PathExists(arg) && !platform::IsDirectory(arg));
 }
 
-std::string Bounded(const std::string& s) { return s.size() > kNameMax ? s.substr(0, kNameMax) : s; }
-
 std::string WithoutQuotes(const std::string& s) {
   std::string out;
   for (char ch : s)
@@ -200,16 +198,16 @@ RunMode ParseCommandLine(DriverState& c, const std::vector<std::string>& args) {
       case '?': o.showUsage = true; return RunMode::Stop;
       case 'b':
         o.burnIn = true;
-        if (!value.empty()) c.names.editorName = Bounded(value);
+        if (!value.empty()) c.names.editorName = value;
         break;
       case 's':
         o.separateFiles = true;
         o.burnIn = true;
-        if (!value.empty()) c.names.editorName = Bounded(value);
+        if (!value.empty()) c.names.editorName = value;
         break;
       case 'm':
         o.writeMap = true;
-        if (!value.empty()) c.names.mapName = Bounded(value);
+        if (!value.empty()) c.names.mapName = value;
         break;
       case 'd': frontend::DefineFromCommandLine(c, value.c_str()); break;
       case 'v': o.debugInfo = true; break;
@@ -252,7 +250,7 @@ RunMode ParseCommandLine(DriverState& c, const std::vector<std::string>& args) {
   }
   if (IsPattern(first)) return RunMode::CompileMany;
   FileNames& n = c.names;
-  n.sourceName = WithoutQuotes(Bounded(first));
+  n.sourceName = WithoutQuotes(first);
   n.outputName = WithoutQuotes(n.outputName);
   n.mapName = WithoutQuotes(n.mapName);
   n.editorName = WithoutQuotes(n.editorName);
@@ -312,8 +310,8 @@ std::vector<std::string> ExpandListArgument(DriverState& c, const std::string& a
   }
   std::string dir = arg.substr(0, FileNamePart(arg));
   for (const platform::FoundEntry& e : platform::FindEntries(arg, &c.files.searches)) {
-    std::string path = Bounded(dir + e.name);
-    if (path.find('.') == std::string::npos) path = Bounded(path + ".s");
+    std::string path = dir + e.name;
+    if (path.find('.') == std::string::npos) path += ".s";
     entries.push_back(path);
   }
   return entries;
