@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include <cstdio>
+#include <limits>
 #include <new>
 
 #include "base/text.h"
@@ -300,7 +301,9 @@ std::vector<std::string> ExpandListArgument(DriverState& c, const std::string& a
     if (slot < 0) return entries;
     while (c.files.slots[slot].isOpen && c.source.Current().currentChar != frontend::kEndOfFile) {
       // A line names one file; blanks around the name are not part of it.
-      std::string line = frontend::ReadLineInto(c, 254);
+      // A line too long for a name is taken whole, to be refused as it is,
+      // not cut into pieces that would each be taken for a file.
+      std::string line = frontend::ReadLineInto(c, std::numeric_limits<int>::max());
       size_t from = line.find_first_not_of(" \t");
       if (from == std::string::npos) continue;
       entries.push_back(line.substr(from, line.find_last_not_of(" \t") + 1 - from));
