@@ -35,11 +35,6 @@ std::string StripQuotes(std::string s) {
   return out;
 }
 
-std::string Bounded(std::string s) {
-  if (s.size() > kNameMax) s.resize(kNameMax);
-  return s;
-}
-
 }  // namespace
 
 size_t FileNamePart(const std::string& path) {
@@ -155,7 +150,9 @@ int OpenSlot(BaseState& c, char mode, const std::string& path) {
     s.handle = -1;
     return -1;
   }
-  s.handle = platform::OpenFile(path, mode, &c.files.searches);
+  // A name longer than the name buffers hold is not cut to fit, which
+  // could name another file: it cannot be opened.
+  s.handle = path.size() > kNameMax ? -1 : platform::OpenFile(path, mode, &c.files.searches);
   if (s.handle < 0) return -1;
   s.name = path;
   s.isOpen = true;
@@ -186,7 +183,8 @@ int CreateOutput(BaseState& c, const std::string& path, const Msg& failure) {
   FileSlot& s = c.files.slots[slot];
   if (c.test.beforeOpen) c.test.beforeOpen(path);
   // A directory of that name cannot be replaced by a file.
-  if (c.test.failOpens || c.test.failCreates || platform::IsDirectory(path)) {
+  if (c.test.failOpens || c.test.failCreates || path.size() > kNameMax ||
+      platform::IsDirectory(path)) {
     ReportNoPos(c, failure, {path});
     return -1;
   }
@@ -382,7 +380,6 @@ std::string CompleteName(bool force, const std::string& defaultExt, const std::s
   while (path.size() > leaf && path.back() == '.' && path.substr(leaf) != "." &&
          path.substr(leaf) != "..")
     path.pop_back();
-  if (path.size() > 255) path.resize(255);
 
   if (platform::IsDirectory(path, stats)) {
     std::string baseName = fallback.substr(FileNamePart(fallback));
@@ -392,7 +389,7 @@ std::string CompleteName(bool force, const std::string& defaultExt, const std::s
     if (joined.empty() || !platform::IsPathSeparator(joined.back()))
       joined += platform::kPathSeparator;
     joined += baseName;
-    if (joined.size() < 255) path = joined;
+    path = joined;
     force = true;
   }
   if (!force && !HasExtension(path) && !endsWithDot) force = true;
@@ -404,13 +401,15 @@ std::string CompleteName(bool force, const std::string& defaultExt, const std::s
   path = platform::NativePath(path.substr(0, leaf), stats) + path.substr(leaf);
   std::vector<platform::FoundEntry> found = platform::FindEntries(path, stats);
   if (!found.empty()) path = path.substr(0, FileNamePart(path)) + found[0].name;
-  return Bounded(StripQuotes(path));
+  // Left whole even when longer than a name may be: opening refuses it
+  // by the name the user can recognise.
+  return StripQuotes(path);
 }
 
 void NameSource(BaseState& c) {
   std::string& src = c.names.sourceName;
   const char* ext = c.options.burnIn ? ".ui" : c.options.forceInternal ? ".si" : ".s";
-  if (!HasExtension(src)) src = Bounded(src + ext);
+  if (!HasExtension(src)) src += ext;
   src = CompleteName(false, ext, src, src, &c.files.searches);
 }
 

@@ -23,7 +23,8 @@ struct CompileOptions {
 inline constexpr const char* kInterfaceFileName = "korui.dat";
 inline constexpr const char* kSettingsFileName = "korcfg.dat";
 
-// File name buffers hold 254 characters; longer names are cut there.
+// File names hold 254 characters; a longer name is never cut short (that
+// could name another file): opening or creating a file by it fails.
 constexpr size_t kNameMax = 254;
 
 // The base names of the editor's executable (with ".exe"), tried in this

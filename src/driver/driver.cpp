@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include <cstdio>
+#include <limits>
 #include <new>
 
 #include "base/text.h"
@@ -39,7 +40,12 @@ bool IsOption(const std::string& arg) {
 
 bool HasWildcard(const std::string& arg) { return arg.find_first_of("*?") != std::string::npos; }
 
-std::string Bounded(const std::string& s) { return s.size() > kNameMax ? s.substr(0, kNameMax) : s; }
+// A name may hold '*' or '?' here. One that names a file is that file: a
+// pattern that found it hands it on as it is, and taking it for a pattern
+// again would find it again, run after run.
+bool IsPattern(const std::string& arg) {
+  return HasWildcard(arg) && !(platform::PathExists(arg) && !platform::IsDirectory(arg));
+}
 
 std::string WithoutQuotes(const std::string& s) {
   std::string out;
@@ -110,10 +116,11 @@ void TakeChildStatus(DriverState& c, int status) {
 }
 
 // An entry of a list or a pattern names one file, blanks and all. A child
-// would read a name that begins like an option as one, so such a name is
-// written as a path that leads to the same file.
+// would read a name that begins like an option as one, and one that begins
+// with '@' as a further list (a list naming itself would start runs without
+// end), so such a name is written as a path that leads to the same file.
 std::string AsSourceArgument(const std::string& entry) {
-  if (!IsOption(entry)) return entry;
+  if (!IsOption(entry) && entry[0] != '@') return entry;
   return entry[0] == '/' ? "/" + entry : "./" + entry;
 }
 
@@ -192,16 +199,16 @@ RunMode ParseCommandLine(DriverState& c, const std::vector<std::string>& args) {
       case '?': o.showUsage = true; return RunMode::Stop;
       case 'b':
         o.burnIn = true;
-        if (!value.empty()) c.names.editorName = Bounded(value);
+        if (!value.empty()) c.names.editorName = value;
         break;
       case 's':
         o.separateFiles = true;
         o.burnIn = true;
-        if (!value.empty()) c.names.editorName = Bounded(value);
+        if (!value.empty()) c.names.editorName = value;
         break;
       case 'm':
         o.writeMap = true;
-        if (!value.empty()) c.names.mapName = Bounded(value);
+        if (!value.empty()) c.names.mapName = value;
         break;
       case 'd': frontend::DefineFromCommandLine(c, value.c_str()); break;
       case 'v': o.debugInfo = true; break;
@@ -228,7 +235,7 @@ RunMode ParseCommandLine(DriverState& c, const std::vector<std::string>& args) {
   }
   const std::string& first = args[i];
   if (o.burnIn) {
-    if (HasWildcard(first)) {
+    if (IsPattern(first)) {
       PutText(c, text::kCantBurninMultiple);
       return RunMode::Stop;
     }
@@ -242,9 +249,9 @@ RunMode ParseCommandLine(DriverState& c, const std::vector<std::string>& args) {
     if (IsOption(args[k])) continue;
     if (args[k][0] == '@' || ++plain > 1) return RunMode::CompileMany;
   }
-  if (HasWildcard(first)) return RunMode::CompileMany;
+  if (IsPattern(first)) return RunMode::CompileMany;
   FileNames& n = c.names;
-  n.sourceName = WithoutQuotes(Bounded(first));
+  n.sourceName = WithoutQuotes(first);
   n.outputName = WithoutQuotes(n.outputName);
   n.mapName = WithoutQuotes(n.mapName);
   n.editorName = WithoutQuotes(n.editorName);
@@ -294,7 +301,9 @@ std::vector<std::string> ExpandListArgument(DriverState& c, const std::string& a
     if (slot < 0) return entries;
     while (c.files.slots[slot].isOpen && c.source.Current().currentChar != frontend::kEndOfFile) {
       // A line names one file; blanks around the name are not part of it.
-      std::string line = frontend::ReadLineInto(c, 254);
+      // A line too long for a name is taken whole, to be refused as it is,
+      // not cut into pieces that would each be taken for a file.
+      std::string line = frontend::ReadLineInto(c, std::numeric_limits<int>::max());
       size_t from = line.find_first_not_of(" \t");
       if (from == std::string::npos) continue;
       entries.push_back(line.substr(from, line.find_last_not_of(" \t") + 1 - from));
@@ -304,8 +313,8 @@ std::vector<std::string> ExpandListArgument(DriverState& c, const std::string& a
   }
   std::string dir = arg.substr(0, FileNamePart(arg));
   for (const platform::FoundEntry& e : platform::FindEntries(arg, &c.files.searches)) {
-    std::string path = Bounded(dir + e.name);
-    if (path.find('.') == std::string::npos) path = Bounded(path + ".s");
+    std::string path = dir + e.name;
+    if (path.find('.') == std::string::npos) path += ".s";
     entries.push_back(path);
   }
   return entries;
@@ -319,10 +328,15 @@ void CompileMany(DriverState& c, const std::vector<std::string>& args) {
     const std::string& arg = args[i];
     if (IsOption(arg)) {
       vec.push_back(arg);
-      if (arg.size() > 1 && (arg[1] == 'b' || arg[1] == 's')) burnPending = true;
+      // Any letter case: the options before a pattern or a list reach each
+      // of its files, and a burn-in must not be repeated for every one.
+      char letter = arg.size() > 1 ? static_cast<char>(base::ToLower(
+                                         static_cast<unsigned char>(arg[1])))
+                                   : '\0';
+      if (letter == 'b' || letter == 's') burnPending = true;
       continue;
     }
-    if (arg[0] != '@' && !HasWildcard(arg)) {
+    if (arg[0] != '@' && !IsPattern(arg)) {
       vec.push_back(arg);
       int status = RunChild(c, vec);
       TakeChildStatus(c, status);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/driver.h"
 #include "platform/platform.h"
 
 #include "test_util.h"
@@ -92,6 +93,31 @@ TEST(Naming, OutputsMapAndEditor) {
     base::NameEditor(c);
     EXPECT_EQ(c.names.editorName, d.path() + "/tools/ed.exe");
   });
+}
+
+// A name is never cut to fit its buffer: cut, it could name another file.
+// A source of 252 characters fits with its output (.mac, 254); a longer
+// name fails by its whole name.
+TEST(Naming, NamesLongerThanTheBufferAreRefusedWhole) {
+  TempDir d;
+  for (size_t length : {size_t{252}, size_t{255}, size_t{300}}) {
+    std::string full = d.path() + "/" + std::string(length - d.path().size() - 3, 'n') + ".s";
+    ASSERT_EQ(full.size(), length);
+    // Of a longer name, a file named by its first 254 characters must not be
+    // taken for it.
+    std::string leaf = full.substr(d.path().size() + 1);
+    d.Write(length == 252 ? leaf : leaf.substr(0, 254 - d.path().size() - 1), "proc Main() end\n");
+    StringConsole out;
+    auto c = std::make_unique<Context>(out);
+    int status = driver::Run(*c, {"zk32", "-q", full});
+    if (length == 252) {
+      EXPECT_EQ(status, 0) << out.output;
+      EXPECT_NE(out.output.find("File: " + full), std::string::npos) << out.output;
+    } else {
+      EXPECT_EQ(status, 2);
+      EXPECT_EQ(out.output, "Error   2305  (0,0)      Error opening file '" + full + "'\n");
+    }
+  }
 }
 
 TEST(Naming, DirectoryOfAPath) {
