@@ -287,6 +287,40 @@ TEST(Lexer, TokenTextsAcrossTheEndOfABlock) {
   }
 }
 
+// The same text read at every offset from the end of a block gives the same
+// tokens at the same places: the block's end must not show through.
+TEST(Lexer, TokensDoNotDependOnWhereTheBlockEnds) {
+  const std::string text =
+      "proc Main() <F1> x<=y a<>b c==d e>=f 1..5 .x\r\n"
+      "<=> \"two words\" 'it''s' _INSERT_ _In_Sert_ 0x1F 1Fh 101b 12b\r"
+      "/* a\r\n * b **/ // line\n"
+      "\t@%?{} \x81 $ title\n\n\r\r\n"
+      "ident_with_64_or_more_characters_abcdefghijklmnopqrstuvwxyz_0123456789 "
+      "123456789012345678901234567890123456789 /* last */ z/y\n";
+  Harness h;  // one context for all the reads: each opens a new main source
+  auto lexAt = [&](int pad, std::vector<std::string>& out) {
+    h.Open(std::string(static_cast<size_t>(pad), '\n') + text, "pad" + std::to_string(pad));
+    h.c->lex.lexReporting = false;
+    h.c->lex.skipping = true;  // silent about the invalid number
+    for (int i = 0; i < 200; ++i) {
+      int k = h.Next();
+      const Token& t = h.tok();
+      out.push_back(std::to_string(k) + " " + std::string(t.text) + " " +
+                    std::to_string(t.value) + " " + std::to_string(t.line - pad) + "," +
+                    std::to_string(t.column));
+      if (k == TK_EOF || h.fatal) break;
+    }
+  };
+  std::vector<std::string> reference;
+  lexAt(0, reference);
+  ASSERT_GT(reference.size(), 40u);
+  for (int pad = 4095 - static_cast<int>(text.size()) - 1; pad <= 4096; ++pad) {
+    std::vector<std::string> got;
+    lexAt(pad, got);
+    ASSERT_EQ(got, reference) << pad;
+  }
+}
+
 TEST(Lexer, KeptTokensSurviveARefill) {
   // The current and the saved token stay while the reader moves on into
   // the next block.
