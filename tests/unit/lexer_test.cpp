@@ -359,6 +359,37 @@ TEST(Lexer, TokenOfAnIncludeFileOutlivesItsBlock) {
   }
 }
 
+// The line end that closes an include file belongs to it: the including
+// file goes on where it was, on the same line and column, not at a line
+// start, and its own line end after a lone CR of the include still counts.
+TEST(Lexer, IncludeEndingInALineEndLeavesTheIncluderWhereItWas) {
+  for (const char* inc : {"a\n", "a\r\n", "a\r"}) {
+    Harness h;
+    h.Open("ab   <y\nz");
+    ASSERT_EQ(h.Next(), TK_IDENT);
+    std::string path = h.dir.Write("inc.s", inc);
+    h.Guard([&] { OpenSource(*h.c, false, 0, 0, 0, path); });
+    ASSERT_EQ(h.Next(), TK_IDENT);
+    EXPECT_EQ(h.tok().text, "a");
+    EXPECT_EQ(h.Next(), TK_LT) << inc;
+    EXPECT_EQ(h.tok().line, 1) << inc;
+    EXPECT_EQ(h.tok().column, 6) << inc;
+    h.Next();
+    EXPECT_EQ(h.Next(), TK_IDENT);
+    EXPECT_EQ(h.tok().text, "z");
+    EXPECT_EQ(h.tok().line, 2) << inc;
+  }
+  Harness h;
+  h.Open("ab\nz");
+  h.Next();
+  std::string path = h.dir.Write("inc.s", "a\r");
+  h.Guard([&] { OpenSource(*h.c, false, 0, 0, 0, path); });
+  h.Next();
+  EXPECT_EQ(h.Next(), TK_IDENT);
+  EXPECT_EQ(h.tok().line, 2);
+  EXPECT_EQ(h.tok().column, 1);
+}
+
 TEST(Lexer, ExpectHelpers) {
   Harness h;
   h.Open("x y");
