@@ -118,7 +118,8 @@ void CompileCharSet(ParseState& c, bool isTabSet, Operand& op) {
     op.length = kSetBytes;
     return;
   }
-  std::string text = op.text.substr(0, kStringMax);
+  // Every character counts, also in a literal longer than a string value.
+  std::string text = op.text;
   ReleaseOperand(op);
   SetCodeLength(c, mark);
   uint8_t set[kSetBytes] = {};

@@ -198,12 +198,21 @@ void Skip(FrontState& c, uint8_t bits) {
   }
 }
 
+// A line end that is the last thing of an included file ends there: the
+// including file goes on at its own line, column and line start, and a line
+// end of its own that follows is counted as its own.
 void ConsumeLineEnd(FrontState& c) {
-  int fileBefore = c.source.Current().fileNumber;
-  if (Cur(c) == 13) Advance(c);
-  if (Cur(c) == 10) Advance(c);
+  const int file = c.source.Current().fileNumber;
+  if (Cur(c) == 13) {
+    Advance(c);
+    if (c.source.Current().fileNumber != file) return;
+  }
+  if (Cur(c) == 10) {
+    Advance(c);
+    if (c.source.Current().fileNumber != file) return;
+  }
   SourceReader& s = c.source.Current();
-  if (s.fileNumber == fileBefore) ++s.line;
+  ++s.line;
   s.atLineStart = true;
   s.column = 1;
 }

@@ -287,6 +287,40 @@ TEST(Lexer, TokenTextsAcrossTheEndOfABlock) {
   }
 }
 
+// The same text read at every offset from the end of a block gives the same
+// tokens at the same places: the block's end must not show through.
+TEST(Lexer, TokensDoNotDependOnWhereTheBlockEnds) {
+  const std::string text =
+      "proc Main() <F1> x<=y a<>b c==d e>=f 1..5 .x\r\n"
+      "<=> \"two words\" 'it''s' _INSERT_ _In_Sert_ 0x1F 1Fh 101b 12b\r"
+      "/* a\r\n * b **/ // line\n"
+      "\t@%?{} \x81 $ title\n\n\r\r\n"
+      "ident_with_64_or_more_characters_abcdefghijklmnopqrstuvwxyz_0123456789 "
+      "123456789012345678901234567890123456789 /* last */ z/y\n";
+  Harness h;  // one context for all the reads: each opens a new main source
+  auto lexAt = [&](int pad, std::vector<std::string>& out) {
+    h.Open(std::string(static_cast<size_t>(pad), '\n') + text, "pad" + std::to_string(pad));
+    h.c->lex.lexReporting = false;
+    h.c->lex.skipping = true;  // silent about the invalid number
+    for (int i = 0; i < 200; ++i) {
+      int k = h.Next();
+      const Token& t = h.tok();
+      out.push_back(std::to_string(k) + " " + std::string(t.text) + " " +
+                    std::to_string(t.value) + " " + std::to_string(t.line - pad) + "," +
+                    std::to_string(t.column));
+      if (k == TK_EOF || h.fatal) break;
+    }
+  };
+  std::vector<std::string> reference;
+  lexAt(0, reference);
+  ASSERT_GT(reference.size(), 40u);
+  for (int pad = 4095 - static_cast<int>(text.size()) - 1; pad <= 4096; ++pad) {
+    std::vector<std::string> got;
+    lexAt(pad, got);
+    ASSERT_EQ(got, reference) << pad;
+  }
+}
+
 TEST(Lexer, KeptTokensSurviveARefill) {
   // The current and the saved token stay while the reader moves on into
   // the next block.
@@ -323,6 +357,37 @@ TEST(Lexer, TokenOfAnIncludeFileOutlivesItsBlock) {
     EXPECT_EQ(h.Next(), TK_IDENT);
     EXPECT_EQ(h.tok().text, "first") << inc;
   }
+}
+
+// The line end that closes an include file belongs to it: the including
+// file goes on where it was, on the same line and column, not at a line
+// start, and its own line end after a lone CR of the include still counts.
+TEST(Lexer, IncludeEndingInALineEndLeavesTheIncluderWhereItWas) {
+  for (const char* inc : {"a\n", "a\r\n", "a\r"}) {
+    Harness h;
+    h.Open("ab   <y\nz");
+    ASSERT_EQ(h.Next(), TK_IDENT);
+    std::string path = h.dir.Write("inc.s", inc);
+    h.Guard([&] { OpenSource(*h.c, false, 0, 0, 0, path); });
+    ASSERT_EQ(h.Next(), TK_IDENT);
+    EXPECT_EQ(h.tok().text, "a");
+    EXPECT_EQ(h.Next(), TK_LT) << inc;
+    EXPECT_EQ(h.tok().line, 1) << inc;
+    EXPECT_EQ(h.tok().column, 6) << inc;
+    h.Next();
+    EXPECT_EQ(h.Next(), TK_IDENT);
+    EXPECT_EQ(h.tok().text, "z");
+    EXPECT_EQ(h.tok().line, 2) << inc;
+  }
+  Harness h;
+  h.Open("ab\nz");
+  h.Next();
+  std::string path = h.dir.Write("inc.s", "a\r");
+  h.Guard([&] { OpenSource(*h.c, false, 0, 0, 0, path); });
+  h.Next();
+  EXPECT_EQ(h.Next(), TK_IDENT);
+  EXPECT_EQ(h.tok().line, 2);
+  EXPECT_EQ(h.tok().column, 1);
 }
 
 TEST(Lexer, ExpectHelpers) {
