@@ -63,13 +63,20 @@ void HandleDirective(FrontState& c, int directive, const Position& hash) {
       OpenSection(c, directive == D_IFEXIST ? exists : !exists, true, hash);
       break;
     }
-    case D_ELSE:
+    case D_ELSE: {
+      // The branch after #else is a false branch like any other: an
+      // unknown name between underscores there is never compiled, so it
+      // must not stop the compile.
+      bool reporting = c.lex.lexReporting;
+      c.lex.lexReporting = false;
       SkipConditional(c, false, hash.column, hash.line);
+      c.lex.lexReporting = reporting;
       if (c.lex.conditionalDepth > 0)
         --c.lex.conditionalDepth;
       else
         ReportAt(c, msg::kNoIfDirective, hash);
       break;
+    }
     case D_ENDIF:
       if (c.lex.conditionalDepth > 0) {
         --c.lex.conditionalDepth;
