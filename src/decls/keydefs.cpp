@@ -46,6 +46,11 @@ bool ParseKeys(ParseState& c, uint16_t keys[2]) {
       ok = false;
     } else if (!KeyFromLiteral(c, c.lex.token.text, keys[count], &skipped)) {
       ok = false;
+    } else if (keys[count] == KEY_NONE || (count == 1 && keys[count] == 0)) {
+      // The key tables read 0xFFFF as "no key", and a second key 0 as a
+      // binding of the first key alone: neither can be bound.
+      ReportAtToken(c, msg::kUnknownKey, {std::string(c.lex.token.text.substr(0, kKeyTextMax))});
+      ok = false;
     }
     if (!skipped) NextToken(c);
     const Token& t = c.lex.token;
