@@ -7,6 +7,7 @@
 #include "codegen/builtins.h"
 #include "codegen/calls.h"
 #include "codegen/debug_records.h"
+#include "codegen/directives.h"
 #include "codegen/emit.h"
 #include "codegen/expr.h"
 #include "codegen/fixups.h"
@@ -233,7 +234,14 @@ void CompileKeydef(ParseState& c) {
   auto list = std::make_unique<KeyList>();
   KeyList* saved = c.keys.currentKeys;
   c.keys.currentKeys = list.get();
-  while (c.lex.token.kind == TK_KEY) CompileKeyAssignment(c);
+  for (;;) {
+    if (c.lex.token.kind == TK_HASH)
+      codegen::CompileDirective(c);
+    else if (c.lex.token.kind == TK_KEY)
+      CompileKeyAssignment(c);
+    else
+      break;
+  }
   c.keys.currentKeys = saved;
   s->keys = list.get();
   c.keys.keydefLists.push_back(std::move(list));
