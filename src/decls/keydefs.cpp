@@ -7,6 +7,7 @@
 #include "codegen/builtins.h"
 #include "codegen/calls.h"
 #include "codegen/debug_records.h"
+#include "codegen/directives.h"
 #include "codegen/emit.h"
 #include "codegen/expr.h"
 #include "codegen/fixups.h"
@@ -45,6 +46,11 @@ bool ParseKeys(ParseState& c, uint16_t keys[2]) {
       tooMany = true;
       ok = false;
     } else if (!KeyFromLiteral(c, c.lex.token.text, keys[count], &skipped)) {
+      ok = false;
+    } else if (keys[count] == KEY_NONE || (count == 1 && keys[count] == 0)) {
+      // The key tables read 0xFFFF as "no key", and a second key 0 as a
+      // binding of the first key alone: neither can be bound.
+      ReportAtToken(c, msg::kUnknownKey, {std::string(c.lex.token.text.substr(0, kKeyTextMax))});
       ok = false;
     }
     if (!skipped) NextToken(c);
@@ -228,7 +234,14 @@ void CompileKeydef(ParseState& c) {
   auto list = std::make_unique<KeyList>();
   KeyList* saved = c.keys.currentKeys;
   c.keys.currentKeys = list.get();
-  while (c.lex.token.kind == TK_KEY) CompileKeyAssignment(c);
+  for (;;) {
+    if (c.lex.token.kind == TK_HASH)
+      codegen::CompileDirective(c);
+    else if (c.lex.token.kind == TK_KEY)
+      CompileKeyAssignment(c);
+    else
+      break;
+  }
   c.keys.currentKeys = saved;
   s->keys = list.get();
   c.keys.keydefLists.push_back(std::move(list));

@@ -225,12 +225,21 @@ bool KeyFromLiteral(frontend::FrontState& c, std::string_view literal, uint16_t&
 
 bool KeyNameOf(uint16_t code, std::string& out) {
   out.clear();
+  const uint16_t asGiven = code;
   if (code == 0x1412) code = 0x1012;
   if (code == 0x1110) code = 0x1010;
   int shift = (code & kShiftMask) >> 8;
-  if (shift) out += std::string(kShiftNames[shift]) + " ";
   int byte = code & 0xff;
   const KeyNameEntry* e = EntryOf(byte);
+  // A key number without a name (an empty slot or outside both tables) is
+  // no character either: such codes, and those with bits no name sets, are
+  // shown as the number they are.
+  const bool unnamedNumber = (code & KEY_VIRTUAL) && byte != 0 && !(e && e->name[0]);
+  if ((code & kUnnamedKeyBits) || unnamedNumber) {
+    out = "0x" + base::IntToStr(asGiven, 16);
+    return false;
+  }
+  if (shift) out += std::string(kShiftNames[shift]) + " ";
   if (code & KEY_GREY) {
     if (!(code & KEY_VIRTUAL) || (e && (e->flags & 0x80))) out += "Grey";
   } else if (code & KEY_KEYPAD) {
@@ -250,7 +259,7 @@ bool KeyNameOf(uint16_t code, std::string& out) {
     out += "Break";
     return true;
   }
-  out = "0x" + base::IntToStr(code, 16);
+  out = "0x" + base::IntToStr(asGiven, 16);
   return false;
 }
 

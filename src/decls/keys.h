@@ -17,6 +17,8 @@ constexpr uint16_t KEY_KEYPAD = 0x2000;
 constexpr uint16_t KEY_GREY = 0x8000;
 constexpr uint16_t KEY_NONE = 0xFFFF;
 constexpr uint16_t kShiftMask = 0x0700;
+// Bits that no key name produces; a code with one of them has no name.
+constexpr uint16_t kUnnamedKeyBits = 0x4800;
 
 // ParseKeyText status bits.
 constexpr int kKeyUnknown = 0x100;

@@ -423,14 +423,17 @@ void ParseMenuOptions(ParseState& c, int mask, MenuOptions& o) {
       case OptionKind::Number: FieldOf(o, e->field) = FieldConstant(c, e->limit); break;
       case OptionKind::History: {
         o.flags |= MF_HISTORY;
-        o.history = 1;
-        if (valueless) break;
+        if (valueless) {
+          o.history = 1;
+          break;
+        }
         Position at = TokenPosition(c);
         ComputedValue v = NumericOrRoutine(c);
+        // A computed number leaves the stored one as it was: the editor
+        // asks the routine.
         if (v.constant) {
           o.history = RecordFieldValue(c, at, v.value, e->limit);
         } else {
-          o.history = 0;
           o.flags |= MF_HISTORY_ROUTINE;
           o.historyRoutine = v.routine;
         }

@@ -46,6 +46,9 @@ TEST(KeyNames, CodeToName) {
       {0x1070, "F1", true},     {0x1110, "Shift", true},     {0x1412, "Alt", true},
       {0x0020, "Spacebar", true}, {0x1000, "Break", true},   {0x0041, "A", true},
       {0x0005, "0x5", false},   {0x1190, "Shift NumLock", true}, {0x802A, "Grey*", true},
+      // Key numbers without a name and bits no name sets are numbers.
+      {0xFFFF, "0xffff", false}, {0x1030, "0x1030", false},    {0x1088, "0x1088", false},
+      {0x0861, "0x861", false},  {0x4041, "0x4041", false},    {0x00FF, "\xff", true},
   };
   for (const Case& tc : cases) {
     std::string name;
