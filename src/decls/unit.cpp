@@ -519,7 +519,7 @@ void BeginProcedureCode(ParseState& c, int32_t paramBytes) {
   codegen::ForgetLastOpcode(c);
   c.body.Reset();
   codegen::ResetTemps(c);
-  c.code.anyCode = true;
+  c.code.bodyStarted = true;
   if (paramBytes > 0) {
     EmitOpcode(c, codegen::OP_PARMS);
     EmitWord(c, paramBytes);

@@ -255,6 +255,32 @@ TEST(DebugInfo, ZkdisNeverCrashesOnDamagedBlocks) {
   }
 }
 
+// ---- publics -------------------------------------------------------------------
+
+// The main entry record stands for compiled code: a body, a key assignment
+// or an instruction that stayed. Constants and initial values compute
+// their code and cut it away again; help and data are no code.
+TEST(Publics, TheMainEntryRecordNeedsCompiledCode) {
+  const struct {
+    const char* source;
+    bool mainRecord;
+  } cases[] = {
+      {"", false},
+      {"integer x\nstring s[5] = \"ab\"\n", false},
+      {"constant k = 1 + 2\ninteger x = k * 2\n#if k > 2\n#endif\n", false},
+      {"helpdef H\n  \"abc\"\nend\ndatadef D\n  \"abc\"\nend\n", false},
+      {"keydef K\nend\n", false},
+      {"<Ctrl A> Exit()\n", true},
+      {"proc Helper() end\n", true},
+      {"menu M()\n  \"a\", Exit()\nend\n", true},
+  };
+  for (const auto& tc : cases) {
+    Compiled r(tc.source, {});
+    ASSERT_LT(r.status, 2) << tc.source << r.console.output;
+    EXPECT_EQ(r.c->publics.count, tc.mainRecord ? 1 : 0) << tc.source;
+  }
+}
+
 // ---- binding source -------------------------------------------------------------
 
 TEST(BindingSource, StretchesBetweenPublics) {
