@@ -281,6 +281,32 @@ TEST(Publics, TheMainEntryRecordNeedsCompiledCode) {
   }
 }
 
+// The publics area holds 8000 bytes: a record that brings it to 8000 is
+// one too many (fatal), one byte less still fits.
+TEST(Publics, TheAreaEndsAt8000Bytes) {
+  for (int lastName : {39, 40}) {
+    std::string source;
+    char name[40];
+    // 4 + 22 ("++main++") + 180 * (14 + 30) + 14 + lastName bytes.
+    for (int i = 0; i < 180; ++i) {
+      std::snprintf(name, sizeof name, "P%029d", i);
+      source += std::string("public proc ") + name + "() end\n";
+    }
+    source += "public proc Q" + std::string(static_cast<size_t>(lastName - 1), 'x') + "() end\n";
+    Compiled r(source, {});
+    if (lastName == 39) {
+      EXPECT_EQ(r.status, 0) << r.console.output;
+      EXPECT_EQ(r.c->publics.size, 7999);
+    } else {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_NE(r.console.output.find("Error   2315  (0,0)      Too many publics"),
+                std::string::npos)
+          << r.console.output;
+      EXPECT_TRUE(r.Read("t.mac").empty());
+    }
+  }
+}
+
 // ---- binding source -------------------------------------------------------------
 
 TEST(BindingSource, StretchesBetweenPublics) {
