@@ -104,7 +104,9 @@ void VariableArgument(ParseState& c, Argument& arg, int32_t family, const char* 
     return;
   }
   arg.symbol = s;
-  if (s->type & TY_INT_FAMILY) s->flags |= SF_SET;
+  // The callee is given the variable to write into, a string as much as
+  // an integer: after the call it holds a value.
+  s->flags |= SF_SET;
   if (s->type & TYM_INDIRECT)
     LoadSlot(c, s->address, s->isGlobal != 0);
   else

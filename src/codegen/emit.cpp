@@ -54,7 +54,6 @@ void EmitBytes(ParseState& c, int32_t n, const void* data) {
 
 void EmitOpcode(ParseState& c, int op) {
   c.code.lastOpcodePos = c.code.length;
-  c.code.anyCode = true;
   EmitByte(c, op);
 }
 

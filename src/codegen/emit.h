@@ -24,8 +24,8 @@ struct CodeBuffer {
   // emitted, or -1 when nothing may be looked at (after every cut, patch or
   // move of code).
   int32_t lastOpcodePos = -1;
-  // A body has been started, or an instruction emitted, in this unit.
-  bool anyCode = false;
+  // A procedure or another body has been started in this unit.
+  bool bodyStarted = false;
 
   uint8_t& At(int32_t offset) { return bytes[static_cast<size_t>(offset)]; }
   void PatchWord(int32_t offset, int32_t value) {

@@ -274,14 +274,14 @@ void CompileConfig(ParseState& c) {
   // The section's values and constants are computed now; whatever code
   // their expressions leave is not part of the unit.
   int32_t mark = c.code.length;
-  bool anyCode = c.code.anyCode;
+  bool bodyStarted = c.code.bodyStarted;
   for (;;) {
     switch (c.lex.token.kind) {
       case TK_ENDCONFIG:
         NextToken(c);
         ReleaseScope(c, false);
         codegen::SetCodeLength(c, mark);
-        c.code.anyCode = anyCode;
+        c.code.bodyStarted = bodyStarted;
         return;
       case TK_CONSTANT: codegen::DeclareConstants(c, false); break;
       case TK_HASH: codegen::CompileDirective(c); break;

@@ -207,7 +207,8 @@ void CompilePublic(ParseState& c) {
   Symbol* s = CompileProcedureHeaderStart(c);
   if (!internal && s->params && s->params->Count() > 0)
     ReportAt(c, msg::kPublicParams, keyword);
-  s->flags |= SF_USED;
+  // A procedure declared forward before is made public here as well.
+  s->flags |= SF_USED | SF_PUBLIC;
   c.unit.publicMode = false;
   if (isProtected) s->flags |= SF_PROTECTED;
 }
@@ -518,7 +519,7 @@ void BeginProcedureCode(ParseState& c, int32_t paramBytes) {
   codegen::ForgetLastOpcode(c);
   c.body.Reset();
   codegen::ResetTemps(c);
-  c.code.anyCode = true;
+  c.code.bodyStarted = true;
   if (paramBytes > 0) {
     EmitOpcode(c, codegen::OP_PARMS);
     EmitWord(c, paramBytes);

@@ -373,13 +373,16 @@ int Finish(DriverState& c) {
   // binding source is a pair: its declarations go with the definitions);
   // a map written by this run describes the failed compile and stays. A
   // name that does not exist needs no erasing (on a read-only file system the
-  // removal would fail even then), and the source itself is never taken for it.
+  // removal would fail even then), a directory is no stale output, and the
+  // source itself is never taken for it.
   if (!c.macroFileOpened && c.sourceOpened && !c.options.burnIn && c.diag.exitLevel >= 2) {
     for (const std::string* stale : {&c.names.outputName, &c.names.headerName, &c.names.mapName}) {
       if (stale->empty() || (stale == &c.names.headerName && !c.options.bindingSource) ||
           (stale == &c.names.mapName && (!c.options.writeMap || c.mapWritten)))
         continue;
-      if (!platform::PathExists(*stale) || platform::SameFile(*stale, c.names.sourceName)) continue;
+      if (!platform::PathExists(*stale) || platform::IsDirectory(*stale) ||
+          platform::SameFile(*stale, c.names.sourceName))
+        continue;
       int error = RemovePath(c, *stale);
       if (error != 0 && !platform::IsNotFoundError(error))
         ReportNoPos(c, msg::kErrorErasing, {*stale});

@@ -255,6 +255,58 @@ TEST(DebugInfo, ZkdisNeverCrashesOnDamagedBlocks) {
   }
 }
 
+// ---- publics -------------------------------------------------------------------
+
+// The main entry record stands for compiled code: a body, a key assignment
+// or an instruction that stayed. Constants and initial values compute
+// their code and cut it away again; help and data are no code.
+TEST(Publics, TheMainEntryRecordNeedsCompiledCode) {
+  const struct {
+    const char* source;
+    bool mainRecord;
+  } cases[] = {
+      {"", false},
+      {"integer x\nstring s[5] = \"ab\"\n", false},
+      {"constant k = 1 + 2\ninteger x = k * 2\n#if k > 2\n#endif\n", false},
+      {"helpdef H\n  \"abc\"\nend\ndatadef D\n  \"abc\"\nend\n", false},
+      {"keydef K\nend\n", false},
+      {"<Ctrl A> Exit()\n", true},
+      {"proc Helper() end\n", true},
+      {"menu M()\n  \"a\", Exit()\nend\n", true},
+  };
+  for (const auto& tc : cases) {
+    Compiled r(tc.source, {});
+    ASSERT_LT(r.status, 2) << tc.source << r.console.output;
+    EXPECT_EQ(r.c->publics.count, tc.mainRecord ? 1 : 0) << tc.source;
+  }
+}
+
+// The publics area holds 8000 bytes: a record that brings it to 8000 is
+// one too many (fatal), one byte less still fits.
+TEST(Publics, TheAreaEndsAt8000Bytes) {
+  for (int lastName : {39, 40}) {
+    std::string source;
+    char name[40];
+    // 4 + 22 ("++main++") + 180 * (14 + 30) + 14 + lastName bytes.
+    for (int i = 0; i < 180; ++i) {
+      std::snprintf(name, sizeof name, "P%029d", i);
+      source += std::string("public proc ") + name + "() end\n";
+    }
+    source += "public proc Q" + std::string(static_cast<size_t>(lastName - 1), 'x') + "() end\n";
+    Compiled r(source, {});
+    if (lastName == 39) {
+      EXPECT_EQ(r.status, 0) << r.console.output;
+      EXPECT_EQ(r.c->publics.size, 7999);
+    } else {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_NE(r.console.output.find("Error   2315  (0,0)      Too many publics"),
+                std::string::npos)
+          << r.console.output;
+      EXPECT_TRUE(r.Read("t.mac").empty());
+    }
+  }
+}
+
 // ---- binding source -------------------------------------------------------------
 
 TEST(BindingSource, StretchesBetweenPublics) {
