@@ -68,7 +68,10 @@ struct WorkFileEntry {
 };
 WorkFileEntry workFiles[kWorkFileEntries];
 
-const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE too: a reader that went away (zk32 x.s | head -1) ends the run
+// as an interrupt does, not by the default action that would leave the
+// work files behind.
+const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" void RemoveWorkFilesAndExit(int) {
   for (WorkFileEntry& e : workFiles)

@@ -136,6 +136,33 @@ TEST_F(Interrupted, AWorkFileLeftByKillDoesNotDisturbTheNextRun) {
   EXPECT_EQ(fresh.compare(0, leftover.size(), leftover), 0);
 }
 
+// A reader that goes away (zk32 x.s | head -1) ends the run as an interrupt
+// does: the map's work file, open from the start of the compile, is removed.
+// The source has more notes than the output buffer holds, so that they are
+// written while the compile goes on.
+TEST_F(Interrupted, AClosedPipeRemovesTheWorkFile) {
+  std::string text = "proc Main()\n";
+  for (int i = 0; i < 200; ++i) text += "  integer v" + std::to_string(i) + "\n";
+  WriteAll(source_, text + "end\n");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    if (dup2(fds[1], 1) < 0) _exit(127);
+    execl(ZK32_BINARY, ZK32_BINARY, "-q", "-m", source_.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_TRUE(WorkFiles(dir_).empty());
+  EXPECT_EQ(ReadAll(mac_), kOldOutput);
+}
+
 // Runs zk32 on `source` with `dir` mounted read-only in a mount namespace
 // of its own; false when the system does not allow that (not root, or no
 // namespaces), else the exit status and the output.
