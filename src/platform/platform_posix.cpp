@@ -35,9 +35,13 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+// A name holding a NUL byte names no file: handed to the system it would be
+// read only up to the NUL, which is another name.
+bool HasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 bool Exists(const std::string& path) {
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  return !HasNul(path) && ::lstat(path.c_str(), &st) == 0;
 }
 
 // The entry of `dir` whose name equals `name` without regard to case.
@@ -192,6 +196,10 @@ int OpenFile(const std::string& path, char mode, DirectoryStats* stats) {
     case 'w': flags = O_RDWR | O_CREAT | O_TRUNC; break;
     default: return -1;
   }
+  if (HasNul(path)) {
+    errno = ENOENT;
+    return -1;
+  }
   std::string native = NativePath(path, stats);
   struct stat st;
   if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -242,6 +250,7 @@ int64_t SeekFile(int handle, int64_t offset, int origin) {
 }
 
 int RemoveFile(const std::string& path, DirectoryStats* stats) {
+  if (HasNul(path)) return ENOENT;
   if (::unlink(NativePath(path, stats).c_str()) == 0) return 0;
   return errno;
 }
@@ -249,6 +258,7 @@ int RemoveFile(const std::string& path, DirectoryStats* stats) {
 bool IsNotFoundError(int error) { return error == ENOENT || error == ENOTDIR; }
 
 bool RenameFile(const std::string& from, const std::string& to, DirectoryStats* stats) {
+  if (HasNul(from) || HasNul(to)) return false;
   return ::rename(NativePath(from, stats).c_str(), NativePath(to, stats).c_str()) == 0;
 }
 
@@ -256,12 +266,14 @@ bool PathExists(const std::string& path) { return Exists(NativePath(path)); }
 
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
+  if (HasNul(a) || HasNul(b)) return false;
   if (::stat(NativePath(a).c_str(), &sa) != 0 || ::stat(NativePath(b).c_str(), &sb) != 0)
     return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 std::string LinkTarget(const std::string& path) {
+  if (HasNul(path)) return path;
   std::string p = NativePath(path);
   // As many links as the system itself follows; a link that leads nowhere
   // still names the file that writing through it would create.
@@ -284,6 +296,10 @@ std::string LinkTarget(const std::string& path) {
 int CreateWorkFile(const std::string& path, const std::string& model, int& error, int& ticket) {
   InterruptsHeld held;
   ticket = -1;
+  if (HasNul(path)) {
+    error = ENOENT;
+    return -1;
+  }
   // Only the directory is looked up: a search for the new name's spelling
   // on disk would read the whole directory for nothing.
   size_t leaf = path.find_last_of("/\\");
@@ -358,7 +374,7 @@ std::string FullPath(const std::string& path) {
 
 bool IsDirectory(const std::string& path, DirectoryStats* stats) {
   struct stat st;
-  return ::stat(NativePath(path, stats).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return !HasNul(path) && ::stat(NativePath(path, stats).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::vector<FoundEntry> FindEntries(const std::string& pattern, DirectoryStats* stats) {
@@ -369,7 +385,7 @@ std::vector<FoundEntry> FindEntries(const std::string& pattern, DirectoryStats* 
   std::string dir = slash == std::string::npos ? "" : p.substr(0, slash + 1);
   std::string leaf = slash == std::string::npos ? p : p.substr(slash + 1);
   std::vector<FoundEntry> out;
-  if (leaf.empty()) return out;
+  if (leaf.empty() || HasNul(p)) return out;
   std::string nativeDir = dir.empty() ? "." : NativePath(dir, stats);
   if (leaf.find_first_of("*?") == std::string::npos && leaf[0] != '.') {
     // The name as spelled first; the directory is read only to find it in
@@ -431,6 +447,12 @@ bool CurrentDosTimeUtc(uint16_t& time, uint16_t& date) {
 
 int SpawnAndWait(const std::string& program, const std::vector<std::string>& args,
                  int& error) {
+  // An argument is handed on whole or not at all.
+  for (const auto& a : args)
+    if (HasNul(a)) {
+      error = EINVAL;
+      return -1;
+    }
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
