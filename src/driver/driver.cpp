@@ -1,7 +1,6 @@
 #include "driver/driver.h"
 
 #include <cstdio>
-#include <limits>
 #include <new>
 
 #include "base/text.h"
@@ -29,6 +28,8 @@ namespace {
 
 // The code buffer asks for this much and settles for less.
 constexpr int32_t kCodeCapacity = 0xffe0;
+// The characters of a list line kept: far more than a name may hold.
+constexpr size_t kListLineKept = 4096;
 
 // Options begin with '-' or '/'. An absolute path also begins with '/' here,
 // so an argument holding a second '/' is a path, not an option.
@@ -301,12 +302,16 @@ std::vector<std::string> ExpandListArgument(DriverState& c, const std::string& a
     if (slot < 0) return entries;
     while (c.files.slots[slot].isOpen && c.source.Current().currentChar != frontend::kEndOfFile) {
       // A line names one file; blanks around the name are not part of it.
-      // A line too long for a name is taken whole, to be refused as it is,
-      // not cut into pieces that would each be taken for a file.
-      std::string line = frontend::ReadLineInto(c, std::numeric_limits<int>::max());
-      size_t from = line.find_first_not_of(" \t");
-      if (from == std::string::npos) continue;
-      entries.push_back(line.substr(from, line.find_last_not_of(" \t") + 1 - from));
+      // A line too long for a name is one entry, refused by its run, not
+      // cut into pieces that would each be taken for a file; only so much
+      // of it is kept that it stays too long.
+      bool cut = false, nul = false;
+      std::string line = frontend::ReadNameLine(c, kListLineKept, cut, nul);
+      // A NUL byte is in no name: this is not a list (a compiled file given
+      // by mistake, a device), and the name before the NUL may be another file.
+      if (nul) ReportNoPos(c, msg::kListNotText, {arg.substr(1)});
+      if (!cut) line.erase(line.find_last_not_of(" \t") + 1);
+      if (!line.empty()) entries.push_back(line);
     }
     CloseFile(c, slot);
     return entries;

@@ -122,6 +122,49 @@ TEST(Driver, AChildThatCannotStartIsAnError) {
   EXPECT_EQ(out.output, "Compiling multiple files...\nerror 2 on " + self + "\n");
 }
 
+// A list line is read whole, however long, but only so much of it is kept
+// that a line too long for a name stays too long; blanks after a name are
+// dropped however many there are.
+TEST(Driver, ListLinesAreBoundedAndKeptWhole) {
+  TempDir d;
+  const std::string longName(300, 'n');
+  const std::string list = d.Write(
+      "files.lst", "  a.s" + std::string(5000, ' ') + "\n" + "b.s" + std::string(5000, ' ') +
+                       "x\n" + longName + std::string(100000, 'n') + "\n\t\nc d.s\t");
+  StringConsole out;
+  Context c(out);
+  driver::StartUp(c);
+  std::vector<std::string> entries = driver::ExpandListArgument(c, "@" + list);
+  ASSERT_EQ(entries.size(), 4u) << out.output;
+  EXPECT_EQ(entries[0], "a.s");
+  EXPECT_EQ(entries[1].substr(0, 4), "b.s ");
+  EXPECT_GT(entries[1].size(), kNameMax);
+  EXPECT_EQ(entries[2].substr(0, 300), longName);
+  EXPECT_GT(entries[2].size(), kNameMax);
+  EXPECT_LT(entries[2].size(), 100000u);
+  EXPECT_EQ(entries[3], "c d.s");
+  EXPECT_EQ(out.output, "");
+}
+
+// A list holding a NUL byte is no list of names (a compiled file named by
+// mistake, a device that never ends a line): refused before any run starts,
+// never read to its end.
+TEST(Driver, AListWithANulByteIsRefused) {
+  TempDir d;
+  d.Write("nul.lst", std::string("a.s\0b.s\nc.s\n", 12));
+  ASSERT_EQ(std::system(("ln -s /dev/zero '" + d.path() + "/zero.lst'").c_str()), 0);
+  for (const char* name : {"nul.lst", "zero.lst"}) {
+    StringConsole out;
+    auto c = std::make_unique<Context>(out);
+    const std::string list = d.path() + "/" + name;
+    int status = driver::Run(*c, {d.path() + "/no-such-zk32", "-q", "@" + list});
+    EXPECT_EQ(status, 2) << name;
+    EXPECT_EQ(out.output, "Compiling multiple files...\nError   2354  (0,0)      List file '" + list +
+                              "' is not text\n")
+        << name;
+  }
+}
+
 TEST(Driver, VersionAndHelpAreWordsAfterTwoDashes) {
   StringConsole out;
   Context c(out);
