@@ -384,7 +384,9 @@ int Finish(DriverState& c) {
       if (stale->empty() || (stale == &c.names.headerName && !c.options.bindingSource) ||
           (stale == &c.names.mapName && (!c.options.writeMap || c.mapWritten)))
         continue;
-      if (!platform::PathExists(*stale) || platform::SameFile(*stale, c.names.sourceName)) continue;
+      if (!platform::PathExists(*stale) || platform::SameFile(*stale, c.names.sourceName) ||
+          platform::IsSpecialFile(*stale))
+        continue;
       int error = RemovePath(c, *stale);
       if (error != 0 && !platform::IsNotFoundError(error))
         ReportNoPos(c, msg::kErrorErasing, {*stale});

@@ -264,6 +264,12 @@ bool RenameFile(const std::string& from, const std::string& to, DirectoryStats* 
 
 bool PathExists(const std::string& path) { return Exists(NativePath(path)); }
 
+bool IsSpecialFile(const std::string& path) {
+  struct stat st;
+  if (HasNul(path) || ::lstat(NativePath(path).c_str(), &st) != 0) return false;
+  return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (HasNul(a) || HasNul(b)) return false;

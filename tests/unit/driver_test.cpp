@@ -1,5 +1,8 @@
 #include "driver/driver.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "test_util.h"
@@ -106,6 +109,48 @@ TEST(Driver, FinishRemovesAStaleCompiledFile) {
             std::string::npos)
       << r.out;
   EXPECT_FALSE(base::FileExists(mac));
+}
+
+// An output is written under a work name and renamed over its final name;
+// over a FIFO or a device (or a link to one) that would put a plain file in
+// its place, and a failed run would remove it as a stale output. Such a
+// name is refused, and left as it is.
+TEST(Driver, AFifoOrDeviceIsNeverReplacedOrRemoved) {
+  struct Case {
+    const char* source;
+    const char* fifo;  // made a FIFO before the run
+    const char* link;  // made a link to the FIFO, when not empty
+    const char* map;   // -m value, when not empty
+    const char* says;
+  };
+  const Case cases[] = {
+      {"proc Main() end\n", "a.mac", "", "", "Error   2305  (0,0)      Error opening file '$/a.mac'"},
+      {"proc Main() end\n", "pipe", "a.mac", "", "Error   2305  (0,0)      Error opening file '$/a.mac'"},
+      {"proc Main() end\n", "pipe", "", "$/pipe.", "Error   2306  (0,0)      Error creating file '$/pipe'"},
+      {"proc Main() x end\n", "a.mac", "", "", "Error   2335  (1,13)     Undefined symbol 'x'"},
+  };
+  for (const Case& tc : cases) {
+    TempDir d;
+    auto expand = [&](std::string text) {
+      for (size_t at; (at = text.find('$')) != std::string::npos;) text.replace(at, 1, d.path());
+      return text;
+    };
+    std::string src = d.Write("a.s", tc.source);
+    const std::string fifo = d.path() + "/" + tc.fifo;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    if (*tc.link) {
+      ASSERT_EQ(symlink(tc.fifo, (d.path() + "/" + tc.link).c_str()), 0);
+    }
+    std::vector<std::string> args = {"-q"};
+    if (*tc.map) args.push_back("-m" + expand(tc.map));
+    args.push_back(src);
+    RunResult r = RunWith(args);
+    EXPECT_EQ(r.status, 2) << tc.fifo;
+    EXPECT_NE(r.out.find(expand(tc.says)), std::string::npos) << r.out;
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0) << tc.fifo;
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << tc.fifo;
+  }
 }
 
 // A child that cannot be started is a failure of the whole run, and no
