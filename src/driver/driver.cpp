@@ -148,12 +148,26 @@ std::vector<std::string> OutputNames(DriverState& c) {
   return names;
 }
 
+// Whether two output names lead to one file, existing or not.
+bool SameOutput(const std::string& a, const std::string& b) {
+  auto key = [](const std::string& name) {
+    return platform::FullPath(platform::NativePath(platform::LinkTarget(name)));
+  };
+  return platform::SameFile(a, b) || key(a) == key(b);
+}
+
 // A source named like one of its outputs (x.mac, or x.c with -a) would be
-// overwritten by a good compile and removed by a failed one.
+// overwritten by a good compile and removed by a failed one; of two outputs
+// of one name (a map named korui.dat with -s) the later would silently
+// replace the earlier.
 void RefuseOutputOverSource(DriverState& c) {
-  for (const std::string& name : OutputNames(c))
-    if (platform::SameFile(name, c.names.sourceName))
-      ReportNoPos(c, msg::kOutputIsSource, {name});
+  std::vector<std::string> names = OutputNames(c);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (platform::SameFile(names[i], c.names.sourceName))
+      ReportNoPos(c, msg::kOutputIsSource, {names[i]});
+    for (size_t j = 0; j < i; ++j)
+      if (SameOutput(names[i], names[j])) ReportNoPos(c, msg::kOutputIsOutput, {names[i]});
+  }
 }
 
 void ShowDefines(DriverState& c) {

@@ -153,6 +153,41 @@ TEST(Driver, AFifoOrDeviceIsNeverReplacedOrRemoved) {
   }
 }
 
+// Two outputs of one name: the later would replace the earlier, and the
+// run would report success with one of them lost. Refused before anything
+// is written.
+TEST(Driver, TwoOutputsOfOneNameAreRefused) {
+  struct Case {
+    const char* source;
+    std::vector<std::string> options;  // $ stands for the directory
+    const char* output;
+  };
+  const Case cases[] = {
+      {"k.ui", {"-s$/", "-m$/korui.dat"}, "korui.dat"},
+      {"k.ui", {"-s$/", "-m$/./KORCFG.DAT."}, "korcfg.dat"},
+      {"a.s", {"-m$/a.mac"}, "a.mac"},
+      {"x.s", {"-a", "-m$/x.h"}, "x.h"},
+  };
+  for (const Case& tc : cases) {
+    TempDir d;
+    d.Write("korcfg.dat", "");
+    std::string src = d.Write(tc.source, "proc Main() end\n");
+    std::vector<std::string> args = {"-q"};
+    for (std::string option : tc.options) {
+      if (option.find('$') != std::string::npos) option.replace(option.find('$'), 1, d.path());
+      args.push_back(option);
+    }
+    args.push_back(src);
+    RunResult r = RunWith(args);
+    EXPECT_EQ(r.status, 2) << tc.output;
+    EXPECT_NE(r.out.find("Error   2353  (0,0)      Output '" + d.path() + "/" + tc.output +
+                         "' would overwrite another output"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(std::system(("test $(ls -A '" + d.path() + "' | wc -l) = 2").c_str()), 0) << tc.output;
+  }
+}
+
 // A child that cannot be started is a failure of the whole run, and no
 // further child is tried.
 TEST(Driver, AChildThatCannotStartIsAnError) {
