@@ -7,6 +7,8 @@
 // file stays behind, and the next run is not disturbed by it. The earlier
 // compiled file is intact in every case.
 //
+// The menu's prompts read from a stream that never ends.
+//
 // A failed compile on a read-only file system, where removing a name that
 // does not exist answers EROFS instead of "not found".
 #include <dirent.h>
@@ -161,6 +163,37 @@ TEST_F(Interrupted, AClosedPipeRemovesTheWorkFile) {
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_TRUE(WorkFiles(dir_).empty());
   EXPECT_EQ(ReadAll(mac_), kOldOutput);
+}
+
+// The interactive menu on a terminal, with replies from a stream that never
+// ends a line: the reply is not gathered into memory without end, and the
+// NUL bytes end the input, so the run ends as on an empty reply. (The alarm
+// only bounds a run gone wrong.)
+TEST(Prompts, RepliesFromAnEndlessStreamEndTheRun) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string slave = ptsname(master);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int tty = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    int zero = open("/dev/zero", O_RDONLY);
+    if (tty < 0 || zero < 0 || dup2(tty, 1) < 0 || dup2(zero, 0) < 0) _exit(127);
+    alarm(20);
+    execl(ZK32_BINARY, ZK32_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Read what the run shows, so that it never waits on a full terminal.
+  std::string shown;
+  char buf[4096];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) shown.append(buf, static_cast<size_t>(n));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status)) << shown;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(shown.find("Choice: "), std::string::npos) << shown;
 }
 
 // Runs zk32 on `source` with `dir` mounted read-only in a mount namespace
