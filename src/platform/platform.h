@@ -14,6 +14,10 @@ namespace zk::platform {
 // ---- console -------------------------------------------------------------
 
 bool StdoutIsConsole();
+// Opens the null device on each of standard input, output and error that
+// the process was started without (zk32 x.s >&-): else the first file the
+// run opens takes that number, and text meant for the console goes into it.
+void OpenStandardStreams();
 
 // ---- files ---------------------------------------------------------------
 

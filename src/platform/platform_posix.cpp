@@ -130,6 +130,18 @@ void ToDos(time_t t, uint16_t& date, uint16_t& time, bool utc) {
 
 bool StdoutIsConsole() { return ::isatty(1) != 0; }
 
+void OpenStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: this one, as the ones below are open.
+    int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
 // The usual two-pointer glob: a mismatch after a '*' goes back only to that
 // latest '*' and lets it take one more character, never to an earlier one,
 // so the time is bounded by the product of the lengths, not exponential.

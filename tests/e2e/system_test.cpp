@@ -7,6 +7,8 @@
 // file stays behind, and the next run is not disturbed by it. The earlier
 // compiled file is intact in every case.
 //
+// A run without standard output.
+//
 // The menu's prompts read from a stream that never ends.
 //
 // A failed compile on a read-only file system, where removing a name that
@@ -163,6 +165,31 @@ TEST_F(Interrupted, AClosedPipeRemovesTheWorkFile) {
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_TRUE(WorkFiles(dir_).empty());
   EXPECT_EQ(ReadAll(mac_), kOldOutput);
+}
+
+// A run started with its standard output closed (zk32 x.s >&-): the source
+// took that file number, and once it was closed the compiled file did, so
+// the messages flushed meanwhile went into the compiled file. Runs with
+// more and more notes make the flush fall on every point of the writing.
+TEST_F(Interrupted, AClosedStandardOutputNeverTakesAnOutput) {
+  for (int notes = 1; notes <= 150; ++notes) {
+    std::string text = "proc Main()\n";
+    for (int i = 0; i < notes; ++i) text += "  integer v" + std::to_string(i) + "\n";
+    WriteAll(source_, text + "end\n");
+    unlink(mac_.c_str());
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(1);
+      execl(ZK32_BINARY, ZK32_BINARY, "-m", source_.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << notes;
+    ASSERT_EQ(ReadAll(mac_).compare(0, 7, "\xff\xffQuorx"), 0) << notes;
+    ASSERT_EQ(ReadAll(dir_ + "/prog.map").compare(0, 12, "Map file of:"), 0) << notes;
+  }
 }
 
 // The interactive menu on a terminal, with replies from a stream that never
