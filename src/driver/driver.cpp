@@ -399,7 +399,7 @@ int Finish(DriverState& c) {
           (stale == &c.names.mapName && (!c.options.writeMap || c.mapWritten)))
         continue;
       if (!platform::PathExists(*stale) || platform::SameFile(*stale, c.names.sourceName) ||
-          platform::IsSpecialFile(*stale))
+          platform::IsSpecialFile(*stale) || platform::IsDirectory(*stale))
         continue;
       int error = RemovePath(c, *stale);
       if (error != 0 && !platform::IsNotFoundError(error))

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
 #include "test_util.h"
 
 namespace zk {
@@ -151,6 +152,14 @@ TEST(Driver, AFifoOrDeviceIsNeverReplacedOrRemoved) {
     ASSERT_EQ(lstat(fifo.c_str(), &st), 0) << tc.fifo;
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << tc.fifo;
   }
+  // Nor is a directory of the compiled file's name taken for a stale file.
+  TempDir d;
+  std::string src = d.Write("a.s", "proc Main() x end\n");
+  ASSERT_EQ(mkdir((d.path() + "/a.mac").c_str(), 0700), 0);
+  RunResult r = RunWith({"-q", src});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out.find("2312"), std::string::npos) << r.out;
+  EXPECT_TRUE(platform::IsDirectory(d.path() + "/a.mac"));
 }
 
 // Two outputs of one name: the later would replace the earlier, and the
