@@ -77,7 +77,19 @@ WorkFileEntry workFiles[kWorkFileEntries];
 // work files behind.
 const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-extern "C" void RemoveWorkFilesAndExit(int) {
+// The child run being waited for, if any: an interrupt of this run ends it
+// too, and waits for it to remove its own work files, so that no run goes
+// on writing after its parent has ended.
+volatile sig_atomic_t runningChild = 0;
+
+extern "C" void RemoveWorkFilesAndExit(int sig) {
+  pid_t child = runningChild;
+  if (child > 0) {
+    ::kill(child, sig == SIGPIPE ? SIGTERM : sig);
+    ::kill(child, SIGCONT);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
   for (WorkFileEntry& e : workFiles)
     if (e.used) ::unlink(e.path);
   ::_exit(2);
@@ -478,13 +490,16 @@ int SpawnAndWait(const std::string& program, const std::vector<std::string>& arg
   pid_t pid = 0;
   error = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
   if (error != 0) return -1;
+  runningChild = pid;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
       error = errno;
+      runningChild = 0;
       return -1;
     }
   }
+  runningChild = 0;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 

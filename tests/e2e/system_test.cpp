@@ -140,6 +140,34 @@ TEST_F(Interrupted, AWorkFileLeftByKillDoesNotDisturbTheNextRun) {
   EXPECT_EQ(fresh.compare(0, leftover.size(), leftover), 0);
 }
 
+// With several sources, an interrupt of the parent run ends the child run
+// that is writing too, and the parent waits for it: the child's work file
+// is gone when the parent has ended, and nothing writes on after it.
+TEST_F(Interrupted, AnInterruptedParentEndsItsChild) {
+  const std::string other = dir_ + "/other.s";
+  WriteAll(other, kSource);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("ZK32_TEST_STOP_AFTER", "20", 1);
+    // A child left behind stopped must not hold the test's output open.
+    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+    execl(ZK32_BINARY, ZK32_BINARY, "-q", source_.c_str(), other.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The child stops itself in the middle of writing; wait (a bounded number
+  // of looks) until its work file is there.
+  for (int look = 0; look < 20000 && WorkFiles(dir_).empty(); ++look) usleep(1000);
+  ASSERT_EQ(WorkFiles(dir_).size(), 1u);
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_TRUE(WorkFiles(dir_).empty());
+  EXPECT_EQ(ReadAll(mac_), kOldOutput);
+  EXPECT_NE(access((dir_ + "/other.mac").c_str(), F_OK), 0);
+}
+
 // A reader that goes away (zk32 x.s | head -1) ends the run as an interrupt
 // does: the map's work file, open from the start of the compile, is removed.
 // The source has more notes than the output buffer holds, so that they are
