@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
+  zk::platform::OpenStandardStreams();
   zk::platform::RemoveWorkFilesOnInterrupt();
   zk::StdConsole console;
   auto context = std::make_unique<zk::Context>(console);

@@ -107,6 +107,9 @@ int ParseCommandLine(int argc, char** argv, Options& options) {
   return -1;
 }
 
+// A compiled file holds at most 64 KB of code, an editor a few MB.
+constexpr size_t kInputMax = size_t{64} << 20;
+
 // Reads the whole file into `file`; an empty string, or why it cannot be
 // listed. Anything that is not a file zk32 writes (beginning with the
 // signature) or an editor's executable (holding its configuration area
@@ -115,7 +118,15 @@ std::string Load(const std::string& path, std::vector<uint8_t>& file) {
   if (zk::platform::IsDirectory(path)) return "'" + path + "' is a directory, not a compiled macro file";
   std::ifstream in(path, std::ios::binary);
   if (!in) return "cannot open '" + path + "'";
-  file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Read with a bound: a device such as /dev/zero never ends.
+  file.clear();
+  char block[65536];
+  while (in.read(block, sizeof block), in.gcount() > 0) {
+    file.insert(file.end(), block, block + in.gcount());
+    if (file.size() > kInputMax)
+      return "'" + path + "' is larger than " + std::to_string(kInputMax >> 20) +
+             " MB, more than any file zk32 writes or burns into";
+  }
   if (in.bad()) return "cannot read '" + path + "'";
   if (std::search(file.begin(), file.end(), std::begin(zk::kFileSignature),
                   std::end(zk::kFileSignature)) == file.end())

@@ -129,6 +129,8 @@ inline constexpr Msg kNestingTooDeep{351, "Nesting exceeds %d levels"};
 inline constexpr Msg kDescriptionTooLong{352, "Description exceeds %ld bytes"};
 inline constexpr Msg kTooManyDescriptionLines{352, "Description exceeds %ld lines"};
 inline constexpr Msg kOutputIsSource{353, "Output '%s' would overwrite the source"};
+inline constexpr Msg kOutputIsOutput{353, "Output '%s' would overwrite another output"};
+inline constexpr Msg kListNotText{354, "List file '%s' is not text"};
 
 // Internal errors (347).
 inline constexpr Msg kRangeTooLarge{347, "Range of loop or goto > 32k, please reduce size"};

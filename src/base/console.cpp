@@ -10,14 +10,25 @@ void StdConsole::Write(const char* text, size_t length) { std::fwrite(text, 1, l
 
 void StdConsole::Flush() { std::fflush(stdout); }
 
+namespace {
+
+// More than any reply is used for (file names hold 254 characters).
+constexpr size_t kReplyKept = 1024;
+
+}  // namespace
+
+// A reply is read to its line end, keeping only so much of it: input that
+// never ends a line (/dev/zero) must not fill the memory. No one types a NUL
+// byte: it ends the input, so that such a stream cannot keep a prompt
+// reading for ever either.
 bool StdConsole::ReadLine(std::string& line) {
   line.clear();
   int c;
   bool any = false;
-  while ((c = std::fgetc(stdin)) != EOF) {
+  while ((c = std::fgetc(stdin)) != EOF && c != '\0') {
     any = true;
     if (c == '\n') return true;
-    line += static_cast<char>(c);
+    if (line.size() < kReplyKept) line += static_cast<char>(c);
   }
   return any;
 }

@@ -189,6 +189,12 @@ int CreateOutput(BaseState& c, const std::string& path, const Msg& failure) {
     return -1;
   }
   std::string target = platform::LinkTarget(path);
+  // An output is renamed over the file it replaces: a device or a FIFO
+  // (/dev/null, or a link to one) would be replaced by a plain file.
+  if (platform::IsSpecialFile(target)) {
+    ReportNoPos(c, failure, {path});
+    return -1;
+  }
   for (int attempt = 0; attempt < kWorkNameAttempts; ++attempt) {
     std::string work = WorkName(c, target);
     int error = 0;

@@ -1,7 +1,6 @@
 #include "driver/driver.h"
 
 #include <cstdio>
-#include <limits>
 #include <new>
 
 #include "base/text.h"
@@ -29,6 +28,8 @@ namespace {
 
 // The code buffer asks for this much and settles for less.
 constexpr int32_t kCodeCapacity = 0xffe0;
+// The characters of a list line kept: far more than a name may hold.
+constexpr size_t kListLineKept = 4096;
 
 // Options begin with '-' or '/'. An absolute path also begins with '/' here,
 // so an argument holding a second '/' is a path, not an option.
@@ -147,12 +148,26 @@ std::vector<std::string> OutputNames(DriverState& c) {
   return names;
 }
 
+// Whether two output names lead to one file, existing or not.
+bool SameOutput(const std::string& a, const std::string& b) {
+  auto key = [](const std::string& name) {
+    return platform::FullPath(platform::NativePath(platform::LinkTarget(name)));
+  };
+  return platform::SameFile(a, b) || key(a) == key(b);
+}
+
 // A source named like one of its outputs (x.mac, or x.c with -a) would be
-// overwritten by a good compile and removed by a failed one.
+// overwritten by a good compile and removed by a failed one; of two outputs
+// of one name (a map named korui.dat with -s) the later would silently
+// replace the earlier.
 void RefuseOutputOverSource(DriverState& c) {
-  for (const std::string& name : OutputNames(c))
-    if (platform::SameFile(name, c.names.sourceName))
-      ReportNoPos(c, msg::kOutputIsSource, {name});
+  std::vector<std::string> names = OutputNames(c);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (platform::SameFile(names[i], c.names.sourceName))
+      ReportNoPos(c, msg::kOutputIsSource, {names[i]});
+    for (size_t j = 0; j < i; ++j)
+      if (SameOutput(names[i], names[j])) ReportNoPos(c, msg::kOutputIsOutput, {names[i]});
+  }
 }
 
 void ShowDefines(DriverState& c) {
@@ -301,12 +316,16 @@ std::vector<std::string> ExpandListArgument(DriverState& c, const std::string& a
     if (slot < 0) return entries;
     while (c.files.slots[slot].isOpen && c.source.Current().currentChar != frontend::kEndOfFile) {
       // A line names one file; blanks around the name are not part of it.
-      // A line too long for a name is taken whole, to be refused as it is,
-      // not cut into pieces that would each be taken for a file.
-      std::string line = frontend::ReadLineInto(c, std::numeric_limits<int>::max());
-      size_t from = line.find_first_not_of(" \t");
-      if (from == std::string::npos) continue;
-      entries.push_back(line.substr(from, line.find_last_not_of(" \t") + 1 - from));
+      // A line too long for a name is one entry, refused by its run, not
+      // cut into pieces that would each be taken for a file; only so much
+      // of it is kept that it stays too long.
+      bool cut = false, nul = false;
+      std::string line = frontend::ReadNameLine(c, kListLineKept, cut, nul);
+      // A NUL byte is in no name: this is not a list (a compiled file given
+      // by mistake, a device), and the name before the NUL may be another file.
+      if (nul) ReportNoPos(c, msg::kListNotText, {arg.substr(1)});
+      if (!cut) line.erase(line.find_last_not_of(" \t") + 1);
+      if (!line.empty()) entries.push_back(line);
     }
     CloseFile(c, slot);
     return entries;
@@ -380,8 +399,8 @@ int Finish(DriverState& c) {
       if (stale->empty() || (stale == &c.names.headerName && !c.options.bindingSource) ||
           (stale == &c.names.mapName && (!c.options.writeMap || c.mapWritten)))
         continue;
-      if (!platform::PathExists(*stale) || platform::IsDirectory(*stale) ||
-          platform::SameFile(*stale, c.names.sourceName))
+      if (!platform::PathExists(*stale) || platform::SameFile(*stale, c.names.sourceName) ||
+          platform::IsSpecialFile(*stale) || platform::IsDirectory(*stale))
         continue;
       int error = RemovePath(c, *stale);
       if (error != 0 && !platform::IsNotFoundError(error))

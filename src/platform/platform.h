@@ -14,6 +14,10 @@ namespace zk::platform {
 // ---- console -------------------------------------------------------------
 
 bool StdoutIsConsole();
+// Opens the null device on each of standard input, output and error that
+// the process was started without (zk32 x.s >&-): else the first file the
+// run opens takes that number, and text meant for the console goes into it.
+void OpenStandardStreams();
 
 // ---- files ---------------------------------------------------------------
 
@@ -43,6 +47,9 @@ bool RenameFile(const std::string& from, const std::string& to,
 // Whether any entry of that name exists (hidden entries and directories
 // included, a dangling symbolic link too).
 bool PathExists(const std::string& path);
+// Whether the entry of that name (a link itself, not followed) is a device,
+// a FIFO or a socket: no file an output may replace or a failed run remove.
+bool IsSpecialFile(const std::string& path);
 // Whether both names lead to the same existing file (links included).
 bool SameFile(const std::string& a, const std::string& b);
 // The file a symbolic link finally leads to; any other path unchanged.

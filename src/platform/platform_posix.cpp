@@ -35,9 +35,13 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+// A name holding a NUL byte names no file: handed to the system it would be
+// read only up to the NUL, which is another name.
+bool HasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 bool Exists(const std::string& path) {
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  return !HasNul(path) && ::lstat(path.c_str(), &st) == 0;
 }
 
 // The entry of `dir` whose name equals `name` without regard to case.
@@ -68,9 +72,24 @@ struct WorkFileEntry {
 };
 WorkFileEntry workFiles[kWorkFileEntries];
 
-const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE too: a reader that went away (zk32 x.s | head -1) ends the run
+// as an interrupt does, not by the default action that would leave the
+// work files behind.
+const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-extern "C" void RemoveWorkFilesAndExit(int) {
+// The child run being waited for, if any: an interrupt of this run ends it
+// too, and waits for it to remove its own work files, so that no run goes
+// on writing after its parent has ended.
+volatile sig_atomic_t runningChild = 0;
+
+extern "C" void RemoveWorkFilesAndExit(int sig) {
+  pid_t child = runningChild;
+  if (child > 0) {
+    ::kill(child, sig == SIGPIPE ? SIGTERM : sig);
+    ::kill(child, SIGCONT);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
   for (WorkFileEntry& e : workFiles)
     if (e.used) ::unlink(e.path);
   ::_exit(2);
@@ -122,6 +141,18 @@ void ToDos(time_t t, uint16_t& date, uint16_t& time, bool utc) {
 }  // namespace
 
 bool StdoutIsConsole() { return ::isatty(1) != 0; }
+
+void OpenStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: this one, as the ones below are open.
+    int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
 
 // The usual two-pointer glob: a mismatch after a '*' goes back only to that
 // latest '*' and lets it take one more character, never to an earlier one,
@@ -189,6 +220,10 @@ int OpenFile(const std::string& path, char mode, DirectoryStats* stats) {
     case 'w': flags = O_RDWR | O_CREAT | O_TRUNC; break;
     default: return -1;
   }
+  if (HasNul(path)) {
+    errno = ENOENT;
+    return -1;
+  }
   std::string native = NativePath(path, stats);
   struct stat st;
   if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -239,6 +274,7 @@ int64_t SeekFile(int handle, int64_t offset, int origin) {
 }
 
 int RemoveFile(const std::string& path, DirectoryStats* stats) {
+  if (HasNul(path)) return ENOENT;
   if (::unlink(NativePath(path, stats).c_str()) == 0) return 0;
   return errno;
 }
@@ -246,19 +282,28 @@ int RemoveFile(const std::string& path, DirectoryStats* stats) {
 bool IsNotFoundError(int error) { return error == ENOENT || error == ENOTDIR; }
 
 bool RenameFile(const std::string& from, const std::string& to, DirectoryStats* stats) {
+  if (HasNul(from) || HasNul(to)) return false;
   return ::rename(NativePath(from, stats).c_str(), NativePath(to, stats).c_str()) == 0;
 }
 
 bool PathExists(const std::string& path) { return Exists(NativePath(path)); }
 
+bool IsSpecialFile(const std::string& path) {
+  struct stat st;
+  if (HasNul(path) || ::lstat(NativePath(path).c_str(), &st) != 0) return false;
+  return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
+  if (HasNul(a) || HasNul(b)) return false;
   if (::stat(NativePath(a).c_str(), &sa) != 0 || ::stat(NativePath(b).c_str(), &sb) != 0)
     return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 std::string LinkTarget(const std::string& path) {
+  if (HasNul(path)) return path;
   std::string p = NativePath(path);
   // As many links as the system itself follows; a link that leads nowhere
   // still names the file that writing through it would create.
@@ -281,6 +326,10 @@ std::string LinkTarget(const std::string& path) {
 int CreateWorkFile(const std::string& path, const std::string& model, int& error, int& ticket) {
   InterruptsHeld held;
   ticket = -1;
+  if (HasNul(path)) {
+    error = ENOENT;
+    return -1;
+  }
   // Only the directory is looked up: a search for the new name's spelling
   // on disk would read the whole directory for nothing.
   size_t leaf = path.find_last_of("/\\");
@@ -355,7 +404,7 @@ std::string FullPath(const std::string& path) {
 
 bool IsDirectory(const std::string& path, DirectoryStats* stats) {
   struct stat st;
-  return ::stat(NativePath(path, stats).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return !HasNul(path) && ::stat(NativePath(path, stats).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::vector<FoundEntry> FindEntries(const std::string& pattern, DirectoryStats* stats) {
@@ -366,7 +415,7 @@ std::vector<FoundEntry> FindEntries(const std::string& pattern, DirectoryStats* 
   std::string dir = slash == std::string::npos ? "" : p.substr(0, slash + 1);
   std::string leaf = slash == std::string::npos ? p : p.substr(slash + 1);
   std::vector<FoundEntry> out;
-  if (leaf.empty()) return out;
+  if (leaf.empty() || HasNul(p)) return out;
   std::string nativeDir = dir.empty() ? "." : NativePath(dir, stats);
   if (leaf.find_first_of("*?") == std::string::npos && leaf[0] != '.') {
     // The name as spelled first; the directory is read only to find it in
@@ -428,6 +477,12 @@ bool CurrentDosTimeUtc(uint16_t& time, uint16_t& date) {
 
 int SpawnAndWait(const std::string& program, const std::vector<std::string>& args,
                  int& error) {
+  // An argument is handed on whole or not at all.
+  for (const auto& a : args)
+    if (HasNul(a)) {
+      error = EINVAL;
+      return -1;
+    }
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -435,13 +490,16 @@ int SpawnAndWait(const std::string& program, const std::vector<std::string>& arg
   pid_t pid = 0;
   error = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
   if (error != 0) return -1;
+  runningChild = pid;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
       error = errno;
+      runningChild = 0;
       return -1;
     }
   }
+  runningChild = 0;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 

@@ -7,6 +7,10 @@
 // file stays behind, and the next run is not disturbed by it. The earlier
 // compiled file is intact in every case.
 //
+// A run without standard output.
+//
+// The menu's prompts read from a stream that never ends.
+//
 // A failed compile on a read-only file system, where removing a name that
 // does not exist answers EROFS instead of "not found".
 #include <dirent.h>
@@ -134,6 +138,117 @@ TEST_F(Interrupted, AWorkFileLeftByKillDoesNotDisturbTheNextRun) {
   EXPECT_EQ(ReadAll(dir_ + "/" + left[0]), leftover);
   // The interrupted run had written the same bytes so far.
   EXPECT_EQ(fresh.compare(0, leftover.size(), leftover), 0);
+}
+
+// With several sources, an interrupt of the parent run ends the child run
+// that is writing too, and the parent waits for it: the child's work file
+// is gone when the parent has ended, and nothing writes on after it.
+TEST_F(Interrupted, AnInterruptedParentEndsItsChild) {
+  const std::string other = dir_ + "/other.s";
+  WriteAll(other, kSource);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("ZK32_TEST_STOP_AFTER", "20", 1);
+    // A child left behind stopped must not hold the test's output open.
+    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+    execl(ZK32_BINARY, ZK32_BINARY, "-q", source_.c_str(), other.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The child stops itself in the middle of writing; wait (a bounded number
+  // of looks) until its work file is there.
+  for (int look = 0; look < 20000 && WorkFiles(dir_).empty(); ++look) usleep(1000);
+  ASSERT_EQ(WorkFiles(dir_).size(), 1u);
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_TRUE(WorkFiles(dir_).empty());
+  EXPECT_EQ(ReadAll(mac_), kOldOutput);
+  EXPECT_NE(access((dir_ + "/other.mac").c_str(), F_OK), 0);
+}
+
+// A reader that goes away (zk32 x.s | head -1) ends the run as an interrupt
+// does: the map's work file, open from the start of the compile, is removed.
+// The source has more notes than the output buffer holds, so that they are
+// written while the compile goes on.
+TEST_F(Interrupted, AClosedPipeRemovesTheWorkFile) {
+  std::string text = "proc Main()\n";
+  for (int i = 0; i < 200; ++i) text += "  integer v" + std::to_string(i) + "\n";
+  WriteAll(source_, text + "end\n");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    if (dup2(fds[1], 1) < 0) _exit(127);
+    execl(ZK32_BINARY, ZK32_BINARY, "-q", "-m", source_.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_TRUE(WorkFiles(dir_).empty());
+  EXPECT_EQ(ReadAll(mac_), kOldOutput);
+}
+
+// A run started with its standard output closed (zk32 x.s >&-): the source
+// took that file number, and once it was closed the compiled file did, so
+// the messages flushed meanwhile went into the compiled file. Runs with
+// more and more notes make the flush fall on every point of the writing.
+TEST_F(Interrupted, AClosedStandardOutputNeverTakesAnOutput) {
+  for (int notes = 1; notes <= 150; ++notes) {
+    std::string text = "proc Main()\n";
+    for (int i = 0; i < notes; ++i) text += "  integer v" + std::to_string(i) + "\n";
+    WriteAll(source_, text + "end\n");
+    unlink(mac_.c_str());
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(1);
+      execl(ZK32_BINARY, ZK32_BINARY, "-m", source_.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << notes;
+    ASSERT_EQ(ReadAll(mac_).compare(0, 7, "\xff\xffQuorx"), 0) << notes;
+    ASSERT_EQ(ReadAll(dir_ + "/prog.map").compare(0, 12, "Map file of:"), 0) << notes;
+  }
+}
+
+// The interactive menu on a terminal, with replies from a stream that never
+// ends a line: the reply is not gathered into memory without end, and the
+// NUL bytes end the input, so the run ends as on an empty reply. (The alarm
+// only bounds a run gone wrong.)
+TEST(Prompts, RepliesFromAnEndlessStreamEndTheRun) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string slave = ptsname(master);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int tty = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    int zero = open("/dev/zero", O_RDONLY);
+    if (tty < 0 || zero < 0 || dup2(tty, 1) < 0 || dup2(zero, 0) < 0) _exit(127);
+    alarm(20);
+    execl(ZK32_BINARY, ZK32_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Read what the run shows, so that it never waits on a full terminal.
+  std::string shown;
+  char buf[4096];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) shown.append(buf, static_cast<size_t>(n));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status)) << shown;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(shown.find("Choice: "), std::string::npos) << shown;
 }
 
 // Runs zk32 on `source` with `dir` mounted read-only in a mount namespace

@@ -1,5 +1,5 @@
 // zkdis on inputs that are not compiled macro files: a directory, a text
-// file, an empty file, a missing file. Each is refused with one line on the
+// file, an empty file, a missing file, an endless device. Each is refused with one line on the
 // standard error stream naming it, exit status 2, and nothing listed before.
 // And its command line: several files, --help, --hex, bad options.
 #include <sys/wait.h>
@@ -40,8 +40,11 @@ TEST(ZkdisInputs, AnythingButACompiledFileIsRefused) {
       {"--record FileMenu notes.txt", "'notes.txt' is not a compiled macro file"},
       {"empty.mac", "'empty.mac' is not a compiled macro file"},
       {"missing.mac", "cannot open 'missing.mac'"},
+      // A device that never ends is read only so far.
+      {"zero.mac", "'zero.mac' is larger than 64 MB"},
   };
   ASSERT_EQ(std::system(("mkdir '" + dir + "/sub'").c_str()), 0);
+  ASSERT_EQ(std::system(("ln -s /dev/zero '" + dir + "/zero.mac'").c_str()), 0);
   for (const Case& tc : cases) {
     std::string command = "cd '" + dir + "' && '" ZKDIS_BINARY "' " + tc.args + " >out 2>err";
     int rc = std::system(command.c_str());

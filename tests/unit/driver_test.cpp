@@ -1,7 +1,11 @@
 #include "driver/driver.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
 #include "test_util.h"
 
 namespace zk {
@@ -108,6 +112,91 @@ TEST(Driver, FinishRemovesAStaleCompiledFile) {
   EXPECT_FALSE(base::FileExists(mac));
 }
 
+// An output is written under a work name and renamed over its final name;
+// over a FIFO or a device (or a link to one) that would put a plain file in
+// its place, and a failed run would remove it as a stale output. Such a
+// name is refused, and left as it is.
+TEST(Driver, AFifoOrDeviceIsNeverReplacedOrRemoved) {
+  struct Case {
+    const char* source;
+    const char* fifo;  // made a FIFO before the run
+    const char* link;  // made a link to the FIFO, when not empty
+    const char* map;   // -m value, when not empty
+    const char* says;
+  };
+  const Case cases[] = {
+      {"proc Main() end\n", "a.mac", "", "", "Error   2305  (0,0)      Error opening file '$/a.mac'"},
+      {"proc Main() end\n", "pipe", "a.mac", "", "Error   2305  (0,0)      Error opening file '$/a.mac'"},
+      {"proc Main() end\n", "pipe", "", "$/pipe.", "Error   2306  (0,0)      Error creating file '$/pipe'"},
+      {"proc Main() x end\n", "a.mac", "", "", "Error   2335  (1,13)     Undefined symbol 'x'"},
+  };
+  for (const Case& tc : cases) {
+    TempDir d;
+    auto expand = [&](std::string text) {
+      for (size_t at; (at = text.find('$')) != std::string::npos;) text.replace(at, 1, d.path());
+      return text;
+    };
+    std::string src = d.Write("a.s", tc.source);
+    const std::string fifo = d.path() + "/" + tc.fifo;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    if (*tc.link) {
+      ASSERT_EQ(symlink(tc.fifo, (d.path() + "/" + tc.link).c_str()), 0);
+    }
+    std::vector<std::string> args = {"-q"};
+    if (*tc.map) args.push_back("-m" + expand(tc.map));
+    args.push_back(src);
+    RunResult r = RunWith(args);
+    EXPECT_EQ(r.status, 2) << tc.fifo;
+    EXPECT_NE(r.out.find(expand(tc.says)), std::string::npos) << r.out;
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0) << tc.fifo;
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << tc.fifo;
+  }
+  // Nor is a directory of the compiled file's name taken for a stale file.
+  TempDir d;
+  std::string src = d.Write("a.s", "proc Main() x end\n");
+  ASSERT_EQ(mkdir((d.path() + "/a.mac").c_str(), 0700), 0);
+  RunResult r = RunWith({"-q", src});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out.find("2312"), std::string::npos) << r.out;
+  EXPECT_TRUE(platform::IsDirectory(d.path() + "/a.mac"));
+}
+
+// Two outputs of one name: the later would replace the earlier, and the
+// run would report success with one of them lost. Refused before anything
+// is written.
+TEST(Driver, TwoOutputsOfOneNameAreRefused) {
+  struct Case {
+    const char* source;
+    std::vector<std::string> options;  // $ stands for the directory
+    const char* output;
+  };
+  const Case cases[] = {
+      {"k.ui", {"-s$/", "-m$/korui.dat"}, "korui.dat"},
+      {"k.ui", {"-s$/", "-m$/./KORCFG.DAT."}, "korcfg.dat"},
+      {"a.s", {"-m$/a.mac"}, "a.mac"},
+      {"x.s", {"-a", "-m$/x.h"}, "x.h"},
+  };
+  for (const Case& tc : cases) {
+    TempDir d;
+    d.Write("korcfg.dat", "");
+    std::string src = d.Write(tc.source, "proc Main() end\n");
+    std::vector<std::string> args = {"-q"};
+    for (std::string option : tc.options) {
+      if (option.find('$') != std::string::npos) option.replace(option.find('$'), 1, d.path());
+      args.push_back(option);
+    }
+    args.push_back(src);
+    RunResult r = RunWith(args);
+    EXPECT_EQ(r.status, 2) << tc.output;
+    EXPECT_NE(r.out.find("Error   2353  (0,0)      Output '" + d.path() + "/" + tc.output +
+                         "' would overwrite another output"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(std::system(("test $(ls -A '" + d.path() + "' | wc -l) = 2").c_str()), 0) << tc.output;
+  }
+}
+
 // A child that cannot be started is a failure of the whole run, and no
 // further child is tried.
 TEST(Driver, AChildThatCannotStartIsAnError) {
@@ -120,6 +209,49 @@ TEST(Driver, AChildThatCannotStartIsAnError) {
   int status = driver::Run(*c, {self, "-q", a, b});
   EXPECT_EQ(status, 2);
   EXPECT_EQ(out.output, "Compiling multiple files...\nerror 2 on " + self + "\n");
+}
+
+// A list line is read whole, however long, but only so much of it is kept
+// that a line too long for a name stays too long; blanks after a name are
+// dropped however many there are.
+TEST(Driver, ListLinesAreBoundedAndKeptWhole) {
+  TempDir d;
+  const std::string longName(300, 'n');
+  const std::string list = d.Write(
+      "files.lst", "  a.s" + std::string(5000, ' ') + "\n" + "b.s" + std::string(5000, ' ') +
+                       "x\n" + longName + std::string(100000, 'n') + "\n\t\nc d.s\t");
+  StringConsole out;
+  Context c(out);
+  driver::StartUp(c);
+  std::vector<std::string> entries = driver::ExpandListArgument(c, "@" + list);
+  ASSERT_EQ(entries.size(), 4u) << out.output;
+  EXPECT_EQ(entries[0], "a.s");
+  EXPECT_EQ(entries[1].substr(0, 4), "b.s ");
+  EXPECT_GT(entries[1].size(), kNameMax);
+  EXPECT_EQ(entries[2].substr(0, 300), longName);
+  EXPECT_GT(entries[2].size(), kNameMax);
+  EXPECT_LT(entries[2].size(), 100000u);
+  EXPECT_EQ(entries[3], "c d.s");
+  EXPECT_EQ(out.output, "");
+}
+
+// A list holding a NUL byte is no list of names (a compiled file named by
+// mistake, a device that never ends a line): refused before any run starts,
+// never read to its end.
+TEST(Driver, AListWithANulByteIsRefused) {
+  TempDir d;
+  d.Write("nul.lst", std::string("a.s\0b.s\nc.s\n", 12));
+  ASSERT_EQ(std::system(("ln -s /dev/zero '" + d.path() + "/zero.lst'").c_str()), 0);
+  for (const char* name : {"nul.lst", "zero.lst"}) {
+    StringConsole out;
+    auto c = std::make_unique<Context>(out);
+    const std::string list = d.path() + "/" + name;
+    int status = driver::Run(*c, {d.path() + "/no-such-zk32", "-q", "@" + list});
+    EXPECT_EQ(status, 2) << name;
+    EXPECT_EQ(out.output, "Compiling multiple files...\nError   2354  (0,0)      List file '" + list +
+                              "' is not text\n")
+        << name;
+  }
 }
 
 TEST(Driver, VersionAndHelpAreWordsAfterTwoDashes) {

@@ -222,6 +222,33 @@ TEST(Wildcards, ManyStarsAgainstALongName) {
   EXPECT_EQ(driver::Run(*c, {"zk32", "-q", src}), 0) << out.output;
 }
 
+// A name of a source text may hold a NUL byte; the system would read it
+// only up to the NUL, which names another file. Such a name names nothing.
+TEST(Files, ANameWithANulByteNamesNoFile) {
+  const std::string withNul = std::string("inc.inc") + '\0' + "x";
+  TempDir d;
+  d.Write("inc.inc", "proc Foo() end\n");
+  const std::string path = d.path() + "/" + withNul;
+  EXPECT_LT(platform::OpenFile(path, 'r'), 0);
+  EXPECT_FALSE(platform::PathExists(path));
+  EXPECT_FALSE(platform::IsDirectory(d.path() + '\0' + "/x"));
+  EXPECT_TRUE(platform::FindEntries(path).empty());
+  EXPECT_FALSE(platform::SameFile(path, d.path() + "/inc.inc"));
+  EXPECT_NE(platform::RemoveFile(path), 0);
+  EXPECT_TRUE(base::FileExists(d.path() + "/inc.inc"));
+  int error = 0;
+  EXPECT_EQ(platform::SpawnAndWait("true", {"true", withNul}, error), -1);
+
+  const std::string src = d.Write("x.s", "#ifexist \"" + withNul + "\"\n#error found\n#endif\n#include \"" +
+                                             withNul + "\"\nproc Main() Foo() end\n");
+  StringConsole out;
+  auto c = std::make_unique<Context>(out);
+  EXPECT_EQ(driver::Run(*c, {"zk32", "-q", src}), 2);
+  EXPECT_NE(out.output.find("Error   2305  (4,10)     Error opening file 'inc.inc'"), std::string::npos)
+      << out.output;
+  EXPECT_EQ(out.output.find("found"), std::string::npos) << out.output;
+}
+
 TEST(Allocation, HalvingStopsAtSixteenBytes) {
   Harness h;
   h.c->test.allocationLimit = 20000;
