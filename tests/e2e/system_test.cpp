@@ -101,6 +101,17 @@ class Interrupted : public ::testing::Test {
     return pid;
   }
 
+  // Waits for an interrupted run: it must end with status 2, leave no work
+  // file and the earlier compiled file as it was.
+  void ExpectEndedCleanly(pid_t pid, int sig = 0) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << sig;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << sig;
+    EXPECT_TRUE(WorkFiles(dir_).empty()) << sig;
+    EXPECT_EQ(ReadAll(mac_), kOldOutput) << sig;
+  }
+
   std::string dir_, source_, mac_;
 };
 
@@ -110,12 +121,7 @@ TEST_F(Interrupted, TermAndIntRemoveTheWorkFile) {
     ASSERT_GT(pid, 0);
     kill(pid, sig);
     kill(pid, SIGCONT);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << sig;
-    EXPECT_EQ(WEXITSTATUS(status), 2) << sig;
-    EXPECT_TRUE(WorkFiles(dir_).empty()) << sig;
-    EXPECT_EQ(ReadAll(mac_), kOldOutput) << sig;
+    ExpectEndedCleanly(pid, sig);
   }
 }
 
@@ -159,12 +165,7 @@ TEST_F(Interrupted, AnInterruptedParentEndsItsChild) {
   for (int look = 0; look < 20000 && WorkFiles(dir_).empty(); ++look) usleep(1000);
   ASSERT_EQ(WorkFiles(dir_).size(), 1u);
   kill(pid, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_TRUE(WorkFiles(dir_).empty());
-  EXPECT_EQ(ReadAll(mac_), kOldOutput);
+  ExpectEndedCleanly(pid);
   EXPECT_NE(access((dir_ + "/other.mac").c_str(), F_OK), 0);
 }
 
@@ -187,12 +188,7 @@ TEST_F(Interrupted, AClosedPipeRemovesTheWorkFile) {
     _exit(127);
   }
   close(fds[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_TRUE(WorkFiles(dir_).empty());
-  EXPECT_EQ(ReadAll(mac_), kOldOutput);
+  ExpectEndedCleanly(pid);
 }
 
 // A run started with its standard output closed (zk32 x.s >&-): the source
