@@ -105,6 +105,7 @@ class InterruptsHeld {
     ::sigprocmask(SIG_BLOCK, &set, &old_);
   }
   ~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  const sigset_t& old() const { return old_; }
   InterruptsHeld(const InterruptsHeld&) = delete;
   InterruptsHeld& operator=(const InterruptsHeld&) = delete;
 
@@ -488,9 +489,20 @@ int SpawnAndWait(const std::string& program, const std::vector<std::string>& arg
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
-  error = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (error != 0) return -1;
-  runningChild = pid;
+  {
+    // An interrupt that comes while the child starts must find it in
+    // runningChild: interrupts wait until it is recorded (the child starts
+    // with the mask the run had).
+    InterruptsHeld held;
+    posix_spawnattr_t attr;
+    ::posix_spawnattr_init(&attr);
+    ::posix_spawnattr_setsigmask(&attr, &held.old());
+    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    error = ::posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attr);
+    if (error != 0) return -1;
+    runningChild = pid;
+  }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
