@@ -10,11 +10,6 @@
 
 #include "decls/keydefs.h"
 
-namespace zk {
-struct Symbol;
-struct Position;
-}  // namespace zk
-
 namespace zk::decls {
 
 // The record header, shared by menus and help definitions: marker, flags,

@@ -54,7 +54,12 @@
 
 #include <gtest/gtest.h>
 
+#include "files.h"
+
 namespace {
+
+using zk::e2e::ReadAll;
+using zk::e2e::WriteAll;
 
 struct Section {
   std::string kind;  // file, stdout, dis, code, changed, sizes, ops, proc, record, hex, text, crlf, absent
@@ -70,19 +75,6 @@ struct Case {
   std::string header;  // lines before the first section, kept for updates
   std::vector<Section> sections;
 };
-
-std::string ReadAll(const std::string& path, bool* ok = nullptr) {
-  std::ifstream in(path, std::ios::binary);
-  if (ok) *ok = static_cast<bool>(in);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 std::vector<std::string> SplitArgs(const std::string& text) {
   std::vector<std::string> words;

@@ -30,21 +30,15 @@
 
 #include <gtest/gtest.h>
 
+#include "files.h"
+
 namespace {
+
+using zk::e2e::ReadAll;
+using zk::e2e::WriteAll;
 
 const char kSource[] = "public proc Greet() Message(\"hello\") end\nproc Main() Greet() end\n";
 const char kOldOutput[] = "the earlier compiled file";
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 std::vector<std::string> WorkFiles(const std::string& dir) {
   std::vector<std::string> names;

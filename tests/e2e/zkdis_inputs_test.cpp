@@ -13,14 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "files.h"
+
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using zk::e2e::ReadAll;
 
 TEST(ZkdisInputs, AnythingButACompiledFileIsRefused) {
   char tmpl[] = "/tmp/zk32-zkdis-XXXXXX";
