@@ -2,9 +2,11 @@
 // reproduce a failure of the test or to look for new faults:
 //
 //   zkdiff [-seed N] [-count N] [-batch N] [-max N] [-noreduce] [-show I] [-why]
+//          [-source I]
 //
 // -show I prints program I of the seed, its evaluation and its verdict;
-// -why counts the reasons why the evaluator leaves programs out.
+// -why counts the reasons why the evaluator leaves programs out; -source I
+// prints program I's source alone (the output comparison feeds on these).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,12 @@ int main(int argc, char** argv) {
     else if (a == "-noreduce") o.reduce = false;
     else if (a == "-show") show = static_cast<int>(next());
     else if (a == "-why") show = -2;
+    else if (a == "-source") {
+      std::printf("%s", zk::interp::gen::PrintProgram(
+                            zk::interp::gen::Generate(ProgramSeed(o.seed, static_cast<int>(next()))))
+                            .c_str());
+      return 0;
+    }
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       return 2;
