@@ -1,15 +1,14 @@
-// All state of one run of the compiler: each layer's state, the lowest
-// (base::BaseState) first, the driver's last. Nothing lives in mutable
-// globals, so that tests and the fuzzer can compile many sources in one
-// process.
+// The state of one run of the zk32 command (the compile it runs has a state
+// of its own, made by Compile()). Nothing lives in mutable globals, so that
+// tests can run the command many times in one process.
 #pragma once
 
 #include "driver/state.h"
 
 namespace zk {
 
-struct Context : driver::DriverState {
-  explicit Context(Console& out) : DriverState(out) {}
+struct Context : driver::CommandState {
+  explicit Context(Console& out) : CommandState(out) {}
 };
 
 }  // namespace zk

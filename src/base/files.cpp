@@ -9,12 +9,6 @@
 
 namespace zk {
 
-const std::string& FileTable::SourceListName(int file) const {
-  static const std::string empty;
-  if (file < 0 || file >= static_cast<int>(sourceList.size())) return empty;
-  return sourceList[file];
-}
-
 namespace base {
 
 namespace {
@@ -64,7 +58,11 @@ int TakeSlot(BaseState& c) {
   return slot;
 }
 
-bool CloseHandle(BaseState& c, const FileSlot& s) {
+bool CloseHandle(BaseState& c, FileSlot& s) {
+  if (s.reader) {
+    s.reader.reset();
+    return true;
+  }
   bool closed = platform::CloseFile(s.handle);
   return closed && !(c.test.failOutputCloses && !s.workName.empty());
 }
@@ -152,8 +150,14 @@ int OpenSlot(BaseState& c, char mode, const std::string& path) {
   }
   // A name longer than the name buffers hold is not cut to fit, which
   // could name another file: it cannot be opened.
-  s.handle = path.size() > kNameMax ? -1 : platform::OpenFile(path, mode, &c.files.searches);
-  if (s.handle < 0) return -1;
+  if (path.size() > kNameMax) return -1;
+  if (mode == 'r') {
+    s.reader = c.sources->Open(path, &c.files.searches);
+    if (!s.reader) return -1;
+  } else {
+    s.handle = platform::OpenFile(path, mode, &c.files.searches);
+    if (s.handle < 0) return -1;
+  }
   s.name = path;
   s.isOpen = true;
   return slot;
@@ -282,7 +286,7 @@ int64_t ReadFile(BaseState& c, int64_t length, void* buffer, int slot) {
     return -1;
   }
   FileSlot& s = c.files.slots[slot];
-  int64_t n = platform::ReadFile(s.handle, buffer, length);
+  int64_t n = s.reader ? s.reader->Read(buffer, length) : platform::ReadFile(s.handle, buffer, length);
   if (n < 0) ReportNoPos(c, msg::kErrorReading, {s.name});
   return n;
 }
@@ -370,8 +374,9 @@ void CloseAllFiles(BaseState& c) {
 
 // ---- naming ------------------------------------------------------------------
 
-std::string CompleteName(bool force, const std::string& defaultExt, const std::string& fallback,
-                         const std::string& name, platform::DirectoryStats* stats) {
+std::string CompleteName(const SourceProvider& sources, bool force, const std::string& defaultExt,
+                         const std::string& fallback, const std::string& name,
+                         platform::DirectoryStats* stats) {
   std::string n = name;
   bool endsWithDot = false;
   if (n.empty()) {
@@ -380,14 +385,14 @@ std::string CompleteName(bool force, const std::string& defaultExt, const std::s
   } else {
     endsWithDot = n.back() == '.';
   }
-  std::string path = platform::FullPath(n);
+  std::string path = sources.FullPath(n);
   // Trailing dots of the last component do not name an extension.
   size_t leaf = FileNamePart(path);
   while (path.size() > leaf && path.back() == '.' && path.substr(leaf) != "." &&
          path.substr(leaf) != "..")
     path.pop_back();
 
-  if (platform::IsDirectory(path, stats)) {
+  if (sources.IsDirectory(path, stats)) {
     std::string baseName = fallback.substr(FileNamePart(fallback));
     size_t dot = baseName.rfind('.');
     if (dot != std::string::npos) baseName.resize(dot);
@@ -404,8 +409,8 @@ std::string CompleteName(bool force, const std::string& defaultExt, const std::s
   // Directories named in another letter case are spelled as on disk too, so
   // that messages name the files actually read and written.
   leaf = FileNamePart(path);
-  path = platform::NativePath(path.substr(0, leaf), stats) + path.substr(leaf);
-  std::vector<platform::FoundEntry> found = platform::FindEntries(path, stats);
+  path = sources.NativePath(path.substr(0, leaf), stats) + path.substr(leaf);
+  std::vector<platform::FoundEntry> found = sources.FindEntries(path, stats);
   if (!found.empty()) path = path.substr(0, FileNamePart(path)) + found[0].name;
   // Left whole even when longer than a name may be: opening refuses it
   // by the name the user can recognise.
@@ -416,25 +421,25 @@ void NameSource(BaseState& c) {
   std::string& src = c.names.sourceName;
   const char* ext = c.options.burnIn ? ".ui" : c.options.forceInternal ? ".si" : ".s";
   if (!HasExtension(src)) src += ext;
-  src = CompleteName(false, ext, src, src, &c.files.searches);
+  src = CompleteName(*c.sources, false, ext, src, src, &c.files.searches);
 }
 
 void NameOutputs(BaseState& c) {
   FileNames& n = c.names;
-  n.outputName = CompleteName(true, c.options.bindingSource ? ".c" : ".mac", n.sourceName, "",
-                              &c.files.searches);
+  n.outputName = CompleteName(*c.sources, true, c.options.bindingSource ? ".c" : ".mac",
+                              n.sourceName, "", &c.files.searches);
   if (c.options.bindingSource)
-    n.headerName = CompleteName(true, ".h", n.sourceName, "", &c.files.searches);
+    n.headerName = CompleteName(*c.sources, true, ".h", n.sourceName, "", &c.files.searches);
 }
 
 void NameMap(BaseState& c) {
-  c.names.mapName =
-      CompleteName(false, ".map", c.names.sourceName, c.names.mapName, &c.files.searches);
+  c.names.mapName = CompleteName(*c.sources, false, ".map", c.names.sourceName, c.names.mapName,
+                                 &c.files.searches);
 }
 
 void NameEditor(BaseState& c) {
   c.names.editorName =
-      CompleteName(true, ".exe", c.names.editorBase + ".exe", c.names.editorName,
+      CompleteName(*c.sources, true, ".exe", c.names.editorBase + ".exe", c.names.editorName,
                    &c.files.searches);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/catalogue.h"
+#include "base/sources.h"
 #include "platform/platform.h"
 
 namespace zk {
@@ -20,6 +21,7 @@ struct FileSlot {
   std::string name;  // path as passed to the open routine
   bool isOpen = false;
   int handle = -1;
+  std::unique_ptr<SourceFile> reader;  // a file opened for reading, from the run's sources
   bool deleteOnClose = false;
   // An output (CreateOutput) is written under `workName` and takes the name
   // `target` when it is closed complete; messages name it by `name`.
@@ -31,9 +33,6 @@ struct FileSlot {
 struct FileTable {
   FileSlot slots[kFileSlots];
   int top = 0;
-  // Names of the source files as passed, in opening order; messages name
-  // their file by its index here.
-  std::vector<std::string> sourceList;
   // Well-known slots, -1 until set.
   int mainSourceSlot = -1;
   int outputSlot = -1;
@@ -42,8 +41,6 @@ struct FileTable {
   uint32_t workNameState = 0;  // the generator of work-file names; 0 until seeded
   // Directory entries the run read to find names in another letter case.
   platform::DirectoryStats searches;
-
-  const std::string& SourceListName(int file) const;
 };
 
 namespace base {
@@ -51,6 +48,7 @@ namespace base {
 struct BaseState;
 
 // Raw open in the next slot; -1 on failure (no message but "Too many files open").
+// A file opened for reading ('r') comes from the run's sources.
 int OpenSlot(BaseState& c, char mode, const std::string& path);
 // Open with message 305 on failure; the position form is used for #include.
 int OpenFile(BaseState& c, char mode, const std::string& path);
@@ -93,9 +91,10 @@ void CloseAllFiles(BaseState& c);
 
 // Naming.
 // A full path for `name` (or `fallback` when it is empty) with `defaultExt`
-// when forced or when it has none, spelled as found on disk.
-std::string CompleteName(bool force, const std::string& defaultExt, const std::string& fallback,
-                         const std::string& name, platform::DirectoryStats* stats = nullptr);
+// when forced or when it has none, spelled as `sources` store it.
+std::string CompleteName(const SourceProvider& sources, bool force, const std::string& defaultExt,
+                         const std::string& fallback, const std::string& name,
+                         platform::DirectoryStats* stats = nullptr);
 void NameSource(BaseState& c);
 void NameOutputs(BaseState& c);
 void NameMap(BaseState& c);

@@ -31,6 +31,12 @@ int FindWarningByName(std::string_view name) {
   return 0;
 }
 
+const std::string& MessageLog::SourceListName(int file) const {
+  static const std::string empty;
+  if (file < 0 || file >= static_cast<int>(sourceList.size())) return empty;
+  return sourceList[file];
+}
+
 namespace base {
 
 namespace {
@@ -122,7 +128,7 @@ void ShowLine(BaseState& c, const std::string& text) {
 
 void FileHeader(BaseState& c, int file) {
   Show(c, "File: ");
-  PutText(c, c.files.SourceListName(file));
+  PutText(c, c.log.SourceListName(file));
   c.diag.linePending = true;
   c.diag.headerFile = file;
 }
@@ -150,26 +156,39 @@ void Report(BaseState& c, const std::string& text, int column, int line, int fil
 
   const char* word;
   int offset;
-  int level;
+  MessageClass kind;
   if (number < 100) {
     word = "Note    ";
     offset = 0;
-    level = 0;
+    kind = MessageClass::Note;
   } else if (number < 200 || d.messageMode == 1) {
     word = "Warning ";
     offset = 1000;
-    level = 1;
+    kind = MessageClass::Warning;
   } else {
     word = "Error   ";
     offset = 2000;
-    level = 2;
+    kind = MessageClass::Error;
   }
-  RaiseExitLevel(c, level);
+  RaiseExitLevel(c, static_cast<int>(kind));
   std::string field = word;
   field = field.substr(0, 7) + std::to_string(number + offset + 10000);
   field[7] = ' ';
   field += ' ';
   Show(c, field);
+
+  MessageRecord& record = c.log.records.emplace_back();
+  record.kind = kind;
+  record.number = number;
+  record.shown = number + offset;
+  record.fatal = number >= 300 && d.messageMode == 2 && !c.finished;
+  record.text = text;
+  // A text that ends its own line (an invalid option) is one line all the same.
+  while (!record.text.empty() && record.text.back() == '\n') record.text.pop_back();
+  record.file = file;
+  record.fileName = c.log.SourceListName(file);
+  record.line = line;
+  record.column = column;
 
   std::string where = " (" + std::to_string(line) + "," + std::to_string(column) + ")        ";
   PutText(c, where.substr(0, 12));
@@ -179,6 +198,11 @@ void Report(BaseState& c, const std::string& text, int column, int line, int fil
   if (d.messageCount >= 256) {
     PutLine(c, msg::kTooManyMessages.text);
     number = msg::kTooManyMessages.number;
+    MessageRecord& stop = c.log.records.emplace_back();
+    stop.number = number;
+    stop.shown = number + 2000;
+    stop.fatal = d.messageMode == 2 && !c.finished;
+    stop.text = msg::kTooManyMessages.text;
     // The stop is fatal whatever the class of the message that hit the limit.
     RaiseExitLevel(c, d.messageMode == 2 ? 2 : 1);
   }

@@ -5,8 +5,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/catalogue.h"
+#include "base/console.h"
 #include "base/format.h"
 
 namespace zk {
@@ -31,8 +33,57 @@ struct Position {
   int column = 0;
 };
 
+// How a message is shown: the class decides the word, the number's
+// thousands and the exit level it raises.
+enum class MessageClass { Note = 0, Warning = 1, Error = 2 };
+
+// A note that belongs to a message: where something it speaks of began, a
+// hint at the fault itself.
+struct RelatedNote {
+  std::string text;
+  std::string file;  // empty: the message's own file
+  int line = 0;
+  int column = 0;
+};
+
+// One numbered message as a record, for the front doors that show messages
+// their own way (an editor's diagnostics, a page): the same facts as the
+// numbered line.
+struct MessageRecord {
+  MessageClass kind = MessageClass::Error;
+  int number = 0;     // in the catalogue: 335
+  int shown = 0;      // as the line shows it: 2335
+  bool fatal = false; // the compile stopped here
+  std::string text;
+  int file = -1;      // index among the sources of the run, -1 for none
+  std::string fileName;
+  int line = 0;
+  int column = 0;
+  std::vector<RelatedNote> notes;
+};
+
 // Thrown by a fatal message; the driver catches it and runs the finish step.
 struct FatalStop {};
+
+// Where the messages of a run go: the text as zk32 shows it, written to
+// `console` as it is made, and every numbered message as a record. A front
+// door that reports messages of its own around a compile (zk32 writing its
+// outputs) shares one log with the compile, so that counting, the exit
+// level and the "File: " headers run on across both.
+struct MessageLog {
+  explicit MessageLog(Console& out) : console(&out) {}
+  MessageLog(const MessageLog&) = delete;
+  MessageLog& operator=(const MessageLog&) = delete;
+
+  Console* console;
+  Diagnostics diag;
+  // Names of the source files as passed, in opening order; messages name
+  // their file by its index here.
+  std::vector<std::string> sourceList;
+  std::vector<MessageRecord> records;
+
+  const std::string& SourceListName(int file) const;
+};
 
 struct WarningName {
   const char* name;

@@ -13,6 +13,7 @@
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/options.h"
+#include "base/sources.h"
 
 namespace zk {
 
@@ -36,7 +37,13 @@ struct TestHooks {
 namespace base {
 
 struct BaseState {
-  explicit BaseState(Console& out) : console(&out) {}
+  // `log` takes the messages; `sources` is where files are read from (the
+  // disk when null); `test` the seams of the caller's run, when it shares
+  // them. All three outlive the state.
+  explicit BaseState(MessageLog& messages, const SourceProvider* provider = nullptr,
+                     TestHooks* hooks = nullptr)
+      : log(messages), console(messages.console), diag(messages.diag),
+        sources(provider ? provider : &DiskSourceProvider()), test(hooks ? *hooks : ownTest) {}
   BaseState(const BaseState&) = delete;
   BaseState& operator=(const BaseState&) = delete;
   virtual ~BaseState() = default;
@@ -45,12 +52,15 @@ struct BaseState {
   // no tokens: the frontend answers with the current token's position.
   virtual Position CurrentPosition() const { return {diag.headerFile, 0, 0}; }
 
+  MessageLog& log;
   Console* console;
+  Diagnostics& diag;
+  const SourceProvider* sources;
   CompileOptions options;
   FileNames names;
-  Diagnostics diag;
   FileTable files;
-  TestHooks test;
+  TestHooks ownTest;
+  TestHooks& test;
   bool finished = false;  // the finish step has begun
 };
 

@@ -263,7 +263,7 @@ void CheckOffset(ParseState& c, const Argument& arg, int32_t passing) {
   if (FitsS16(value)) return;
   const frontend::Token& t = c.lex.token;
   ReportAtToken(c, msg::kLdlitintOffset,
-                {c.files.SourceListName(t.file), t.line, t.column, arg.kindText, value});
+                {c.log.SourceListName(t.file), t.line, t.column, arg.kindText, value});
   if ((passing & ~PASS_EMPTY_OK) == PASS_WORD) ReportAtToken(c, msg::kFollowedByPushint);
 }
 

@@ -474,7 +474,10 @@ Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
   if (!pascal) s->flags |= SF_NOT_PASCAL;
 
   int32_t paramBytes = 0;
+  // The local names from here on are this procedure's, its parameters first.
+  if (c.sym.index.collecting) c.sym.index.scope = name;
   std::shared_ptr<ParamDescriptor> desc = ParseParameters(c, paramBytes);
+  if (c.sym.index.collecting) c.sym.index.scopeParameters = desc ? desc->Count() : 0;
   BeginProcedureCode(c, paramBytes);
   if (existed && (u.externalMode || !SameDescriptor(s->params, desc)))
     ReportAt(c, msg::kRedeclaration, namePos, {name});

@@ -5,29 +5,24 @@
 
 #include "base/text.h"
 #include "codegen/builtins.h"
-#include "codegen/fixups.h"
-#include "decls/config.h"
-#include "decls/keydefs.h"
-#include "decls/menus.h"
-#include "decls/unit.h"
+#include "driver/burn_in.h"
+#include "driver/compile.h"
 #include "driver/state.h"
 #include "frontend/lexer.h"
 #include "frontend/predefined.h"
 #include "frontend/symbols.h"
-#include "output/binding_source.h"
-#include "output/debug_info.h"
-#include "output/macro_file.h"
-#include "output/map_file.h"
 #include "platform/platform.h"
 
 namespace zk::driver {
 
 using namespace base;
 
+bool CommandState::IsBuiltinCommand(const frontend::NameKey& key) const {
+  return codegen::FindBuiltinKey(internalMode, key) != nullptr;
+}
+
 namespace {
 
-// The code buffer asks for this much and settles for less.
-constexpr int32_t kCodeCapacity = 0xffe0;
 // The characters of a list line kept: far more than a name may hold.
 constexpr size_t kListLineKept = 4096;
 
@@ -57,7 +52,7 @@ std::string WithoutQuotes(const std::string& s) {
 
 enum class MenuResult { Go, Quit };
 
-MenuResult AskUser(DriverState& c) {
+MenuResult AskUser(CommandState& c) {
   for (;;) {
     PutLine(c, "B - Burnin/Configure editor");
     PutLine(c, "C - Compile stand-alone Macro");
@@ -94,7 +89,7 @@ MenuResult AskUser(DriverState& c) {
 
 // Starts one child run with the words of `vec` and waits for it. Returns
 // its exit status, or -1 when it could not be started.
-int RunChild(DriverState& c, const std::vector<std::string>& vec) {
+int RunChild(CommandState& c, const std::vector<std::string>& vec) {
   c.console->Flush();
   std::vector<std::string> args = vec;
   // The quotes only group the path on a command line; the child sees it bare.
@@ -111,7 +106,7 @@ int RunChild(DriverState& c, const std::vector<std::string>& vec) {
 // A child's result joins the parent's exit status: scripts and make see the
 // worst of all. A child that could not be started, or that ended other than
 // by returning a status of its own (a signal), counts as an error.
-void TakeChildStatus(DriverState& c, int status) {
+void TakeChildStatus(CommandState& c, int status) {
   int level = status < 0 || status > 2 ? 2 : status;
   if (level > c.diag.exitLevel) c.diag.exitLevel = level;
 }
@@ -126,7 +121,7 @@ std::string AsSourceArgument(const std::string& entry) {
 }
 
 // Every file the run may write, apart from work files.
-std::vector<std::string> OutputNames(DriverState& c) {
+std::vector<std::string> OutputNames(CommandState& c) {
   const CompileOptions& o = c.options;
   const FileNames& n = c.names;
   std::vector<std::string> names;
@@ -142,7 +137,7 @@ std::vector<std::string> OutputNames(DriverState& c) {
   }
   if (o.bindingSource) {
     names.push_back(n.headerName);
-    if (o.debugInfo) names.push_back(CompleteName(true, ".mac", n.sourceName, ""));
+    if (o.debugInfo) names.push_back(CompleteName(*c.sources, true, ".mac", n.sourceName, ""));
   }
   if (o.writeMap) names.push_back(n.mapName);
   return names;
@@ -160,7 +155,7 @@ bool SameOutput(const std::string& a, const std::string& b) {
 // overwritten by a good compile and removed by a failed one; of two outputs
 // of one name (a map named korui.dat with -s) the later would silently
 // replace the earlier.
-void RefuseOutputOverSource(DriverState& c) {
+void RefuseOutputOverSource(CommandState& c) {
   std::vector<std::string> names = OutputNames(c);
   for (size_t i = 0; i < names.size(); ++i) {
     if (platform::SameFile(names[i], c.names.sourceName))
@@ -170,7 +165,7 @@ void RefuseOutputOverSource(DriverState& c) {
   }
 }
 
-void ShowDefines(DriverState& c) {
+void ShowDefines(CommandState& c) {
   for (const frontend::PredefinedSymbol& p : frontend::kPredefinedSymbols) {
     char line[128];
     int n = std::snprintf(line, sizeof line, "%s %d\n", p.name, p.value);
@@ -178,13 +173,102 @@ void ShowDefines(DriverState& c) {
   }
 }
 
+// Creating the map empties the file of its name: never the source being
+// compiled, nor an output of the same run. Its work file is made before the
+// unit is compiled, so that a map that cannot be written stops the run
+// before the compile, and it takes slot 0, below any file the run reads.
+void CreateMapFile(CommandState& c) {
+  const FileNames& n = c.names;
+  if (n.mapName == n.sourceName || n.mapName == n.outputName ||
+      (c.options.bindingSource && n.mapName == n.headerName)) {
+    ReportNoPos(c, msg::kErrorCreating, {n.mapName});
+    return;
+  }
+  int top = c.files.top;
+  c.files.top = -1;
+  int slot = CreateOutput(c, n.mapName, msg::kErrorCreating);
+  c.files.top = top;
+  if (slot < 0) return;
+  c.files.mapSlot = slot;
+}
+
+// Once the compile has named its outputs: none may replace the source or
+// another output, and the map's work file is made.
+void PrepareOutputs(CommandState& c, const FileNames& named) {
+  c.names.sourceName = named.sourceName;
+  c.names.outputName = named.outputName;
+  c.names.headerName = named.headerName;
+  c.names.mapName = named.mapName;
+  c.sourceOpened = true;
+  RefuseOutputOverSource(c);
+  if (c.options.writeMap) CreateMapFile(c);
+}
+
+// Writes what the compile made, in the order it was made. A file that
+// cannot be written ends the run with its message, as the compile's own
+// fatal messages do.
+void WriteOutputs(CommandState& c, const CompileResult& r) {
+  const std::vector<OutputFile>& out = r.outputs;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const OutputFile& f = out[i];
+    switch (f.kind) {
+      case OutputKind::Map:
+        if (c.files.mapSlot < 0) break;
+        WriteFile(c, static_cast<int64_t>(f.bytes.size()), f.bytes.data(), c.files.mapSlot);
+        // Renamed into place when the finish step closes it.
+        c.files.slots[c.files.mapSlot].deleteOnClose = false;
+        c.mapWritten = true;
+        break;
+      case OutputKind::BindingDefinitions: {
+        // The declarations follow the definitions; the two take their
+        // places together, or neither does.
+        if (i + 1 >= out.size() || out[i + 1].kind != OutputKind::BindingDeclarations) break;
+        const OutputFile& h = out[++i];
+        ShowLine(c, Format(text::kWritingOutput, {f.path}));
+        int definitions = CreateOutput(c, f.path, msg::kErrorCreating);
+        if (definitions < 0) return;
+        c.files.outputSlot = definitions;
+        c.macroFileOpened = true;
+        int declarations = CreateOutput(c, h.path, msg::kErrorCreating);
+        if (declarations < 0) return;
+        c.files.headerSlot = declarations;
+        if (!WriteFile(c, static_cast<int64_t>(f.bytes.size()), f.bytes.data(), definitions) ||
+            !WriteFile(c, static_cast<int64_t>(h.bytes.size()), h.bytes.data(), declarations))
+          return;
+        CompleteOutputs(c, {definitions, declarations});
+        break;
+      }
+      case OutputKind::DebugOnly:
+      case OutputKind::Macro: {
+        c.names.outputName = f.path;
+        c.macroFileOpened = true;
+        int slot = CreateOutput(c, f.path, msg::kErrorOpening);
+        if (slot < 0) return;
+        c.files.outputSlot = slot;
+        ShowLine(c, Format(text::kWritingOutput, {f.path}));
+        if (!WriteFile(c, static_cast<int64_t>(f.bytes.size()), f.bytes.data(), slot)) return;
+        // The debugger's file takes its place when the finish step closes it.
+        if (f.kind == OutputKind::Macro)
+          CompleteOutput(c, slot);
+        else
+          c.files.slots[slot].deleteOnClose = false;
+        break;
+      }
+      case OutputKind::BindingDeclarations:
+      case OutputKind::InterfaceFile:
+      case OutputKind::SettingsFile:
+        break;  // written with the file they belong to
+    }
+  }
+}
+
 }  // namespace
 
-std::string AskLine(DriverState& c, const std::string& prompt, int n) {
+std::string AskLine(CommandState& c, const std::string& prompt, int n) {
   return base::AskLine(c, prompt, n);
 }
 
-bool AskFileName(DriverState& c, std::string& name, const std::string& prompt) {
+bool AskFileName(CommandState& c, std::string& name, const std::string& prompt) {
   std::string text = prompt;
   if (!name.empty()) text += "[" + name + "] ";
   std::string reply = AskLine(c, text, 254);
@@ -193,14 +277,15 @@ bool AskFileName(DriverState& c, std::string& name, const std::string& prompt) {
   return true;
 }
 
-void StartUp(DriverState& c) {
+void StartUp(CommandState& c) {
+  // The names a -d definition may clash with.
   frontend::EnterPredefinedSymbols(c);
   frontend::EnterSpecialNames(c);
   frontend::InitReservedWords(c);
   if (!c.console->IsConsole()) c.options.noPrompt = true;
 }
 
-RunMode ParseCommandLine(DriverState& c, const std::vector<std::string>& args) {
+RunMode ParseCommandLine(CommandState& c, const std::vector<std::string>& args) {
   CompileOptions& o = c.options;
   size_t i = 1;
   for (; i < args.size() && IsOption(args[i]); ++i) {
@@ -225,7 +310,7 @@ RunMode ParseCommandLine(DriverState& c, const std::vector<std::string>& args) {
         o.writeMap = true;
         if (!value.empty()) c.names.mapName = value;
         break;
-      case 'd': frontend::DefineFromCommandLine(c, value.c_str()); break;
+      case 'd': c.defines.push_back(frontend::DefineFromCommandLine(c, value.c_str())); break;
       case 'v': o.debugInfo = true; break;
       case 'q': o.quiet = true; break;
       case 'i': o.forceInternal = true; break;
@@ -273,43 +358,28 @@ RunMode ParseCommandLine(DriverState& c, const std::vector<std::string>& args) {
   return RunMode::CompileOne;
 }
 
-void CompileOne(DriverState& c) {
-  if (c.options.burnIn || c.options.separateFiles) {
-    if (Symbol* ui = frontend::FindSymbol(c, c.sym.global, "_UI_MACRO_")) ui->value = 1;
-  }
-  c.code.capacity = kCodeCapacity;
-  c.code.bytes = AllocateHalving(c, c.code.capacity);
-  NameSource(c);
-  c.files.mainSourceSlot = frontend::OpenSource(c, false, 0, 0, 0, c.names.sourceName);
-  c.sourceOpened = true;
-  ShowLine(c, "");
-  FileHeader(c, 0);
-  NameOutputs(c);
-  if (c.options.writeMap) NameMap(c);
-  RefuseOutputOverSource(c);
-  if (c.options.writeMap) output::CreateMapFile(c);
-
-  decls::CompileUnit(c);
-  c.unit.declContext = CTX_TOP;
-  if (!c.options.bindingSource) output::RecordPublics(c);
-  decls::EmitKeyTables(c);
-  codegen::RecordVariables(c, c.sym.global, 0);
-  frontend::ReleaseScope(c, true, !c.unit.forwardMode);
-  output::FinishPublicsBlock(c);
-  codegen::ResolveFixups(c, true);
-  decls::FinishMenus(c);
-  // The binding source, the debugger information and the compiled file
-  // are written only after a compile without errors; the map is written
-  // in any case.
-  if (c.options.bindingSource) {
-    output::WriteBindingSource(c);
-    if (c.internalMode && c.options.debugInfo) output::WriteDebugOnlyFile(c);
-  }
-  if (c.options.writeMap) output::WriteMap(c);
-  if (!c.options.bindingSource) output::WriteOutputs(c);
+void CompileOne(CommandState& c) {
+  CompileRequest request;
+  request.options = c.options;
+  request.names = c.names;
+  request.defines = c.defines;
+  request.homeDirectory = HomeDirectory();
+  request.log = &c.log;
+  request.test = &c.test;
+  request.outputsNamed = [&c](base::BaseState& compile) { PrepareOutputs(c, compile.names); };
+  if (c.keepCompile) request.keepState = &c.compiled;
+  CompileResult result = Compile(request);
+  c.sourceOpened = result.sourceOpened;
+  c.names.sourceName = result.names.sourceName;
+  c.names.outputName = result.names.outputName;
+  c.names.headerName = result.names.headerName;
+  c.names.mapName = result.names.mapName;
+  WriteOutputs(c, result);
+  if (c.options.burnIn && !result.fatal && c.diag.errorCount == 0 && !c.options.bindingSource)
+    InstallInterface(c, result);
 }
 
-std::vector<std::string> ExpandListArgument(DriverState& c, const std::string& arg) {
+std::vector<std::string> ExpandListArgument(CommandState& c, const std::string& arg) {
   std::vector<std::string> entries;
   if (arg[0] == '@') {
     int slot = frontend::OpenSource(c, false, 0, 0, 0, arg.substr(1));
@@ -339,7 +409,7 @@ std::vector<std::string> ExpandListArgument(DriverState& c, const std::string& a
   return entries;
 }
 
-void CompileMany(DriverState& c, const std::vector<std::string>& args) {
+void CompileMany(CommandState& c, const std::vector<std::string>& args) {
   PutLine(c, text::kCompilingMultiple);
   std::vector<std::string> vec = {"\"" + c.selfPath + "\"", "-q", "-!"};
   bool burnPending = false;
@@ -384,7 +454,7 @@ void CompileMany(DriverState& c, const std::vector<std::string>& args) {
   }
 }
 
-int Finish(DriverState& c) {
+int Finish(CommandState& c) {
   if (c.finished) return c.diag.exitLevel;
   c.finished = true;
   CloseAllFiles(c);
@@ -412,7 +482,7 @@ int Finish(DriverState& c) {
   return c.diag.exitLevel;
 }
 
-int Run(DriverState& c, const std::vector<std::string>& args) {
+int Run(CommandState& c, const std::vector<std::string>& args) {
   c.selfPath = args.empty() ? "zk32" : args[0];
   int result = 0;
   try {

@@ -1,6 +1,6 @@
-// The spine of a run: the command line or the interactive menu, the fixed
-// order of one compile, child runs for several sources, and the single
-// finish step every run ends in.
+// The zk32 command: the command line or the interactive menu, one compile
+// through Compile() and the writing of what it made, child runs for several
+// sources, and the single finish step every run ends in.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace zk::driver {
 
-struct DriverState;
+struct CommandState;
 
 enum class RunMode {
   Interactive = 0,
@@ -22,20 +22,20 @@ enum class RunMode {
 
 // Runs the compiler on `args` (args[0] is the program's own path) and
 // returns the exit status.
-int Run(DriverState& c, const std::vector<std::string>& args);
+int Run(CommandState& c, const std::vector<std::string>& args);
 
 // The pieces of a run, in the order Run uses them.
-void StartUp(DriverState& c);
-RunMode ParseCommandLine(DriverState& c, const std::vector<std::string>& args);
-void CompileOne(DriverState& c);
-void CompileMany(DriverState& c, const std::vector<std::string>& args);
+void StartUp(CommandState& c);
+RunMode ParseCommandLine(CommandState& c, const std::vector<std::string>& args);
+void CompileOne(CommandState& c);
+void CompileMany(CommandState& c, const std::vector<std::string>& args);
 // Entries of an `@list` argument or a wildcard pattern.
-std::vector<std::string> ExpandListArgument(DriverState& c, const std::string& arg);
-int Finish(DriverState& c);
+std::vector<std::string> ExpandListArgument(CommandState& c, const std::string& arg);
+int Finish(CommandState& c);
 
 // Prompt helpers: a line of at most n - 1 characters; a file name into
 // `name` (false when the reply is empty and the name stays).
-std::string AskLine(DriverState& c, const std::string& prompt, int n);
-bool AskFileName(DriverState& c, std::string& name, const std::string& prompt);
+std::string AskLine(CommandState& c, const std::string& prompt, int n);
+bool AskFileName(CommandState& c, std::string& name, const std::string& prompt);
 
 }  // namespace zk::driver

@@ -4,7 +4,6 @@
 #include "frontend/lexer.h"
 #include "frontend/state.h"
 #include "frontend/symbols.h"
-#include "platform/platform.h"
 
 namespace zk::frontend {
 
@@ -59,7 +58,7 @@ void HandleDirective(FrontState& c, int directive, const Position& hash) {
       NextToken(c);
       std::string name;
       ReadFileName(c, true, name);
-      bool exists = !platform::FindEntries(name, &c.files.searches).empty();
+      bool exists = !c.sources->FindEntries(name, &c.files.searches).empty();
       OpenSection(c, directive == D_IFEXIST ? exists : !exists, true, hash);
       break;
     }

@@ -61,19 +61,31 @@ void EnterSpecialNames(FrontState& c) {
 // more than a name read from a source).
 constexpr size_t kCommandLineNameMax = kIdentifierMax + 1;
 
-void DefineFromCommandLine(FrontState& c, const char* text) {
-  std::string all = text;
-  size_t eq = all.find('=');
-  std::string name = all.substr(0, eq);
-  if (name.size() > kCommandLineNameMax) name.resize(kCommandLineNameMax);
-  int32_t value = 1;
-  if (eq != std::string::npos) value = CheckNumber(c, all.substr(eq + 1));
+namespace {
+
+Symbol* DefineSymbol(FrontState& c, const Define& d, int flags) {
   bool found = false;
-  Symbol* s = InsertSymbol(c, found, -1, -1, -1, 0, c.sym.global, name);
+  Symbol* s = InsertSymbol(c, found, -1, -1, -1, flags, c.sym.global, d.name);
   s->kind = SK_DATA;
   s->type = TY_INTEGER;
   s->flags = SF_CONSTANT;
-  s->value = value;
+  s->value = d.value;
+  return s;
 }
+
+}  // namespace
+
+Define DefineFromCommandLine(FrontState& c, const char* text) {
+  std::string all = text;
+  size_t eq = all.find('=');
+  Define d;
+  d.name = all.substr(0, eq);
+  if (d.name.size() > kCommandLineNameMax) d.name.resize(kCommandLineNameMax);
+  if (eq != std::string::npos) d.value = CheckNumber(c, all.substr(eq + 1));
+  DefineSymbol(c, d, 0);
+  return d;
+}
+
+void EnterDefine(FrontState& c, const Define& d) { DefineSymbol(c, d, kQuietInsert); }
 
 }  // namespace zk::frontend

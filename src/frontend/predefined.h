@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace zk {
 struct Symbol;
@@ -34,7 +35,19 @@ extern const SpecialNameEntry kSpecialNames[kSpecialCount];
 
 void EnterPredefinedSymbols(FrontState& c);
 void EnterSpecialNames(FrontState& c);
-// Defines `Name[=Value]` from the command line as an integer constant.
-void DefineFromCommandLine(FrontState& c, const char* text);
+// A name defined from outside the sources (-dName[=Value]): an integer
+// constant.
+struct Define {
+  std::string name;
+  int32_t value = 1;
+};
+
+// Defines `Name[=Value]` from the command line as an integer constant,
+// reporting what is wrong with it (a value that is no number, a name that
+// is taken); returns the definition as entered.
+Define DefineFromCommandLine(FrontState& c, const char* text);
+// Enters a definition made by DefineFromCommandLine, which has reported on
+// it already: no message.
+void EnterDefine(FrontState& c, const Define& d);
 
 }  // namespace zk::frontend

@@ -2,7 +2,6 @@
 
 #include "base/text.h"
 #include "frontend/state.h"
-#include "platform/platform.h"
 
 namespace zk::frontend {
 
@@ -15,9 +14,8 @@ int OpenSource(FrontState& c, bool withPosition, int file, int line, int column,
   if (slot < 0) return slot;
 
   SourceFileInfo info;
-  info.fullName = base::CompleteName(false, ".s", path, path, &c.files.searches);
-  std::vector<platform::FoundEntry> found =
-      platform::FindEntries(info.fullName, &c.files.searches);
+  info.fullName = base::CompleteName(*c.sources, false, ".s", path, path, &c.files.searches);
+  std::vector<platform::FoundEntry> found = c.sources->FindEntries(info.fullName, &c.files.searches);
   if (!found.empty()) {
     info.date = found[0].dosDate;
     info.time = found[0].dosTime;
@@ -25,14 +23,14 @@ int OpenSource(FrontState& c, bool withPosition, int file, int line, int column,
   info.parentSource = src.currentSourceIndex;
   src.sourceInfo.push_back(info);
   src.currentSourceIndex = static_cast<int>(src.sourceInfo.size());
-  c.files.sourceList.push_back(path);
+  c.log.sourceList.push_back(path);
 
   src.SetCurrent(slot);
   SourceReader& s = src.readers[slot];
   s = SourceReader{};
   s.buffer.assign(kSourceBlock + 1, 0);
   s.position = kSourceBlock + 2;
-  s.fileNumber = static_cast<int>(c.files.sourceList.size()) - 1;
+  s.fileNumber = static_cast<int>(c.log.sourceList.size()) - 1;
   s.line = 1;
   s.column = 0;
   s.atLineStart = true;

@@ -119,6 +119,91 @@ bool IsBuiltinCommand(const FrontState& c, const NameKey& key) {
   return c.IsBuiltinCommand(key);
 }
 
+// ---- the index of names, for tools ---------------------------------------------
+
+// Names the compiler declares itself (predefined, command line) have no
+// place in a source.
+void NoteUse(FrontState& c, const Symbol* s, int file, int line, int column, bool declaration) {
+  if (line <= 0 || file < 0) return;
+  c.sym.index.pending[s].push_back({0, file, line, column, declaration});
+}
+
+// The use of a name found by the current token.
+void NoteTokenUse(FrontState& c, const Symbol* s) {
+  const Token& t = c.lex.token;
+  if (t.kind != TK_IDENT || !base::EqualsNoCase(t.text, s->name)) return;
+  NoteUse(c, s, t.file, t.line, t.column, false);
+}
+
+NameKind KindOf(const Symbol& s, bool parameter) {
+  switch (s.kind) {
+    case SK_PROC: return NameKind::Procedure;
+    case SK_LABEL: return NameKind::Label;
+    case SK_MENU: return NameKind::Menu;
+    case SK_KEYDEF: return NameKind::KeyDef;
+    case SK_CMDMAP: return NameKind::CmdMap;
+    case SK_HELPDEF: return NameKind::HelpDef;
+    case SK_DATADEF: return NameKind::DataDef;
+    default: break;
+  }
+  if (parameter) return NameKind::Parameter;
+  return (s.flags & SF_CONSTANT) == SF_CONSTANT ? NameKind::Constant : NameKind::Variable;
+}
+
+// A released symbol enters the index with its uses. Returns its index, or
+// -1 for a name that stands in no source.
+int IndexSymbol(FrontState& c, const Symbol& s, const std::string& container, bool parameter) {
+  IndexWork& w = c.sym.index;
+  auto pending = w.pending.find(&s);
+  if (pending == w.pending.end()) return -1;
+  int index = static_cast<int>(w.index.names.size());
+  IndexedName& n = w.index.names.emplace_back();
+  n.kind = KindOf(s, parameter);
+  n.name = QualifiedName(s);
+  n.type = s.type;
+  n.flags = s.flags;
+  n.value = s.value;
+  n.text = s.text;
+  n.container = container;
+  n.file = s.file;
+  n.line = s.line;
+  n.column = s.column;
+  if (s.kind == SK_PROC) {
+    auto params = w.parameters.find(base::UpperCase(s.name));
+    if (params != w.parameters.end()) n.parameters = params->second;
+  }
+  const NameUse* last = nullptr;
+  for (NameUse u : pending->second) {
+    // A name looked up twice at one place is used there once.
+    if (last && last->file == u.file && last->line == u.line && last->column == u.column) continue;
+    u.name = index;
+    w.index.uses.push_back(u);
+    last = &w.index.uses.back();
+  }
+  w.pending.erase(pending);
+  if (s.type == TY_REGISTER && s.members)
+    for (const Symbol* m = s.members->first; m; m = m->next) IndexSymbol(c, *m, container, false);
+  return index;
+}
+
+void IndexScope(FrontState& c, SymbolTable& table, bool global) {
+  IndexWork& w = c.sym.index;
+  std::string container = global ? std::string() : w.scope;
+  std::vector<int> parameters;
+  int position = 0;
+  for (Symbol* s = table.first; s; s = s->next, ++position) {
+    bool parameter = !global && position < w.scopeParameters;
+    int index = IndexSymbol(c, *s, container, parameter);
+    if (parameter && index >= 0) parameters.push_back(index);
+  }
+  if (global) return;
+  // The procedure's own entry, made when the global scope is released,
+  // takes its parameters from here.
+  if (!container.empty()) w.parameters[base::UpperCase(container)] = std::move(parameters);
+  w.scope.clear();
+  w.scopeParameters = 0;
+}
+
 }  // namespace
 
 // ---- symbols -------------------------------------------------------------------
@@ -126,12 +211,15 @@ bool IsBuiltinCommand(const FrontState& c, const NameKey& key) {
 Symbol* InsertSymbolKey(FrontState& c, bool& found, int column, int line, int file, int flags,
                         SymbolTable& table, std::string_view name, const NameKey& key) {
   found = false;
-  if (IsBuiltinCommand(c, key)) ReportAt(c, msg::kReservedKeyword, {file, line, column}, {std::string(name)});
+  bool quiet = flags & kQuietInsert;
+  if (!quiet && IsBuiltinCommand(c, key))
+    ReportAt(c, msg::kReservedKeyword, {file, line, column}, {std::string(name)});
   if ((table.count + 1) * 2 > table.slots.size()) Grow(table);
   Symbol** slot = Probe(c, table, key);
   if (*slot) {
     found = true;
-    if (!(flags & kExpectExisting))
+    if (c.sym.index.collecting) NoteUse(c, *slot, file, line, column, true);
+    if (!(flags & (kExpectExisting | kQuietInsert)))
       ReportAt(c, msg::kDuplicateIdentifier, {file, line, column}, {std::string(name)});
     return *slot;
   }
@@ -152,6 +240,7 @@ Symbol* InsertSymbolKey(FrontState& c, bool& found, int column, int line, int fi
   table.last = s;
   *slot = s;
   ++table.count;
+  if (c.sym.index.collecting) NoteUse(c, s, file, line, column, true);
   return s;
 }
 
@@ -175,6 +264,7 @@ Symbol* FindSymbolKey(FrontState& c, SymbolTable& table, const NameKey& key) {
   if (table.count == 0) return nullptr;
   Symbol* s = *Probe(c, table, key);
   if (s && c.sym.useCounting) s->flags |= SF_USED;
+  if (s && c.sym.index.collecting) NoteTokenUse(c, s);
   return s;
 }
 
@@ -213,6 +303,7 @@ std::string QualifiedName(const Symbol& s) {
 void ReleaseScope(FrontState& c, bool global, bool report) {
   SymbolTable& table = global ? c.sym.global : c.sym.local;
   for (Symbol* s = table.first; s; s = s->next) ReleaseSymbol(c, *s, report);
+  if (c.sym.index.collecting) IndexScope(c, table, global);
   if (!global) table.Clear();
 }
 

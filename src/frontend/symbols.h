@@ -14,6 +14,7 @@
 #include "base/codes.h"
 #include "base/text.h"
 #include "frontend/hash/hash.h"
+#include "frontend/index.h"
 #include "frontend/name_key.h"
 
 namespace zk {
@@ -117,6 +118,7 @@ struct SymbolState {
   std::unique_ptr<hash::Table> reserved;
   // Symbols compared with a name by the look-ups: work a test can count.
   uint64_t comparisons = 0;
+  frontend::IndexWork index;  // what tools are told of the names, when asked
 };
 
 namespace frontend {
@@ -126,6 +128,7 @@ struct FrontState;
 // InsertSymbol flags.
 constexpr int kInsertGlobal = 1;    // isGlobal of the new symbol
 constexpr int kExpectExisting = 2;  // an existing name is returned silently
+constexpr int kQuietInsert = 4;     // no message: the name was judged where it came from
 
 Symbol* InsertSymbol(FrontState& c, bool& found, int column, int line, int file, int flags,
                      SymbolTable& table, std::string_view name);

@@ -62,14 +62,7 @@ std::string Declaration(const Stretch& s) {
   return "    unsigned char " + s.name + "[" + std::to_string(s.to - s.from) + "];" + kLineEnd;
 }
 
-bool WriteText(OutputState& c, const std::string& text, int slot) {
-  return base::WriteFile(c, static_cast<int64_t>(text.size()), text.data(), slot);
-}
-
-// Creates an output of the binding source, marked incomplete until written.
-int CreateOutput(OutputState& c, const std::string& name) {
-  return base::CreateOutput(c, name, msg::kErrorCreating);
-}
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 }  // namespace
 
@@ -111,19 +104,9 @@ void WriteBindingSource(OutputState& c) {
   std::vector<uint8_t> code(c.code.bytes.get(), c.code.bytes.get() + c.code.length);
   BindingTexts texts = MakeBindingSource(code, publics, c.unit.keyArea, keydefs);
 
-  base::ShowLine(c, Format(text::kWritingOutput, {c.names.outputName}));
-  int definitions = CreateOutput(c, c.names.outputName);
-  if (definitions < 0) return;
-  c.files.outputSlot = definitions;
-  c.macroFileOpened = true;
-  int declarations = CreateOutput(c, c.names.headerName);
-  if (declarations < 0) return;
-  c.files.headerSlot = declarations;
-  // The two files belong together: a failure in either leaves both of the
-  // earlier files (or neither) in place.
-  if (!WriteText(c, texts.definitions, definitions)) return;
-  if (!WriteText(c, texts.declarations, declarations)) return;
-  base::CompleteOutputs(c, {definitions, declarations});
+  // The two files belong together: they take their places both or neither.
+  Deliver(c, OutputKind::BindingDefinitions, c.names.outputName, Bytes(texts.definitions));
+  Deliver(c, OutputKind::BindingDeclarations, c.names.headerName, Bytes(texts.declarations));
 }
 
 }  // namespace zk::output

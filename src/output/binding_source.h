@@ -32,7 +32,7 @@ BindingTexts MakeBindingSource(const std::vector<uint8_t>& code,
                                const std::vector<uint8_t>& keyArea,
                                const std::vector<StretchStart>& keydefs);
 
-// After a compile without errors: writes both files.
+// After a compile without errors: both files.
 void WriteBindingSource(OutputState& c);
 
 }  // namespace zk::output

@@ -84,20 +84,13 @@ std::vector<uint8_t> DebugBlock(const OutputState& c) {
   return out;
 }
 
-void WriteDebugInfo(OutputState& c, int slot) {
-  std::vector<uint8_t> block = DebugBlock(c);
-  base::WriteFile(c, static_cast<int64_t>(block.size()), block.data(), slot);
-}
-
 void WriteDebugOnlyFile(OutputState& c) {
   if (c.diag.errorCount != 0) return;
-  // The file is named and announced as a compiled macro file.
-  c.options.bindingSource = false;
-  int slot = OpenOutput(c);
-  c.options.bindingSource = true;
-  if (slot < 0) return;
-  WriteDebugInfo(c, slot);
-  c.files.slots[slot].deleteOnClose = false;
+  // The file is named as a compiled macro file, and from now on the
+  // output is that file.
+  c.names.outputName = base::CompleteName(*c.sources, true, ".mac", c.names.sourceName, "",
+                                          &c.files.searches);
+  Deliver(c, OutputKind::DebugOnly, c.names.outputName, DebugBlock(c));
 }
 
 }  // namespace zk::output

@@ -22,8 +22,6 @@ std::string DebugRecordText(const std::string& fields, const std::string& name);
 
 // The whole block.
 std::vector<uint8_t> DebugBlock(const OutputState& c);
-// Appends the block to the file in `slot`.
-void WriteDebugInfo(OutputState& c, int slot);
 // With -a in internal mode: a compiled macro file holding only the block.
 void WriteDebugOnlyFile(OutputState& c);
 

@@ -97,17 +97,9 @@ bool DecodeInterfaceHeader(const uint8_t* bytes, size_t size, InterfaceHeader& h
   return true;
 }
 
-std::string HomeDirectory() {
-  if (auto profile = platform::GetEnv("USERPROFILE")) return *profile;
-  auto drive = platform::GetEnv("HOMEDRIVE");
-  auto path = platform::GetEnv("HOMEPATH");
-  if (drive || path) return drive.value_or("") + path.value_or("");
-  return platform::GetEnv("HOME").value_or("");
-}
-
 std::string RecordedSourcePath(const OutputState& c) {
   std::string name = c.names.sourceName;
-  std::string home = HomeDirectory();
+  std::string home = c.homeDirectory;
   // "/home/me/" and "/home/me" are the same directory, and "/home/meg"
   // is not inside it.
   while (!home.empty() && platform::IsPathSeparator(home.back())) home.pop_back();

@@ -93,9 +93,6 @@ InterfaceHeader BuildInterfaceHeader(const OutputState& c);
 // as `~`, and with -q and -! a last directory beginning with a digit
 // written `ui`.
 std::string RecordedSourcePath(const OutputState& c);
-// The user's home directory: USERPROFILE, else HOMEDRIVE and HOMEPATH,
-// else HOME; empty when unknown.
-std::string HomeDirectory();
 // Bytes of key area, publics and code that an interface installs; 0 when
 // the unit has none of them.
 int32_t MacroSize(const OutputState& c);

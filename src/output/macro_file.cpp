@@ -6,7 +6,6 @@
 #include "decls/text_pack.h"
 #include "output/debug_info.h"
 #include "frontend/predefined.h"
-#include "output/burn_in.h"
 #include "output/state.h"
 
 namespace zk::output {
@@ -98,25 +97,38 @@ std::vector<uint8_t> MacroHeader(OutputState& c, int32_t descriptionSize, int32_
   return h;
 }
 
-int OpenOutput(OutputState& c) {
-  base::NameOutputs(c);
-  // From here on the compile has succeeded: a failure to write the new file
-  // keeps the earlier one, which finish removes only after a failed compile.
-  c.macroFileOpened = true;
-  int slot = base::CreateOutput(c, c.names.outputName, msg::kErrorOpening);
-  if (slot < 0) return slot;
-  c.files.outputSlot = slot;
-  base::ShowLine(c, Format(text::kWritingOutput, {c.names.outputName}));
-  return slot;
+void Deliver(OutputState& c, OutputKind kind, std::string path, std::vector<uint8_t> bytes) {
+  c.outputs.push_back({kind, std::move(path), std::move(bytes)});
 }
+
+namespace {
+
+void Append(std::vector<uint8_t>& out, const void* bytes, size_t n) {
+  const uint8_t* p = static_cast<const uint8_t*>(bytes);
+  out.insert(out.end(), p, p + n);
+}
+
+// What an interface installs: its header, key area, publics and code.
+std::vector<uint8_t> InterfacePart(const OutputState& c) {
+  std::vector<uint8_t> out = EncodeInterfaceHeader(c.iface.header);
+  BlockSizes s = OutputBlockSizes(c);
+  Append(out, c.unit.keyArea.data(), static_cast<size_t>(s.keys));
+  Append(out, c.publics.bytes.data(), static_cast<size_t>(s.publics));
+  Append(out, c.code.bytes.get(), static_cast<size_t>(s.code));
+  return out;
+}
+
+}  // namespace
 
 void WriteOutputs(OutputState& c) {
   if (c.diag.errorCount != 0) return;
   c.iface.header = BuildInterfaceHeader(c);
   // An interface goes into the editor or its settings files, never into a
-  // compiled macro file.
+  // compiled macro file: the parts, each when there is something to install.
   if (c.options.burnIn) {
-    InstallInterface(c);
+    if (MacroSize(c) != 0) Deliver(c, OutputKind::InterfaceFile, kInterfaceFileName, InterfacePart(c));
+    if (c.unit.interfaceMode)
+      Deliver(c, OutputKind::SettingsFile, kSettingsFileName, InterfaceImageBytes(c, IMAGE_SETTINGS));
     return;
   }
   for (int slot = 1; slot < kFileSlots; ++slot) {
@@ -135,22 +147,23 @@ void WriteOutputs(OutputState& c) {
     base::ReportNoPos(c, msg::kTooManyDescriptionLines, {kDescriptionMax});
   if (descriptionSize > kDescriptionMax)
     base::ReportNoPos(c, msg::kDescriptionTooLong, {kDescriptionMax});
-  int slot = OpenOutput(c);
-  if (slot < 0) return;
+  base::NameOutputs(c);
   // A compiled interface begins with the whole interface image, which
   // records neither the description's lengths nor a publics block.
   bool image = c.unit.interfaceMode;
-  std::vector<uint8_t> header =
+  std::vector<uint8_t> out =
       image ? InterfaceImageBytes(c, IMAGE_SETTINGS)
             : MacroHeader(c, static_cast<int32_t>(descriptionSize), firstSize);
-  base::WriteFile(c, static_cast<int64_t>(header.size()), header.data(), slot);
-  base::WriteFile(c, firstSize, first.data(), slot);
-  base::WriteFile(c, static_cast<int64_t>(packed.bytes.size()), packed.bytes.data(), slot);
-  base::WriteFile(c, static_cast<int64_t>(c.unit.keyArea.size()), c.unit.keyArea.data(), slot);
-  if (!image) base::WriteFile(c, c.publics.size, c.publics.bytes.data(), slot);
-  base::WriteFile(c, c.code.length, c.code.bytes.get(), slot);
-  if (c.options.debugInfo) WriteDebugInfo(c, slot);
-  base::CompleteOutput(c, slot);
+  Append(out, first.data(), first.size());
+  Append(out, packed.bytes.data(), packed.bytes.size());
+  Append(out, c.unit.keyArea.data(), c.unit.keyArea.size());
+  if (!image) Append(out, c.publics.bytes.data(), static_cast<size_t>(c.publics.size));
+  Append(out, c.code.bytes.get(), static_cast<size_t>(c.code.length));
+  if (c.options.debugInfo) {
+    std::vector<uint8_t> block = DebugBlock(c);
+    Append(out, block.data(), block.size());
+  }
+  Deliver(c, OutputKind::Macro, c.names.outputName, std::move(out));
 }
 
 }  // namespace zk::output

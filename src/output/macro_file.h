@@ -65,15 +65,13 @@ struct OutputState;
 void RecordPublics(OutputState& c);
 // Writes size and count into the head of the publics block.
 void FinishPublicsBlock(OutputState& c);
-// After a compile without errors: the compiled macro file (or the burn-in).
+// After a compile without errors: the compiled macro file, or the parts of
+// an interface to install.
 void WriteOutputs(OutputState& c);
 BlockSizes OutputBlockSizes(const OutputState& c);
 // The code offset of special procedure `which` (Main, WhenLoaded,
 // WhenPurged, MainMenu), or -1 when the unit does not define it.
 int32_t EntryPoint(const OutputState& c, int which);
-// Creates the compiled macro file under a work name, marked incomplete;
-// returns its slot.
-int OpenOutput(OutputState& c);
 // The 50-byte header of a compiled macro file.
 std::vector<uint8_t> MacroHeader(OutputState& c, int32_t descriptionSize, int32_t firstLineSize);
 

@@ -22,10 +22,6 @@ std::string Number(int32_t v) {
   return buf;
 }
 
-void Write(OutputState& c, const std::string& text) {
-  base::WriteFile(c, static_cast<int64_t>(text.size()), text.data(), c.files.mapSlot);
-}
-
 }  // namespace
 
 std::string MapHeaderText(const std::string& sourceName) {
@@ -58,37 +54,16 @@ std::string MapSummaryText(const int32_t (&totals)[kMapKindCount], bool withComm
   return text + kLineEnd + "Total" + std::string(38, ' ') + Number(total) + kLineEnd;
 }
 
-void CreateMapFile(OutputState& c) {
-  // Creating the map empties the file of its name: never the source being
-  // compiled, nor an output of the same run.
-  const FileNames& n = c.names;
-  if (n.mapName == n.sourceName || n.mapName == n.outputName ||
-      (c.options.bindingSource && n.mapName == n.headerName)) {
-    base::ReportNoPos(c, msg::kErrorCreating, {n.mapName});
-    return;
-  }
-  // The map takes slot 0, below the sources.
-  int top = c.files.top;
-  c.files.top = -1;
-  int slot = base::CreateOutput(c, c.names.mapName, msg::kErrorCreating);
-  c.files.top = top;
-  if (slot < 0) return;
-  c.files.mapSlot = slot;
-}
-
 void WriteMap(OutputState& c) {
-  // Written after a compile with errors too: the sizes of what did compile
-  // help to find the fault. Only a run stopped by a fatal error leaves no
-  // map.
-  if (c.files.mapSlot < 0) return;
+  // Made after a compile with errors too: the sizes of what did compile
+  // help to find the fault.
+  if (!c.options.writeMap) return;
   std::string text = MapHeaderText(c.names.sourceName);
   for (const MapLine& line : c.map.lines) text += MapLineText(line);
   // Command maps are a construct of internal mode: listed when the run
   // ends in it.
   text += MapSummaryText(c.map.totals, c.internalMode);
-  Write(c, text);
-  c.files.slots[c.files.mapSlot].deleteOnClose = false;
-  c.mapWritten = true;
+  Deliver(c, OutputKind::Map, c.names.mapName, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 }  // namespace zk::output

@@ -1,6 +1,6 @@
 // The map file (option -m): one line per definition with its code and
 // stack size, then the code size of each kind and the total. A text with
-// CR LF line ends, in slot 0 of the file table.
+// CR LF line ends.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +17,8 @@ std::string MapHeaderText(const std::string& sourceName);
 std::string MapLineText(const MapLine& line);
 std::string MapSummaryText(const int32_t (&totals)[kMapKindCount], bool withCommandMaps);
 
-// Creates the map file before the unit is compiled, marked incomplete.
-void CreateMapFile(OutputState& c);
-// After the end-of-unit passes, errors or not: the whole map, then the
-// file is complete. A run stopped by a fatal error leaves it incomplete,
-// and finish deletes it.
+// After the end-of-unit passes, errors or not: the whole map. A compile
+// stopped by a fatal error makes none.
 void WriteMap(OutputState& c);
 
 }  // namespace zk::output

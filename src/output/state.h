@@ -1,12 +1,12 @@
-// The output layer's share of a run: the publics block built at the end
-// of the unit, whether the compiled macro file was begun, whether the map
-// was written, and the interface header with what installing an interface
-// needs.
+// The output layer's share of a compile: the publics block built at the
+// end of the unit, the interface header, and the files made, in the order
+// they were complete.
 #pragma once
 
 #include "codegen/state.h"
 #include "output/interface_image.h"
 #include "output/macro_file.h"
+#include "output/outputs.h"
 
 namespace zk::output {
 
@@ -14,9 +14,13 @@ struct OutputState : codegen::ParseState {
   using ParseState::ParseState;
 
   PublicsBlock publics;
-  bool macroFileOpened = false;  // the writing of the compiled macro file began
-  bool mapWritten = false;       // this run's map is complete
   InterfaceState iface;
+  std::vector<OutputFile> outputs;
+  // The user's home directory, written `~` in an interface's source path.
+  std::string homeDirectory;
 };
+
+// Hands a complete file to the compile's caller.
+void Deliver(OutputState& c, OutputKind kind, std::string path, std::vector<uint8_t> bytes);
 
 }  // namespace zk::output

@@ -19,6 +19,7 @@
 
 #include "decls/settings.h"
 #include "output/disassembler.h"
+#include "driver/burn_in.h"
 #include "output/interface_image.h"
 #include "platform/platform.h"
 #include "test_util.h"
@@ -424,7 +425,9 @@ TEST(SourcePath, HomeAndReleaseDirectories) {
     vars.Set("HOMEPATH", tc.path);
     vars.Set("HOME", tc.home);
     StringConsole out;
-    Context c(out);
+    MessageLog log(out);
+    output::OutputState c(log);
+    c.homeDirectory = driver::HomeDirectory();
     c.names.sourceName = tc.source;
     c.options.quiet = c.options.noPrompt = tc.quietNoPrompt;
     EXPECT_EQ(output::RecordedSourcePath(c), tc.recorded) << tc.source;

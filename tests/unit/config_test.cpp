@@ -33,6 +33,7 @@ Compiled Compile(const TempDir& d, const std::string& text, const std::string& n
   std::vector<std::string> args = {"zk32", "-q"};
   args.insert(args.end(), options.begin(), options.end());
   args.push_back(src);
+  r.c->keepCompile = true;
   r.status = driver::Run(*r.c, args);
   r.out = r.console->output;
   return r;
@@ -68,7 +69,7 @@ TEST(ConfigSection, AssignmentsStoreTheirValues) {
   for (const Case& tc : cases) {
     Compiled r = Compile(d, Section(tc.body));
     EXPECT_EQ(r.status, 0) << tc.body << "\n" << r.out;
-    EXPECT_EQ(r.c->settings.Slot(tc.slot), tc.value) << tc.body;
+    EXPECT_EQ(r.c->compiled->settings.Slot(tc.slot), tc.value) << tc.body;
   }
 }
 
@@ -95,7 +96,7 @@ TEST(ConfigSection, Strings) {
   for (const Case& tc : cases) {
     Compiled r = Compile(d, Section(tc.body));
     EXPECT_EQ(r.status, tc.status) << tc.body << "\n" << r.out;
-    EXPECT_EQ(r.c->settings.Text(tc.index), tc.value) << tc.body;
+    EXPECT_EQ(r.c->compiled->settings.Text(tc.index), tc.value) << tc.body;
     EXPECT_EQ(Has(r.out, "Warning 1105"), tc.status == 1) << r.out;
   }
 }
@@ -104,10 +105,10 @@ TEST(ConfigSection, SetsAreThirtyTwoBytes) {
   TempDir d;
   Compiled r = Compile(d, Section("WordSet = chrset(\"a-z\")\nVarTabs = tabset(\"3 7\")"));
   ASSERT_EQ(r.status, 0) << r.out;
-  std::string_view words = r.c->settings.Text(FindStringSetting("WordSet")->index);
+  std::string_view words = r.c->compiled->settings.Text(FindStringSetting("WordSet")->index);
   ASSERT_EQ(words.size(), kSetBytes);
   EXPECT_EQ(static_cast<uint8_t>(words['a' / 8]), 0xFE);
-  std::string_view tabs = r.c->settings.Text(FindStringSetting("VarTabs")->index);
+  std::string_view tabs = r.c->compiled->settings.Text(FindStringSetting("VarTabs")->index);
   ASSERT_EQ(tabs.size(), kSetBytes);
   EXPECT_EQ(static_cast<uint8_t>(tabs[0]), (1 << 3) | (1 << 7));
 }
@@ -134,7 +135,7 @@ TEST(ConfigSection, RangeErrors) {
     EXPECT_EQ(r.status, 2) << tc.body;
     EXPECT_TRUE(Has(r.out, "Error   2223  (3,")) << r.out;
     EXPECT_TRUE(Has(r.out, "Value out of range\n" + std::string(tc.line))) << r.out;
-    EXPECT_EQ(r.c->settings.Slot(tc.slot), tc.stored) << tc.body;
+    EXPECT_EQ(r.c->compiled->settings.Slot(tc.slot), tc.stored) << tc.body;
   }
 }
 
@@ -163,7 +164,7 @@ TEST(ConfigSection, RefusedNamesAndValues) {
   // Internal names are known in internal sources.
   Compiled internal = Compile(d, Section("HiFind = 1"), "cfg.si");
   EXPECT_EQ(internal.status, 0) << internal.out;
-  EXPECT_EQ(internal.c->settings.Slot(184), 1);
+  EXPECT_EQ(internal.c->compiled->settings.Slot(184), 1);
 }
 
 TEST(ConfigSection, NamesTheEditorDoesNotUse) {
@@ -172,7 +173,7 @@ TEST(ConfigSection, NamesTheEditorDoesNotUse) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(Has(r.out, "Warning 1108  (2,1)      'AltTextAttr' not used in the Win32 version. \n")) << r.out;
   EXPECT_TRUE(Has(r.out, "'PrintDevice' not used in the Win32 version."));
-  EXPECT_EQ(r.c->settings.bytes, DefaultSettingsImage().bytes);
+  EXPECT_EQ(r.c->compiled->settings.bytes, DefaultSettingsImage().bytes);
   // A flag without a place is still a flag.
   Compiled flag = Compile(d, Section("EliminateSnow = 3"));
   EXPECT_TRUE(Has(flag.out, "min 0  max 1  actual 3")) << flag.out;
@@ -199,14 +200,14 @@ TEST(ConfigSection, LeavesNoCode) {
       d, Section("constant N = 4, M\nTabWidth = N\nRightMargin = M\nDefaultExt = \"s\"\n"
                  "Insert = on\nWordSet = chrset(\"a-z\")"));
   ASSERT_EQ(settingsOnly.status, 0);
-  EXPECT_TRUE(settingsOnly.c->unit.interfaceMode);
-  EXPECT_EQ(settingsOnly.c->code.length, 0);
-  EXPECT_EQ(output::MacroSize(*settingsOnly.c), 0);
+  EXPECT_TRUE(settingsOnly.c->compiled->unit.interfaceMode);
+  EXPECT_EQ(settingsOnly.c->compiled->code.length, 0);
+  EXPECT_EQ(output::MacroSize(*settingsOnly.c->compiled), 0);
 
   Compiled withCode = Compile(d, Section("TabWidth = 4") + "proc Main() end\n");
   ASSERT_EQ(withCode.status, 0);
-  EXPECT_EQ(output::EntryPoint(*withCode.c, 0), 0);
-  EXPECT_NE(output::MacroSize(*withCode.c), 0);
+  EXPECT_EQ(output::EntryPoint(*withCode.c->compiled, 0), 0);
+  EXPECT_NE(output::MacroSize(*withCode.c->compiled), 0);
 }
 
 // Compiled without -b or -s, an interface is a file that begins with the
@@ -217,7 +218,7 @@ TEST(ConfigSection, CompiledInterfaceFile) {
   ASSERT_EQ(r.status, 0) << r.out;
   std::ifstream in(d.path() + "/cfg.mac", std::ios::binary);
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(file.size(), 3997u + static_cast<size_t>(r.c->code.length));
+  ASSERT_EQ(file.size(), 3997u + static_cast<size_t>(r.c->compiled->code.length));
   EXPECT_EQ(file[9], 1);
   EXPECT_EQ(output::GetU16(&file[329 + 0xCD2 + 2 * 158]), 4);
   bool ok = false;
@@ -230,7 +231,7 @@ TEST(ConfigSection, CompiledInterfaceFile) {
   // -c keeps an internal source a compiled macro file.
   Compiled macro = Compile(d, Section("TabWidth = 4") + "proc Main() end\n", "cfg.si", {"-c"});
   EXPECT_EQ(macro.status, 0) << macro.out;
-  EXPECT_FALSE(macro.c->unit.interfaceMode);
+  EXPECT_FALSE(macro.c->compiled->unit.interfaceMode);
 }
 
 // cfgint, cfgstr and Query read the same table as the section.

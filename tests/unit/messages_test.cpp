@@ -54,7 +54,7 @@ TEST(Messages, ClassesRaiseTheExitLevel) {
 TEST(Messages, FileHeadersWhenTheFileChanges) {
   Harness h;
   h.Open("x", "a.s");
-  h.c->files.sourceList.push_back("inc.h");
+  h.c->log.sourceList.push_back("inc.h");
   base::Report(*h.c, "one", 1, 1, 0, 2);
   base::Report(*h.c, "two", 1, 2, 0, 2);
   base::Report(*h.c, "three", 1, 1, 1, 2);

@@ -21,12 +21,13 @@ namespace {
 
 using test::TempDir;
 
-// A whole run of the compiler on `source` (named `name`); the context stays
-// for inspection.
+// A whole run of the compiler on `source` (named `name`); the state of its
+// compile stays for inspection.
 struct Compiled {
   TempDir dir;
   StringConsole console;
-  std::unique_ptr<Context> c = std::make_unique<Context>(console);
+  std::unique_ptr<Context> run = std::make_unique<Context>(console);
+  output::OutputState* c = nullptr;
   int status = 0;
 
   Compiled(const std::string& source, std::vector<std::string> options,
@@ -36,7 +37,9 @@ struct Compiled {
     std::string path = dir.Write(name, source);
     options.insert(options.begin(), {"zk32", "-q"});
     options.push_back(path);
-    status = driver::Run(*c, options);
+    run->keepCompile = true;
+    status = driver::Run(*run, options);
+    c = run->compiled.get();
   }
   std::vector<uint8_t> Read(const std::string& file) const {
     std::ifstream in(dir.path() + "/" + file, std::ios::binary);

@@ -1,4 +1,4 @@
-// Helpers for unit tests: a compiler context whose output is captured, and
+// Helpers for unit tests: a compile's state whose output is captured, and
 // sources written to a temporary directory.
 #pragma once
 
@@ -10,6 +10,10 @@
 #include "context.h"
 #include "driver/driver.h"
 #include "frontend/lexer.h"
+#include "frontend/predefined.h"
+#include "frontend/source.h"
+#include "frontend/symbols.h"
+#include "output/state.h"
 
 namespace zk::test {
 
@@ -31,16 +35,20 @@ class TempDir {
   std::string path_;
 };
 
-// A started compiler context reading `text` as its main source.
+// A compile's state, started, reading `text` as its main source: for the
+// tests of the parts of a compile.
 struct Harness {
   TempDir dir;
   StringConsole console;
-  std::unique_ptr<Context> c = std::make_unique<Context>(console);
+  MessageLog log{console};
+  std::unique_ptr<output::OutputState> c = std::make_unique<output::OutputState>(log);
   bool fatal = false;
 
   Harness() {
     c->options.quiet = true;
-    driver::StartUp(*c);
+    frontend::EnterPredefinedSymbols(*c);
+    frontend::EnterSpecialNames(*c);
+    frontend::InitReservedWords(*c);
   }
   void Open(const std::string& text, const std::string& name = "main.s") {
     std::string path = dir.Write(name, text);

@@ -118,12 +118,12 @@ TEST(KeyBindings, InterfaceOffsetsOfPromptKeysAndKeyAssignments) {
                             "proc Main() Enable(Other, 1) end\n");
   StringConsole out;
   auto c = std::make_unique<Context>(out);
+  c->keepCompile = true;
   EXPECT_EQ(driver::Run(*c, {"zk32", "-q", src}), 0) << out.output;
-  EXPECT_EQ(c->unit.promptKeysOffset, 2 + 8 + 13);  // behind the empty top-level table and Other
-  EXPECT_EQ(c->unit.keyAssignmentsOffset, kMenuHeaderSize + 2);
-  Context fresh(out);
-  EXPECT_EQ(fresh.unit.promptKeysOffset, -1);
-  EXPECT_EQ(fresh.unit.keyAssignmentsOffset, -1);
+  EXPECT_EQ(c->compiled->unit.promptKeysOffset, 2 + 8 + 13);  // behind the empty top-level table and Other
+  EXPECT_EQ(c->compiled->unit.keyAssignmentsOffset, kMenuHeaderSize + 2);
+  EXPECT_EQ(UnitState{}.promptKeysOffset, -1);
+  EXPECT_EQ(UnitState{}.keyAssignmentsOffset, -1);
 }
 
 // More than 8192 bytes of key tables: "Out of Memory", and nothing is

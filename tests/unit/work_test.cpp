@@ -56,8 +56,9 @@ uint64_t DirectoryWork(int files, bool again) {
   for (int run = 0; run < (again ? 2 : 1); ++run) {
     StringConsole out;
     auto c = std::make_unique<Context>(out);
+    c->keepCompile = true;
     EXPECT_EQ(driver::Run(*c, {"zk32", "-q", src}), 0) << out.output;
-    read = c->files.searches.entriesRead;
+    read = c->files.searches.entriesRead + c->compiled->files.searches.entriesRead;
   }
   return read;
 }

@@ -1,4 +1,4 @@
-#include "output/burn_in.h"
+#include "driver/burn_in.h"
 
 #include <algorithm>
 #include <iterator>
@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "decls/settings.h"
+#include "driver/state.h"
 #include "output/interface_image.h"
-#include "output/state.h"
 #include "platform/platform.h"
 
-namespace zk::output {
+namespace zk::driver {
 
 using namespace base;
+using namespace output;
 
 namespace {
 
@@ -30,7 +31,7 @@ constexpr int kAnswerLength = 8;
 // its place by CompleteOutput. A file that exists is replaced through a
 // work file, and "Cannot create work file" is what the installer says when
 // none can be made; a new file that cannot be made is "Error opening file".
-int CreateReplacement(OutputState& c, const std::string& target) {
+int CreateReplacement(CommandState& c, const std::string& target) {
   return CreateOutput(c, target,
                       FileExists(target, &c.files.searches) ? msg::kCannotCreateWorkFile
                                                              : msg::kErrorOpening);
@@ -38,7 +39,7 @@ int CreateReplacement(OutputState& c, const std::string& target) {
 
 // Names the editor's executable when the user gave none: the first of the
 // default names that exists, else the last one tried.
-void NameDefaultEditor(OutputState& c) {
+void NameDefaultEditor(CommandState& c) {
   for (const char* base : kDefaultEditorBases) {
     c.names.editorBase = base;
     c.names.editorName.clear();
@@ -47,7 +48,7 @@ void NameDefaultEditor(OutputState& c) {
   }
 }
 
-int OpenEditor(OutputState& c) {
+int OpenEditor(CommandState& c) {
   if (c.names.editorName.empty()) NameDefaultEditor(c);
   ShowLine(c, "");
   ShowLine(c, Format(text::kBurningInto, {c.names.editorName}));
@@ -55,7 +56,7 @@ int OpenEditor(OutputState& c) {
 }
 
 // The whole executable; false after a message when it cannot be read.
-bool ReadWhole(OutputState& c, int slot, std::vector<uint8_t>& buffer) {
+bool ReadWhole(CommandState& c, int slot, std::vector<uint8_t>& buffer) {
   int64_t size = SeekFile(c, slot, 0, 2);
   if (size < 0 || SeekFile(c, slot, 0, 0) != 0) return false;
   // Sizes are recorded in 32 bits.
@@ -96,34 +97,37 @@ size_t FindConfigurationArea(const std::vector<uint8_t>& exe) {
   return area;
 }
 
-bool WriteBytes(OutputState& c, int slot, const uint8_t* bytes, int64_t n) {
+bool WriteBytes(CommandState& c, int slot, const uint8_t* bytes, int64_t n) {
   return WriteFile(c, n, bytes, slot);
 }
 
-// Writes the settings file: the whole interface image marked as settings.
-bool WriteSettingsImage(OutputState& c, int slot) {
-  std::vector<uint8_t> image = InterfaceImageBytes(c, IMAGE_SETTINGS);
-  return WriteBytes(c, slot, image.data(), static_cast<int64_t>(image.size()));
+bool WriteAll(CommandState& c, int slot, const std::vector<uint8_t>& bytes) {
+  return WriteBytes(c, slot, bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+// The file of that kind the compile made; null when there is nothing of the
+// kind to install.
+const OutputFile* Made(const CompileResult& r, OutputKind kind) {
+  for (const OutputFile& f : r.outputs)
+    if (f.kind == kind) return &f;
+  return nullptr;
+}
+
+// Bytes of key area, publics and code that the interface installs; 0 when
+// the unit has none of them.
+int32_t MacroSize(const CompileResult& r) {
+  const OutputFile* part = Made(r, OutputKind::InterfaceFile);
+  return part ? static_cast<int32_t>(part->bytes.size()) - kInterfaceHeaderSize : 0;
 }
 
 bool AnswerIsYes(const std::string& answer) {
   return !answer.empty() && (answer[0] == 'Y' || answer[0] == 'y');
 }
 
-}  // namespace
-
-int64_t WriteInterfacePart(OutputState& c, int slot) {
-  std::vector<uint8_t> header = EncodeInterfaceHeader(c.iface.header);
-  BlockSizes s = OutputBlockSizes(c);
-  bool ok = WriteBytes(c, slot, header.data(), static_cast<int64_t>(header.size())) &&
-            WriteBytes(c, slot, c.unit.keyArea.data(), s.keys) &&
-            WriteBytes(c, slot, c.publics.bytes.data(), s.publics) &&
-            WriteBytes(c, slot, c.code.bytes.get(), s.code);
-  if (!ok) return -1;
-  return kInterfaceHeaderSize + static_cast<int64_t>(s.keys) + s.publics + s.code;
-}
-
-bool BurnIntoEditor(OutputState& c, int32_t macroSize) {
+// Burns into the editor's executable; failures are messages of the
+// caller's message mode. Returns success.
+bool BurnIntoEditor(CommandState& c, const CompileResult& r) {
+  int32_t macroSize = MacroSize(r);
   uint16_t nowTime = 0;
   uint16_t nowDate = 0;
   if (!platform::CurrentDosTimeUtc(nowTime, nowDate)) {
@@ -159,13 +163,13 @@ bool BurnIntoEditor(OutputState& c, int32_t macroSize) {
     return false;
   }
   PutI32(a + kOriginalSizeField, originalSize);
-  if (c.unit.interfaceMode) {
+  if (r.interfaceMode) {
     PutU16(a + kConfigDateField, nowDate);
     PutU16(a + kConfigTimeField, nowTime);
     a[kImageKindField] = c.options.altImageKind ? IMAGE_INTERFACE_ALT : IMAGE_INTERFACE;
-    std::copy(c.settings.bytes.begin(), c.settings.bytes.end(), a + kInterfaceHeaderSize);
+    std::copy(r.settingsImage.begin(), r.settingsImage.end(), a + kInterfaceHeaderSize);
   }
-  if (macroSize == 0 && !c.unit.interfaceMode) return false;
+  if (macroSize == 0 && !r.interfaceMode) return false;
 
   int work = CreateReplacement(c, c.names.editorName);
   if (work < 0) return false;
@@ -176,7 +180,8 @@ bool BurnIntoEditor(OutputState& c, int32_t macroSize) {
     PutU16(a + kMacroDateField, nowDate);
     PutU16(a + kMacroTimeField, nowTime);
     PutI32(a + kInterfaceLengthField, macroSize + kInterfaceHeaderSize);
-    written = WriteBytes(c, work, exe.data(), originalSize) && WriteInterfacePart(c, work) >= 0;
+    written = WriteBytes(c, work, exe.data(), originalSize) &&
+              WriteAll(c, work, Made(r, OutputKind::InterfaceFile)->bytes);
   }
   if (!written) {
     CloseFile(c, work);  // still incomplete: the partial copy goes
@@ -187,18 +192,21 @@ bool BurnIntoEditor(OutputState& c, int32_t macroSize) {
   return true;
 }
 
-bool WriteSeparateFiles(OutputState& c, bool interfaceFile, bool settingsFile) {
+// Writes korui.dat and korcfg.dat, each when the compile made it, into the
+// directory of the editor name. Returns success (false when there is
+// neither).
+bool WriteSeparateFiles(CommandState& c, const CompileResult& r) {
+  const OutputFile* files[2] = {Made(r, OutputKind::InterfaceFile), Made(r, OutputKind::SettingsFile)};
   // A unit without code and settings has nothing to install: no success
   // to report.
-  if (!interfaceFile && !settingsFile) return false;
+  if (!files[0] && !files[1]) return false;
   std::vector<int> slots;
   auto drop = [&] {
     for (int slot : slots) CloseFile(c, slot);  // still incomplete: removed
   };
   for (int which = 0; which < 2; ++which) {
-    if (!(which == 0 ? interfaceFile : settingsFile)) continue;
-    std::string path =
-        DirectoryOf(c.names.editorName) + (which == 0 ? kInterfaceFileName : kSettingsFileName);
+    if (!files[which]) continue;
+    std::string path = DirectoryOf(c.names.editorName) + files[which]->path;
     ShowLine(c, Format(which == 0 ? text::kCreatingInterfaceFile : text::kCreatingSettingsFile,
                        {path}));
     int slot = CreateReplacement(c, path);
@@ -207,8 +215,7 @@ bool WriteSeparateFiles(OutputState& c, bool interfaceFile, bool settingsFile) {
       return false;
     }
     slots.push_back(slot);
-    bool ok = which == 0 ? WriteInterfacePart(c, slot) >= 0 : WriteSettingsImage(c, slot);
-    if (!ok) {
+    if (!WriteAll(c, slot, files[which]->bytes)) {
       drop();
       return false;
     }
@@ -218,8 +225,17 @@ bool WriteSeparateFiles(OutputState& c, bool interfaceFile, bool settingsFile) {
   return CompleteOutputs(c, slots);
 }
 
-bool InstallInterface(OutputState& c) {
-  int32_t macroSize = MacroSize(c);
+}  // namespace
+
+std::string HomeDirectory() {
+  if (auto profile = platform::GetEnv("USERPROFILE")) return *profile;
+  auto drive = platform::GetEnv("HOMEDRIVE");
+  auto path = platform::GetEnv("HOMEPATH");
+  if (drive || path) return drive.value_or("") + path.value_or("");
+  return platform::GetEnv("HOME").value_or("");
+}
+
+bool InstallInterface(CommandState& c, const CompileResult& r) {
   bool ok = false;
   if (!c.options.separateFiles) {
     // Failures while burning in are shown as warnings and leave the way to
@@ -227,7 +243,7 @@ bool InstallInterface(OutputState& c) {
     int saved = c.diag.messageMode;
     c.diag.messageMode = 1;
     try {
-      ok = BurnIntoEditor(c, macroSize);
+      ok = BurnIntoEditor(c, r);
     } catch (const FatalStop&) {
       c.diag.messageMode = saved;
       throw;
@@ -235,7 +251,10 @@ bool InstallInterface(OutputState& c) {
     c.diag.messageMode = saved;
   }
   const decls::IntSlot* flags = decls::FindIntSlot(kGuiStartupFlags);
-  bool alsoFiles = (c.settings.Slot(flags->slot) & kSeparateFilesFlags) != 0;
+  decls::SettingsImage settings;
+  std::copy_n(r.settingsImage.begin(), std::min(r.settingsImage.size(), settings.bytes.size()),
+              settings.bytes.begin());
+  bool alsoFiles = (settings.Slot(flags->slot) & kSeparateFilesFlags) != 0;
   if (alsoFiles) {
     c.options.separateFiles = true;
     c.options.noPrompt = true;
@@ -244,7 +263,7 @@ bool InstallInterface(OutputState& c) {
     if (!c.options.separateFiles) ShowLine(c, text::kBurnInContinuing);
     bool yes = c.options.separateFiles ||
                (!c.options.noPrompt && AnswerIsYes(AskLine(c, text::kAskSeparateFiles, kAnswerLength)));
-    if (yes && WriteSeparateFiles(c, macroSize != 0, c.unit.interfaceMode)) {
+    if (yes && WriteSeparateFiles(c, r)) {
       ShowLine(c, text::kSeparateFilesCreated);
       ok = true;
     }
@@ -253,4 +272,4 @@ bool InstallInterface(OutputState& c) {
   return ok;
 }
 
-}  // namespace zk::output
+}  // namespace zk::driver

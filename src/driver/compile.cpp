@@ -1,0 +1,116 @@
+#include "driver/compile.h"
+
+#include <memory>
+#include <new>
+#include <optional>
+
+#include "codegen/fixups.h"
+#include "decls/keydefs.h"
+#include "decls/menus.h"
+#include "decls/unit.h"
+#include "frontend/lexer.h"
+#include "frontend/source.h"
+#include "frontend/symbols.h"
+#include "output/binding_source.h"
+#include "output/debug_info.h"
+#include "output/macro_file.h"
+#include "output/map_file.h"
+#include "output/state.h"
+
+namespace zk {
+
+namespace {
+
+using output::OutputState;
+
+// The code buffer asks for this much and settles for less.
+constexpr int32_t kCodeCapacity = 0xffe0;
+
+// The names every compile starts with, and those the request defines.
+void EnterNames(OutputState& c, const CompileRequest& request) {
+  frontend::EnterPredefinedSymbols(c);
+  frontend::EnterSpecialNames(c);
+  frontend::InitReservedWords(c);
+  for (const frontend::Define& d : request.defines) frontend::EnterDefine(c, d);
+  if (c.options.burnIn || c.options.separateFiles) {
+    if (Symbol* ui = frontend::FindSymbol(c, c.sym.global, "_UI_MACRO_")) ui->value = 1;
+  }
+}
+
+// Opens the main source and names what the compile will make.
+void OpenUnit(OutputState& c, const CompileRequest& request, CompileResult& result) {
+  c.code.capacity = kCodeCapacity;
+  c.code.bytes = base::AllocateHalving(c, c.code.capacity);
+  base::NameSource(c);
+  c.files.mainSourceSlot = frontend::OpenSource(c, false, 0, 0, 0, c.names.sourceName);
+  result.sourceOpened = true;
+  base::ShowLine(c, "");
+  base::FileHeader(c, 0);
+  base::NameOutputs(c);
+  if (c.options.writeMap) base::NameMap(c);
+  if (request.outputsNamed) request.outputsNamed(c);
+}
+
+// The unit, the passes at its end, and the files it makes: the binding
+// source, the debugger information and the compiled file only after a
+// compile without errors, the map in any case.
+void CompileUnit(OutputState& c) {
+  decls::CompileUnit(c);
+  c.unit.declContext = CTX_TOP;
+  if (!c.options.bindingSource) output::RecordPublics(c);
+  decls::EmitKeyTables(c);
+  codegen::RecordVariables(c, c.sym.global, 0);
+  frontend::ReleaseScope(c, true, !c.unit.forwardMode);
+  output::FinishPublicsBlock(c);
+  codegen::ResolveFixups(c, true);
+  decls::FinishMenus(c);
+  if (c.options.bindingSource) {
+    output::WriteBindingSource(c);
+    if (c.internalMode && c.options.debugInfo) output::WriteDebugOnlyFile(c);
+  }
+  output::WriteMap(c);
+  if (!c.options.bindingSource) output::WriteOutputs(c);
+}
+
+}  // namespace
+
+CompileResult Compile(const CompileRequest& request) {
+  CompileResult result;
+  StringConsole text;
+  std::optional<MessageLog> ownLog;
+  MessageLog& log = request.log ? *request.log : ownLog.emplace(text);
+  size_t firstRecord = log.records.size();
+  auto c = std::make_unique<OutputState>(log, request.sources, request.test);
+  c->options = request.options;
+  c->names = request.names;
+  c->homeDirectory = request.homeDirectory;
+  c->sym.index.collecting = request.collectSymbols;
+  try {
+    try {
+      EnterNames(*c, request);
+      OpenUnit(*c, request, result);
+      CompileUnit(*c);
+    } catch (const std::bad_alloc&) {
+      base::ReportNoPos(*c, msg::kOutOfMemory);
+    }
+  } catch (const FatalStop&) {
+    result.fatal = true;
+  }
+  // The sources are only read: closing them says nothing.
+  c->finished = true;
+  base::CloseAllFiles(*c);
+
+  result.messages.assign(log.records.begin() + static_cast<long>(firstRecord), log.records.end());
+  result.text = std::move(text.output);
+  result.exitLevel = log.diag.exitLevel;
+  result.names = c->names;
+  result.sources = log.sourceList;
+  result.outputs = std::move(c->outputs);
+  result.interfaceMode = c->unit.interfaceMode;
+  result.settingsImage.assign(c->settings.bytes.begin(), c->settings.bytes.end());
+  if (request.collectSymbols) result.symbols = std::move(c->sym.index.index);
+  if (request.keepState) *request.keepState = std::move(c);
+  return result;
+}
+
+}  // namespace zk
