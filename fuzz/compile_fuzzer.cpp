@@ -1,5 +1,5 @@
 // libFuzzer target: the whole compile of one source plus one include file,
-// in this process, in a private directory.
+// in this process, from memory.
 //
 // Besides libFuzzer's own mutations, a third of the mutations insert a
 // construct repeated up to tens of thousands of times (brackets, unary
@@ -35,8 +35,6 @@ int CountIncludes(std::string_view text) {
   }
   return count;
 }
-
-zk::fuzz::Sandbox* sandbox = nullptr;
 
 struct Construct {
   const char* open;   // repeated
@@ -117,12 +115,6 @@ size_t InsertNest(uint8_t* data, size_t size, size_t maxSize, std::mt19937& rng)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  sandbox = new zk::fuzz::Sandbox();
-  std::atexit([] { delete sandbox; });
-  return 0;
-}
-
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize,
                                           unsigned int seed) {
   std::mt19937 rng(seed);
@@ -136,6 +128,6 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   if (CountIncludes(text) > kIncludeSkip) return -1;
-  sandbox->Compile(text);
+  zk::fuzz::RunCompile(text);
   return 0;
 }

@@ -1,17 +1,12 @@
 #include "fuzz_targets.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <memory>
+#include <cstdlib>
 
-#include "decls/keys.h"
-#include "context.h"
-#include "driver/driver.h"
 #include "base/text.h"
+#include "decls/keys.h"
+#include "driver/compile.h"
 #include "output/disassembler.h"
 
 namespace zk::fuzz {
@@ -37,11 +32,6 @@ bool IsAllowedOption(const std::string& w) {
   if (w.size() > 2 && w.compare(0, 2, "-d") == 0)
     return std::all_of(w.begin() + 2, w.end(), IsOptionWordChar);
   return false;
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace
@@ -83,47 +73,30 @@ CompileInput SplitCompileInput(std::string_view data) {
   return in;
 }
 
-Sandbox::Sandbox() {
-  std::error_code ec;
-  std::string base = std::filesystem::temp_directory_path(ec).string();
-  if (ec || base.empty()) base = "/tmp";
-  std::string tmpl = base + "/zk32-fuzz-XXXXXX";
-  if (!mkdtemp(tmpl.data())) {
-    std::perror("zk fuzz: mkdtemp");
-    std::abort();
-  }
-  path_ = tmpl;
-}
-
-Sandbox::~Sandbox() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-int Sandbox::Compile(std::string_view data, std::string* output) {
+CompileOutcome RunCompile(std::string_view data) {
   CompileInput in = SplitCompileInput(data);
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(path_, ec))
-    std::filesystem::remove_all(entry.path(), ec);
-  std::string source = path_ + "/" + kMainName;
-  WriteFile(source, in.main);
-  if (in.hasInclude) WriteFile(path_ + "/" + kIncludeName, in.include);
-
-  std::vector<std::string> args = {"zk32"};
-  args.insert(args.end(), in.options.begin(), in.options.end());
-  args.push_back(source);
-  StringConsole console;
-  auto c = std::make_unique<Context>(console);
-  // A quoted #include is looked up from the working directory: work in the
-  // sandbox, so the include file is found and nothing else is.
-  std::filesystem::path home = std::filesystem::current_path(ec);
-  std::filesystem::current_path(path_, ec);
-  int status = driver::Run(*c, args);
-  if (!home.empty()) std::filesystem::current_path(home, ec);
-  if (status < 0 || status > 2) Broken("exit status outside 0..2");
-  if (!c->finished) Broken("the run did not reach its finish step");
-  if (output) *output = console.output;
-  return status;
+  // Relative names start in this directory, which exists only in memory.
+  MemorySources sources("/fuzz");
+  sources.Add(kMainName, in.main);
+  if (in.hasInclude) sources.Add(kIncludeName, in.include);
+  CompileRequest request;
+  request.sources = &sources;
+  request.names.sourceName = kMainName;
+  request.options.noPrompt = true;
+  request.collectSymbols = true;
+  if (!ApplyOptionWords(request, in.options)) Broken("an option the input split allowed was refused");
+  CompileResult r = Compile(request);
+  if (r.exitLevel < 0 || r.exitLevel > 2) Broken("exit status outside 0..2");
+  for (const MessageRecord& m : r.messages)
+    if (m.file >= static_cast<int>(r.sources.size())) Broken("a message names a file never read");
+  for (const frontend::NameUse& u : r.symbols.uses)
+    if (u.name < 0 || u.name >= static_cast<int>(r.symbols.names.size()))
+      Broken("a use of a name the index does not hold");
+  CompileOutcome out;
+  out.status = r.exitLevel;
+  out.output = std::move(r.text);
+  for (const OutputFile& f : r.outputs) out.files.push_back(f.path);
+  return out;
 }
 
 void RunKeyText(const uint8_t* data, size_t size) {

@@ -30,23 +30,17 @@ struct CompileInput {
 
 CompileInput SplitCompileInput(std::string_view data);
 
-// A private directory in which the inputs are compiled; removed with the
-// object.
-class Sandbox {
- public:
-  Sandbox();
-  ~Sandbox();
-  Sandbox(const Sandbox&) = delete;
-  Sandbox& operator=(const Sandbox&) = delete;
-  const std::string& path() const { return path_; }
-  // Compiles one input in this process, in this directory as the working
-  // directory, and returns the exit status. The directory is emptied first,
-  // so earlier runs leave nothing behind that an `#ifexist` could see.
-  int Compile(std::string_view data, std::string* output = nullptr);
-
- private:
-  std::string path_;
+// What a compile of one input gave.
+struct CompileOutcome {
+  int status = 0;
+  std::string output;  // the text zk32 would show
+  std::vector<std::string> files;  // the names of the files it made
 };
+
+// Compiles one input in this process, from memory alone: the main source
+// and the include file are all there is (an `#ifexist` finds nothing else),
+// and nothing is written.
+CompileOutcome RunCompile(std::string_view data);
 
 // The other targets: each returns normally unless the code under test
 // breaks one of the properties the target checks (then it aborts).

@@ -16,6 +16,7 @@
 #include "output/macro_file.h"
 #include "output/map_file.h"
 #include "output/state.h"
+#include "base/text.h"
 
 namespace zk {
 
@@ -111,6 +112,42 @@ CompileResult Compile(const CompileRequest& request) {
   if (request.collectSymbols) result.symbols = std::move(c->sym.index.index);
   if (request.keepState) *request.keepState = std::move(c);
   return result;
+}
+
+bool ApplyOptionWords(CompileRequest& request, const std::vector<std::string>& words,
+                      std::string* bad) {
+  CompileOptions& o = request.options;
+  for (const std::string& word : words) {
+    char letter = word.size() > 1 && (word[0] == '-' || word[0] == '/')
+                      ? static_cast<char>(base::ToLower(static_cast<unsigned char>(word[1])))
+                      : '\0';
+    std::string value = word.size() > 2 ? word.substr(2) : "";
+    bool ok = true;
+    switch (letter) {
+      case 'm':
+        o.writeMap = true;
+        if (!value.empty()) request.names.mapName = value;
+        break;
+      case 'v': o.debugInfo = true; break;
+      case 'i': o.forceInternal = true; break;
+      case 'a': o.bindingSource = true; break;
+      case 'c': o.configAsMacro = true; break;
+      case 'q': o.quiet = true; break;
+      case '~': o.altImageKind = true; break;
+      case 'd': {
+        frontend::Define d;
+        ok = frontend::ParseDefine(value, d);
+        if (ok) request.defines.push_back(d);
+        break;
+      }
+      default: ok = false; break;
+    }
+    if (!ok) {
+      if (bad) *bad = word;
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace zk

@@ -87,4 +87,12 @@ struct CompileResult {
 
 CompileResult Compile(const CompileRequest& request);
 
+// Sets a request's options from option words as zk32's command line writes
+// them: -m[map], -v, -i, -a, -c, -q, -~ and -dName[=Value], in any letter
+// case. Returns false with the word in `bad` for a word it does not take
+// (what installs an interface or prompts belongs to zk32) or a -d value
+// that is no number; the words before it are applied.
+bool ApplyOptionWords(CompileRequest& request, const std::vector<std::string>& words,
+                      std::string* bad = nullptr);
+
 }  // namespace zk

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/text.h"
 #include "frontend/lexer.h"
 #include "frontend/state.h"
 #include "frontend/symbols.h"
@@ -84,6 +85,18 @@ Define DefineFromCommandLine(FrontState& c, const char* text) {
   if (eq != std::string::npos) d.value = CheckNumber(c, all.substr(eq + 1));
   DefineSymbol(c, d, 0);
   return d;
+}
+
+bool ParseDefine(std::string_view text, Define& d) {
+  size_t eq = text.find('=');
+  d.name = std::string(text.substr(0, eq));
+  if (d.name.size() > kCommandLineNameMax) d.name.resize(kCommandLineNameMax);
+  d.value = 1;
+  if (eq == std::string_view::npos) return !d.name.empty();
+  std::string_view number = text.substr(eq + 1);
+  int consumed = 0;
+  d.value = base::StrToInt(0, number, &consumed);
+  return !d.name.empty() && consumed == static_cast<int>(number.size());
 }
 
 void EnterDefine(FrontState& c, const Define& d) { DefineSymbol(c, d, kQuietInsert); }

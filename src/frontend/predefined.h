@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zk {
 struct Symbol;
@@ -46,6 +47,9 @@ struct Define {
 // reporting what is wrong with it (a value that is no number, a name that
 // is taken); returns the definition as entered.
 Define DefineFromCommandLine(FrontState& c, const char* text);
+// Reads `Name[=Value]` as DefineFromCommandLine does, without a message:
+// false when the value is no number or the name is empty.
+bool ParseDefine(std::string_view text, Define& d);
 // Enters a definition made by DefineFromCommandLine, which has reported on
 // it already: no message.
 void EnterDefine(FrontState& c, const Define& d);

@@ -27,7 +27,6 @@ std::string ReadFile(const fs::path& p) {
 int ReplayAll(const fs::path& dir) {
   int replayed = 0;
   if (!fs::exists(dir)) return 0;
-  fuzz::Sandbox sandbox;
   for (const auto& sub : fs::directory_iterator(dir)) {
     if (!sub.is_directory()) continue;
     std::string target = sub.path().filename().string();
@@ -37,8 +36,7 @@ int ReplayAll(const fs::path& dir) {
       std::string data = ReadFile(entry.path());
       auto bytes = reinterpret_cast<const uint8_t*>(data.data());
       if (target == "compile") {
-        int status = sandbox.Compile(data);
-        EXPECT_LE(status, 2);
+        EXPECT_LE(fuzz::RunCompile(data).status, 2);
       } else if (target == "keytext") {
         fuzz::RunKeyText(bytes, data.size());
       } else if (target == "number") {
@@ -75,14 +73,10 @@ TEST(FuzzRegressions, InputSplitsIntoSourceIncludeAndOptions) {
   EXPECT_FALSE(in.hasInclude);
   EXPECT_TRUE(in.options.empty());
 
-  fuzz::Sandbox sandbox;
-  std::string out;
-  EXPECT_EQ(sandbox.Compile("#include \"fz.inc\"\nproc Main() x = c end\n"
-                            "//zkfuzz-include\ninteger x\nconstant c = 1\n",
-                            &out),
-            0)
-      << out;
-  EXPECT_TRUE(fs::exists(fs::path(sandbox.path()) / "main.mac"));
+  fuzz::CompileOutcome r = fuzz::RunCompile(
+      "#include \"fz.inc\"\nproc Main() x = c end\n//zkfuzz-include\ninteger x\nconstant c = 1\n");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.files, (std::vector<std::string>{"/fuzz/main.mac"}));
 }
 
 }  // namespace
