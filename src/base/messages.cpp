@@ -177,6 +177,11 @@ void Report(BaseState& c, const std::string& text, int column, int line, int fil
   field += ' ';
   Show(c, field);
 
+  std::string where = " (" + std::to_string(line) + "," + std::to_string(column) + ")        ";
+  PutText(c, where.substr(0, 12));
+  PutLine(c, text);
+  d.linePending = false;
+
   MessageRecord& record = c.log.records.emplace_back();
   record.kind = kind;
   record.number = number;
@@ -189,11 +194,13 @@ void Report(BaseState& c, const std::string& text, int column, int line, int fil
   record.fileName = c.log.SourceListName(file);
   record.line = line;
   record.column = column;
+  record.notes = c.contextNotes;
+  c.AddNotes(record);
+  if (c.log.showHints) {
+    std::string source = line > 0 ? c.SourceLine(file, line) : std::string();
+    PutText(c, HintText(record, source));
+  }
 
-  std::string where = " (" + std::to_string(line) + "," + std::to_string(column) + ")        ";
-  PutText(c, where.substr(0, 12));
-  PutLine(c, text);
-  d.linePending = false;
 
   if (d.messageCount >= 256) {
     PutLine(c, msg::kTooManyMessages.text);
@@ -210,6 +217,44 @@ void Report(BaseState& c, const std::string& text, int column, int line, int fil
   if (number >= 300 && d.messageMode == 2 && !c.finished) throw FatalStop{};
   if (number >= 200) ++d.errorCount;
   ++d.messageCount;
+}
+
+NoteContext::NoteContext(BaseState& c, RelatedNote note) : c_(c) {
+  c.contextNotes.push_back(std::move(note));
+}
+
+NoteContext::~NoteContext() { c_.contextNotes.pop_back(); }
+
+namespace {
+
+constexpr const char* kHintIndent = "    ";
+constexpr int kLineNumberWidth = 5;
+
+}  // namespace
+
+std::string HintText(const MessageRecord& m, const std::string& sourceLine) {
+  std::string out;
+  if (!sourceLine.empty() && m.column > 0) {
+    std::string number = std::to_string(m.line);
+    if (number.size() < kLineNumberWidth) number.insert(0, kLineNumberWidth - number.size(), ' ');
+    out += kHintIndent + number + " | " + sourceLine + "\n";
+    // The caret stands under the column; tabs before it stay tabs, so that
+    // it lines up however wide a terminal shows them.
+    std::string under;
+    for (size_t i = 0; i + 1 < static_cast<size_t>(m.column) && i < sourceLine.size(); ++i)
+      under += sourceLine[i] == '\t' ? '\t' : ' ';
+    out += kHintIndent + std::string(kLineNumberWidth, ' ') + " | " + under + "^\n";
+  }
+  for (const RelatedNote& n : m.notes) {
+    out += kHintIndent;
+    out += "note: ";
+    if (n.line > 0) {
+      if (!n.file.empty() && n.file != m.fileName) out += n.file;
+      out += "(" + std::to_string(n.line) + "," + std::to_string(n.column) + "): ";
+    }
+    out += n.text + "\n";
+  }
+  return out;
 }
 
 void ReportAt(BaseState& c, const Msg& m, const Position& pos, FmtArgs args) {

@@ -77,6 +77,10 @@ struct MessageLog {
 
   Console* console;
   Diagnostics diag;
+  // Show the hints of a message (its source line with a caret under the
+  // place, and its notes) below its numbered line: zk32 on a terminal or
+  // with --hints. The records carry the notes in any case.
+  bool showHints = false;
   // Names of the source files as passed, in opening order; messages name
   // their file by its index here.
   std::vector<std::string> sourceList;
@@ -122,6 +126,24 @@ void InternalError(BaseState& c, const Msg& m, FmtArgs args = {});
 
 // Sets the exit level to at least `level`.
 void RaiseExitLevel(BaseState& c, int level);
+
+// A note that every message made while it stands carries: the option or
+// the directive being read, when the message alone would not say it.
+class NoteContext {
+ public:
+  NoteContext(BaseState& c, RelatedNote note);
+  ~NoteContext();
+  NoteContext(const NoteContext&) = delete;
+  NoteContext& operator=(const NoteContext&) = delete;
+
+ private:
+  BaseState& c_;
+};
+
+// The hint lines shown below a numbered line: the source line with a
+// caret under `column`, then one line per note. `sourceLine` is empty when
+// the line is unknown.
+std::string HintText(const MessageRecord& m, const std::string& sourceLine);
 
 }  // namespace base
 }  // namespace zk

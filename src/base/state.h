@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/console.h"
 #include "base/files.h"
@@ -51,6 +52,13 @@ struct BaseState {
   // Where a message without a position of its own stands. The ground knows
   // no tokens: the frontend answers with the current token's position.
   virtual Position CurrentPosition() const { return {diag.headerFile, 0, 0}; }
+  // Adds to a new message the notes the state knows of its place (an
+  // unclosed block, the signature of a call, a name meant): the layers
+  // above answer. Called before the message is shown; must not report.
+  virtual void AddNotes(MessageRecord&) {}
+  // Line `line` of source `file` as read, without its line end; empty
+  // when unknown.
+  virtual std::string SourceLine(int /*file*/, int /*line*/) const { return {}; }
 
   MessageLog& log;
   Console* console;
@@ -61,6 +69,7 @@ struct BaseState {
   FileTable files;
   TestHooks ownTest;
   TestHooks& test;
+  std::vector<RelatedNote> contextNotes;  // see NoteContext
   bool finished = false;  // the finish step has begun
 };
 

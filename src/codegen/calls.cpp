@@ -276,6 +276,7 @@ void RepeatCountForm(ParseState& c, const BuiltinEntry& e) {
   int32_t start = c.code.length;
   Operand count;
   ParseNumeric(c, count);
+  if (!c.calls.empty()) c.calls.back().given = 1;
   // A count below 0 repeats nothing, as 0 does: the loop would count down
   // through every other 32-bit value first.
   if (count.constant && count.value < 0) {
@@ -347,6 +348,7 @@ void PassArguments(ParseState& c, const std::string& name, int optionalCount,
     }
     CheckOffset(c, arg, param.second);
     Pass(c, param.second, arg);
+    if (!arg.leftOut && !c.calls.empty()) c.calls.back().given = i + 1;
   }
   c.inArgumentList = saved;
 }
@@ -422,6 +424,7 @@ int32_t CallBuiltin(ParseState& c, const BuiltinEntry& entry, bool bareAllowed) 
   bool savedInA = c.body.temps.tempInA;
   c.body.temps.tempInA = false;
   if (entry.advice) ReportAtToken(c, msg::kNotSupportedWin32, {entry.name, entry.advice});
+  CallContext call(c, {&entry, nullptr, 0, TokenPosition(c)});
   NextToken(c);
   bool bare = bareAllowed && c.lex.token.kind != TK_LPAREN;
   if (!bare) ExpectToken(c, TK_LPAREN);
@@ -492,6 +495,21 @@ int32_t CallBuiltin(ParseState& c, const BuiltinEntry& entry, bool bareAllowed) 
   return type;
 }
 
+std::string ProcedureSignature(const Symbol& s) {
+  std::string text = s.name + "(";
+  int32_t count = s.params ? s.params->Count() : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t type = s.params->params[static_cast<size_t>(i)].first;
+    if (i > 0) text += ", ";
+    if (type & TYM_VAR) text += "var ";
+    text += (type & TY_STR_FAMILY) ? "string" : "integer";
+  }
+  text += ")";
+  if (s.type == TY_INTEGER) text = "integer " + text;
+  if (s.type == TY_STRING) text = "string " + text;
+  return text;
+}
+
 void EmitMenuCall(ParseState& c, Symbol& s, int opcode) {
   EmitOpcode(c, opcode);
   EmitCodeAddress(c, s);
@@ -504,6 +522,7 @@ void EmitCodeAddress(ParseState& c, Symbol& s) {
 }
 
 int32_t CallUserProc(ParseState& c, Symbol& s, bool bareAllowed) {
+  CallContext call(c, {nullptr, &s, 0, TokenPosition(c)});
   NextToken(c);
   bool bare = bareAllowed && c.lex.token.kind != TK_LPAREN;
   if (!bare) ExpectToken(c, TK_LPAREN);

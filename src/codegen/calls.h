@@ -21,6 +21,8 @@ struct ParseState;
 // argument list, for a command that needs no arguments.
 int32_t CallBuiltin(ParseState& c, const BuiltinEntry& entry, bool bareAllowed = false);
 // A call of a user procedure or menu; the current token is its name.
+// "integer Helper(integer, var string)", for a note.
+std::string ProcedureSignature(const Symbol& s);
 int32_t CallUserProc(ParseState& c, Symbol& s, bool bareAllowed = false);
 // The call named by the current token (a procedure, menu or built-in
 // command), with or without an argument list: `startup = Init` in a

@@ -43,10 +43,17 @@ void CompileDirective(ParseState& c) {
   Position hash = TokenPosition(c);
   int directive = ReadDirectiveWord(c);
   switch (directive) {
-    case D_DEFINE:
+    case D_DEFINE: {
       NextToken(c);
+      c.defining = TokenPosition(c);
+      c.definingName = c.lex.token.text;
+      struct Done {
+        ParseState& c;
+        ~Done() { c.defining = {}; }
+      } done{c};
       DeclareConstants(c, true);
       break;
+    }
     case D_IF: IfDirective(c, hash); break;
     case D_WARNING: WarningSwitch(c); break;
     default: HandleDirective(c, directive, hash); break;

@@ -1,5 +1,8 @@
 #include "codegen/expr.h"
 
+#include <optional>
+
+
 #include "base/text.h"
 #include "codegen/builtins.h"
 #include "codegen/calls.h"
@@ -75,7 +78,15 @@ bool IsIntFamily(int32_t type) { return (type & TY_INT_FAMILY) != 0; }
 bool IsStrFamily(int32_t type) { return (type & TY_STR_FAMILY) != 0; }
 int32_t BaseType(int32_t type) { return type & TY_BASE_MASK; }
 
-void TypeMismatch(ParseState& c, const Position& at) { ReportAt(c, msg::kTypeMismatch, at); }
+// The note says what was expected and what came, when the caller knows.
+void TypeMismatch(ParseState& c, const Position& at, const char* expected = nullptr,
+                  int32_t found = 0) {
+  std::optional<base::NoteContext> note;
+  if (expected)
+    note.emplace(c, RelatedNote{std::string("expected ") + expected + ", found " + TypeText(found),
+                                "", 0, 0});
+  ReportAt(c, msg::kTypeMismatch, at);
+}
 
 void SetConstantInt(Operand& op, int32_t value, int32_t type) {
   op.constant = 1;
@@ -264,7 +275,8 @@ Position ParseArgument(ParseState& c, Operand& op, int32_t refusedFamily) {
   NextToken(c);
   Position at;
   ParseParenthesized(c, op, at);
-  if (op.type & refusedFamily) TypeMismatch(c, at);
+  if (op.type & refusedFamily)
+    TypeMismatch(c, at, refusedFamily & TY_STR_FAMILY ? "an integer" : "a string", op.type);
   return at;
 }
 
@@ -473,7 +485,7 @@ void Unary(ParseState& c, Operand& op) {
   Position at = TokenPosition(c);
   NextToken(c);
   ParseOperand(c, op);
-  if (!IsIntFamily(op.type)) TypeMismatch(c, at);
+  if (!IsIntFamily(op.type)) TypeMismatch(c, at, "an integer", op.type);
   if (op.constant) {
     int32_t v = op.value;
     switch (opKind) {
@@ -686,7 +698,7 @@ void StringBinary(ParseState& c, int opKind, Operand& left) {
       Position at = TokenPosition(c);
       Operand right;
       ParseOperand(c, right);
-      if (!IsStrFamily(right.type)) TypeMismatch(c, at);
+      if (!IsStrFamily(right.type)) TypeMismatch(c, at, "a string", right.type);
       if (left.constant && right.constant) {
         if (tookTemp) UndoTemp(c);
         ConcatConstants(c, right, left);
@@ -706,7 +718,7 @@ void StringBinary(ParseState& c, int opKind, Operand& left) {
   Position at = TokenPosition(c);
   Operand right;
   ParseOperand(c, right);
-  if (!IsStrFamily(right.type)) TypeMismatch(c, at);
+  if (!IsStrFamily(right.type)) TypeMismatch(c, at, "a string", right.type);
   if (left.constant && right.constant) {
     SetCodeLength(c, left.start);
     int value = CompareConstStrings(c, right, left, opKind);
@@ -863,7 +875,7 @@ void ParseRightOperand(ParseState& c, int precedence, Operand& right) {
   while (HasFlag(c.lex.token.kind, F_BINARY) &&
          OperatorOf(c.lex.token.kind)->precedence < precedence)
     ParseBinary(c, right);
-  if (!IsIntFamily(right.type)) TypeMismatch(c, at);
+  if (!IsIntFamily(right.type)) TypeMismatch(c, at, "an integer", right.type);
 }
 
 // x + 0 is x and x + 1 is INC (x - 1 DEC): the literal and the PUSH of x
@@ -948,6 +960,9 @@ void Postfix(ParseState& c, int opKind, Operand& left, Operand& right, const Inf
 void ParseBinary(ParseState& c, Operand& left) {
   int opKind = c.lex.token.kind;
   Position opAt = TokenPosition(c);
+  // An '=' inside an expression is no operator: the author meant '=='.
+  std::optional<base::NoteContext> meant;
+  if (opKind == TK_EQUALS) meant.emplace(c, frontend::NoteAt(c, opAt, "to compare, write '=='"));
   c.body.conditionFlag = 1;
   // Only a join appends to the temporary that A may hold. Any other
   // operator takes the left value out of A (pushes or stores it) and leaves
@@ -963,7 +978,7 @@ void ParseBinary(ParseState& c, Operand& left) {
     return;
   }
   if (!IsIntFamily(left.type)) {
-    if (!IsStrFamily(left.type)) TypeMismatch(c, opAt);
+    if (!IsStrFamily(left.type)) TypeMismatch(c, opAt, "an integer or a string", left.type);
     StringBinary(c, opKind, left);
     return;
   }
@@ -1117,7 +1132,7 @@ int32_t ParseStringOrNumeric(ParseState& c, Operand& op) {
 int32_t ParseStringExpr(ParseState& c, Operand& op) {
   Position first = TokenPosition(c);
   ParseExpression(c, op);
-  if (!IsStrFamily(op.type)) TypeMismatch(c, first);
+  if (!IsStrFamily(op.type)) TypeMismatch(c, first, "a string", op.type);
   if (BaseType(op.type) == TY_CHAR) CharToString(c, true, op);
   return op.length;
 }
@@ -1138,7 +1153,7 @@ int32_t ParseConstString(ParseState& c, Operand& op) {
 void ParseCharExpr(ParseState& c, Operand& op) {
   Position first = TokenPosition(c);
   ParseExpression(c, op);
-  if (!IsStrFamily(op.type)) TypeMismatch(c, first);
+  if (!IsStrFamily(op.type)) TypeMismatch(c, first, "a character", op.type);
   if (BaseType(op.type) == TY_STRING) StringToChar(c, true, op);
 }
 
@@ -1170,7 +1185,8 @@ void ParseListValue(ParseState& c, Operand& value, int32_t selectorType) {
 }
 
 void CheckSameFamily(ParseState& c, const Position& at, int32_t typeA, int32_t typeB) {
-  if ((typeA & TY_FAMILY_MASK) != (typeB & TY_FAMILY_MASK)) TypeMismatch(c, at);
+  if ((typeA & TY_FAMILY_MASK) != (typeB & TY_FAMILY_MASK))
+    TypeMismatch(c, at, IsStrFamily(typeA) ? "a string" : "an integer", typeB);
 }
 
 void CharToString(ParseState& c, bool emit, Operand& op) {

@@ -50,6 +50,18 @@ struct BodyState {
   }
 };
 
+struct BuiltinEntry;
+
+// A call whose arguments are being compiled, for the note of a message
+// among them: the callee (what it takes is worked out only for a note) and
+// how many arguments came so far.
+struct CallNote {
+  const BuiltinEntry* builtin = nullptr;
+  const Symbol* procedure = nullptr;
+  int given = 0;
+  Position at;  // the callee's name
+};
+
 struct ParseState : frontend::FrontState {
   using FrontState::FrontState;
 
@@ -68,7 +80,32 @@ struct ParseState : frontend::FrontState {
   // The editor's settings as the configuration section leaves them.
   decls::SettingsImage settings = decls::DefaultSettingsImage();
 
+  std::vector<CallNote> calls;  // innermost last
+  // The name of the #define being read (line 0 outside one): its value
+  // belongs on the same line.
+  Position defining;
+  std::string definingName;
+
   bool IsBuiltinCommand(const frontend::NameKey& key) const override;
+  // Hints of the parsers: the call a message stands in, the names meant,
+  // a call without its brackets.
+  void AddNotes(MessageRecord& m) override;
+  std::string DescribeName(std::string_view name) const override;
+};
+
+// "an integer", "a string"...: a type as a note names it.
+std::string TypeText(int32_t type);
+
+// A call for as long as its arguments are compiled.
+class CallContext {
+ public:
+  CallContext(ParseState& c, CallNote note) : c_(c) { c.calls.push_back(std::move(note)); }
+  ~CallContext() { c_.calls.pop_back(); }
+  CallContext(const CallContext&) = delete;
+  CallContext& operator=(const CallContext&) = delete;
+
+ private:
+  ParseState& c_;
 };
 
 // Expressions and statements are compiled by recursion. Their depth is

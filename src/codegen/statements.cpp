@@ -119,6 +119,7 @@ void IdentifierStatement(ParseState& c) {
 // branch in a loop: a long chain nests no deeper than a single `if`. The
 // jumps to the end are resolved last branch first.
 void IfStatement(ParseState& c) {
+  frontend::OpenBlock open(c, "if");
   std::vector<int32_t> toEnd;
   for (;;) {
     NextToken(c);
@@ -145,6 +146,7 @@ void IfStatement(ParseState& c) {
 }
 
 void WhileStatement(ParseState& c) {
+  frontend::OpenBlock open(c, "while");
   LoopTargets saved(c);
   int32_t head = MarkTarget(c, FIX_MARK);
   c.body.continueTarget = head;
@@ -163,6 +165,7 @@ void WhileStatement(ParseState& c) {
 // pass (the condition, the update, the count), so that the loop goes on
 // counting and testing.
 void RepeatStatement(ParseState& c) {
+  frontend::OpenBlock open(c, "repeat");
   LoopTargets saved(c);
   // The head's marker has the kind of the back jump that `until` will aim
   // at it (a JF): until then it stands in for that jump, so a jump
@@ -182,6 +185,7 @@ void RepeatStatement(ParseState& c) {
 }
 
 void LoopStatement(ParseState& c) {
+  frontend::OpenBlock open(c, "loop");
   bool savedExit = c.body.exitMarked;
   LoopTargets saved(c);
   int32_t head = MarkTarget(c, FIX_MARK);
@@ -199,6 +203,7 @@ void LoopStatement(ParseState& c) {
 }
 
 void ForStatement(ParseState& c) {
+  frontend::OpenBlock open(c, "for");
   LoopTargets saved(c);
   NextToken(c);
   Symbol* v = AssignableVariable(c);
@@ -258,6 +263,7 @@ void ForStatement(ParseState& c) {
 }
 
 void DoStatement(ParseState& c) {
+  frontend::OpenBlock open(c, "do");
   LoopTargets saved(c);
   NextToken(c);
   LoopSlot slot = AllocLoopSlot(c);
@@ -294,6 +300,7 @@ void DoStatement(ParseState& c) {
 }
 
 void CaseStatement(ParseState& c) {
+  frontend::OpenBlock open(c, "case");
   int32_t savedMark = c.body.temps.tempMark;
   int32_t end = kNewPlaceholder;
   bool endJump = false;

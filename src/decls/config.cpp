@@ -264,6 +264,7 @@ int32_t CompileCfgIndex(frontend::FrontState& c, int tokenKind) {
 }
 
 void CompileConfig(ParseState& c) {
+  frontend::OpenBlock open(c, "config");
   if (!(c.internalMode && c.options.configAsMacro)) {
     if (c.code.length != 0) ReportAtToken(c, msg::kDeclarationsBeforeConfig);
     c.unit.interfaceMode = true;

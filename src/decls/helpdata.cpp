@@ -27,8 +27,10 @@ void CompileLines(ParseState& c, bool help) {
   int32_t start = c.code.length;
   base::ProgressDot(c);
   c.unit.declContext = CTX_HELPDATA;
+  Position keyword = TokenPosition(c);
   NextToken(c);
   std::string name(c.lex.token.text);
+  frontend::OpenBlock open(c, (help ? "helpdef " : "datadef ") + name, keyword);
   Symbol* s = DeclareRoutine(c, TY_NONE, help ? SK_HELPDEF : SK_DATADEF);
   s->flags |= SF_SET;
   s->address = c.code.length;

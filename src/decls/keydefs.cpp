@@ -227,8 +227,10 @@ void CompileKeyAssignment(ParseState& c) {
 
 void CompileKeydef(ParseState& c) {
   base::ProgressDot(c);
+  Position keyword = TokenPosition(c);
   NextToken(c);
   std::string name(c.lex.token.text);
+  frontend::OpenBlock open(c, "keydef " + name, keyword);
   c.unit.declContext = CTX_KEYS;
   Symbol* s = DeclareRoutine(c, TY_NONE, SK_KEYDEF);
   auto list = std::make_unique<KeyList>();
@@ -296,8 +298,10 @@ void CompileCmdMap(ParseState& c) {
   options[kCmdMapFlagsOption] = 0;
   base::ProgressDot(c);
   c.unit.declContext = CTX_CMDMAP;
+  Position keyword = TokenPosition(c);
   NextToken(c);
   std::string name(c.lex.token.text);
+  frontend::OpenBlock open(c, "cmdmap " + name, keyword);
   Symbol* s = DeclareRoutine(c, TY_NONE, SK_CMDMAP);
 
   while (c.lex.token.kind != TK_END && c.lex.token.kind != TK_LBRACKET) {

@@ -465,6 +465,7 @@ void CompileMenu(ParseState& c) {
   const bool bar = c.lex.token.kind == TK_MENUBAR;
   NextToken(c);
   std::string name(c.lex.token.text);
+  frontend::OpenBlock open(c, (bar ? "menubar " : "menu ") + name, keyword);
   base::ProgressDot(c);
   Symbol* s = DeclareMenu(c);
 

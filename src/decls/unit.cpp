@@ -1,5 +1,7 @@
 #include "decls/unit.h"
 
+#include <optional>
+
 #include "base/text.h"
 #include "codegen/charsets.h"
 #include "codegen/directives.h"
@@ -459,6 +461,7 @@ Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
   // or the debugger.
   bool body = !u.forwardMode && !u.externalMode;
   if (body) codegen::AddLineRecord(c);
+  Position keyword = TokenPosition(c);
   ExpectKeyword(c, TK_PROC);
   bool pascal = false;
   if (u.externalMode &&
@@ -469,6 +472,8 @@ Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
   std::string name(c.lex.token.text);
   Position namePos = TokenPosition(c);
   int32_t nameSource = c.lex.token.sourceIndex;
+  std::optional<frontend::OpenBlock> open;
+  if (body) open.emplace(c, "proc " + name, keyword);
   bool existed = false;
   Symbol* s = DeclareRoutine(c, resultType, SK_PROC, &existed);
   if (!pascal) s->flags |= SF_NOT_PASCAL;

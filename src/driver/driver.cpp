@@ -283,6 +283,9 @@ void StartUp(CommandState& c) {
   frontend::EnterSpecialNames(c);
   frontend::InitReservedWords(c);
   if (!c.console->IsConsole()) c.options.noPrompt = true;
+  // Hints are for people: on a terminal unless asked otherwise; a program
+  // reading the output gets the numbered lines alone.
+  c.log.showHints = c.console->IsConsole();
 }
 
 RunMode ParseCommandLine(CommandState& c, const std::vector<std::string>& args) {
@@ -318,6 +321,8 @@ RunMode ParseCommandLine(CommandState& c, const std::vector<std::string>& args) 
         if (base::EqualsNoCase(value, "show_defines")) return RunMode::ShowDefines;
         if (base::EqualsNoCase(value, "version")) return RunMode::ShowVersion;
         if (base::EqualsNoCase(value, "help")) return RunMode::ShowHelp;
+        if (base::EqualsNoCase(value, "hints")) c.log.showHints = true;
+        if (base::EqualsNoCase(value, "no-hints")) c.log.showHints = false;
         break;
       case 'a': o.bindingSource = true; break;
       case 'c': o.configAsMacro = true; break;

@@ -30,6 +30,17 @@ void Include(FrontState& c) {
   NextToken(c);
 }
 
+// A conditional section being compiled, and where it began.
+void BeginSection(FrontState& c, const Position& hash) {
+  ++c.lex.conditionalDepth;
+  c.lex.sections.push_back(hash);
+}
+
+void CloseSection(FrontState& c) {
+  --c.lex.conditionalDepth;
+  if (!c.lex.sections.empty()) c.lex.sections.pop_back();
+}
+
 void UserMessage(FrontState& c, const Msg& m) {
   NextToken(c);
   ReportAtToken(c, m, {std::string(c.lex.token.text)});
@@ -71,14 +82,14 @@ void HandleDirective(FrontState& c, int directive, const Position& hash) {
       SkipConditional(c, false, hash.column, hash.line);
       c.lex.lexReporting = reporting;
       if (c.lex.conditionalDepth > 0)
-        --c.lex.conditionalDepth;
+        CloseSection(c);
       else
         ReportAt(c, msg::kNoIfDirective, hash);
       break;
     }
     case D_ENDIF:
       if (c.lex.conditionalDepth > 0) {
-        --c.lex.conditionalDepth;
+        CloseSection(c);
         NextToken(c);
       } else {
         ReportAt(c, msg::kUnmatchedIf, hash);
@@ -99,7 +110,7 @@ void OpenSection(FrontState& c, bool condition, bool skipName, const Position& h
   c.lex.lexReporting = false;
   if (condition) {
     if (skipName) NextToken(c);
-    ++c.lex.conditionalDepth;
+    BeginSection(c, hash);
   } else {
     SkipConditional(c, true, hash.column, hash.line);
   }
@@ -109,7 +120,7 @@ void OpenSection(FrontState& c, bool condition, bool skipName, const Position& h
 void SkipConditional(FrontState& c, bool stopAtElse, int column, int line) {
   bool skipping = c.lex.skipping;
   c.lex.skipping = true;
-  ++c.lex.conditionalDepth;
+  BeginSection(c, {c.lex.token.file, line, column});
   int nesting = 1;
   for (;;) {
     int kind = c.lex.token.kind;
@@ -132,7 +143,7 @@ void SkipConditional(FrontState& c, bool stopAtElse, int column, int line) {
           break;
         case D_ENDIF:
           if (nesting-- == 1) {
-            --c.lex.conditionalDepth;
+            CloseSection(c);
             NextToken(c);
             c.lex.skipping = skipping;
             return;

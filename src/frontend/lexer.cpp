@@ -772,6 +772,8 @@ void PinTokens(FrontState& c, const uint8_t* bytes, size_t size) {
 }
 
 int NextToken(FrontState& c) {
+  const Token& t = c.lex.token;
+  c.lex.previous = {t.file, t.line, t.column, static_cast<int>(t.text.size()), t.kind};
   if (c.lex.replayCount != 0) return ReplayToken(c);
   if (NextTokenInBlock(c)) return c.lex.token.kind;
   return NextTokenSlowly(c);

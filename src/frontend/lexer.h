@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <string_view>
 
@@ -68,13 +69,25 @@ inline NameKey TokenKey(const Token& t, std::string& buffer) {
   return MakeKey(t.text, buffer);
 }
 
+// Where the token before the current one stood, for a message that is
+// only found at the token after its fault.
+struct PreviousToken {
+  int file = 0;
+  int line = 0;
+  int column = 0;
+  int length = 0;
+  int kind = 0;
+};
+
 struct LexerState {
   Token token;
   Token saved;
+  PreviousToken previous;
   int replayCount = 0;
   bool skipping = false;       // inside a false conditional branch
   bool lexReporting = true;    // off while a conditional directive is read
   int conditionalDepth = 0;    // open conditional sections being compiled
+  std::vector<Position> sections;  // where each of them began (its '#')
 };
 
 // Delivers the next token and returns its kind.

@@ -1,5 +1,6 @@
 #include "frontend/predefined.h"
 
+#include <optional>
 #include <string>
 
 #include "base/text.h"
@@ -82,6 +83,17 @@ Define DefineFromCommandLine(FrontState& c, const char* text) {
   Define d;
   d.name = all.substr(0, eq);
   if (d.name.size() > kCommandLineNameMax) d.name.resize(kCommandLineNameMax);
+  // Messages here stand at no place in a source: the notes say which
+  // option they are about.
+  base::NoteContext option(c, {"in the option '-d" + all + "'", "", 0, 0});
+  std::optional<base::NoteContext> taken;
+  if (const Symbol* s = FindSymbol(c, c.sym.global, d.name))
+    taken.emplace(c, RelatedNote{s->line < 0 ? "'" + s->name + "' is defined by an earlier option"
+                                             : "'" + s->name + "' is predefined" +
+                                                   (s->kind == SK_DATA
+                                                        ? ", with the value " + std::to_string(s->value)
+                                                        : std::string()),
+                                 "", 0, 0});
   if (eq != std::string::npos) d.value = CheckNumber(c, all.substr(eq + 1));
   DefineSymbol(c, d, 0);
   return d;
