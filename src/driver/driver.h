@@ -28,9 +28,9 @@ int Run(DriverState& c, const std::vector<std::string>& args);
 void StartUp(DriverState& c);
 RunMode ParseCommandLine(DriverState& c, const std::vector<std::string>& args);
 void CompileOne(DriverState& c);
+// One child run per source of the command line, of its lists and patterns
+// (driver/list_files.h).
 void CompileMany(DriverState& c, const std::vector<std::string>& args);
-// Entries of an `@list` argument or a wildcard pattern.
-std::vector<std::string> ExpandListArgument(DriverState& c, const std::string& arg);
 int Finish(DriverState& c);
 
 // Prompt helpers: a line of at most n - 1 characters; a file name into
