@@ -9,6 +9,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/zk32.1 ${CMAKE_SOURCE_DIR}/docs/zkdis.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/guide.md
               ${CMAKE_SOURCE_DIR}/docs/builtins.md ${CMAKE_SOURCE_DIR}/docs/messages.md
+              ${CMAKE_SOURCE_DIR}/docs/settings.md ${CMAKE_SOURCE_DIR}/docs/constants.md
+              ${CMAKE_SOURCE_DIR}/docs/instructions.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         FILES_MATCHING PATTERN "*.s" PATTERN "*.inc" PATTERN "*.ui")

@@ -1,30 +1,38 @@
 // zkdoc: writes the documents that are made from the compiler's own tables,
 // so that they cannot drift from what the compiler accepts, and checks them.
 //
-//   zkdoc builtins|vim                  print the document
-//   zkdoc write builtins|vim FILE       (re)write FILE
-//   zkdoc check builtins|vim FILE       exit 1 when FILE differs
+//   zkdoc DOCUMENT                      print the document
+//   zkdoc write DOCUMENT FILE           (re)write FILE
+//   zkdoc check DOCUMENT FILE           exit 1 when FILE differs
 //   zkdoc messages CATALOGUE MESSAGES   exit 1 when a numbered message of
 //                                       the catalogue header is missing from
 //                                       the messages document
 //
-// `builtins` is docs/builtins.md, the reference of the built-in commands;
-// `vim` is editors/vim/syntax/zk.vim, the syntax file for the editor vim.
-#include <cctype>
+// DOCUMENT is one of
+//   builtins      docs/builtins.md, the reference of the built-in commands
+//   settings      docs/settings.md, the editor settings
+//   constants     docs/constants.md, the predefined constants by group
+//   instructions  docs/instructions.md, the instructions zkdis shows
+//   vim           editors/vim/syntax/zk.vim, the syntax file for vim
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/codes.h"
 #include "codegen/builtin_text.h"
 #include "codegen/builtins.h"
-#include "base/codes.h"
+#include "codegen/opcodes.h"
+#include "decls/config.h"
+#include "decls/editor_vars.h"
+#include "decls/settings.h"
 #include "frontend/constants.h"
 #include "frontend/predefined.h"
 
@@ -369,6 +377,328 @@ unlet s:cpo_save
 }
 
 // ---------------------------------------------------------------------------
+// The settings reference.
+
+using zk::decls::EditorVariable;
+
+// "1–255" with an en dash, as the other references write ranges.
+std::string Span(int64_t from, int64_t to) {
+  return std::to_string(from) + "–" + std::to_string(to);
+}
+
+std::string Ticked(const std::string& text) { return "`" + text + "`"; }
+
+// A command that Query or Set compiles to: a built-in command by its name;
+// most have none of their own (zkdis shows them as `ext N`).
+std::string CommandText(int32_t id) {
+  for (int i = 0; i < kBuiltinCount; ++i)
+    if (kBuiltins[i].id == id) return "`" + std::string(kBuiltins[i].name) + "`";
+  return "command " + std::to_string(id);
+}
+
+struct SettingRow {
+  std::string type, range, defaultValue;
+  std::vector<std::string> notes;
+};
+
+SettingRow DescribeSetting(const EditorVariable& v) {
+  using namespace zk::decls;
+  SettingRow row{"", "—", "—", {}};
+  const bool stored = HasStorage(v);
+  switch (v.type) {
+    case zk::TY_FLAG:
+      row.type = "flag";
+      if (stored) {
+        row.range = "`on`, `off`";
+        row.defaultValue = kIntSlots[SlotNumber(v)].defaultValue ? "on" : "off";
+      }
+      break;
+    case zk::TY_INTEGER: {
+      row.type = "integer";
+      if (!stored) break;
+      const int slot = SlotNumber(v);
+      const IntSlot& s = kIntSlots[slot];
+      if (s.kind == SETTING_LONG_HIGH) {
+        row.type = "integer (32 bits)";
+        row.range = "not checked";
+        row.defaultValue = std::to_string((static_cast<uint32_t>(s.defaultValue) << 16) |
+                                          kIntSlots[slot + 1].defaultValue);
+        break;
+      }
+      if (s.kind != SETTING_INTEGER && s.kind != SETTING_FLAG)
+        throw TableSurprise{std::string("slot kind of ") + v.name};
+      row.defaultValue = std::to_string(s.defaultValue);
+      if (std::optional<SettingRange> r = SlotRange(slot)) row.range = Span(r->min, r->max);
+      else row.range = "not checked (16 bits kept)";
+      break;
+    }
+    case zk::TY_STRING: {
+      row.type = "string";
+      if (!stored) break;
+      const StringSetting& s = kStringSettings[StringIndex(v)];
+      switch (s.kind) {
+        case SETTING_STRING:
+          row.range = "up to " + std::to_string(s.capacity) + " characters";
+          row.defaultValue = Ticked("\"" + std::string(s.defaultText) + "\"");
+          break;
+        case SETTING_CHAR_SET:
+          row.type = "character set";
+          row.defaultValue = Ticked("chrset(\"" + std::string(s.defaultText) + "\")");
+          break;
+        case SETTING_TAB_SET:
+          row.type = "tab set";
+          row.defaultValue = Ticked("tabset(\"" + std::string(s.defaultText) + "\")");
+          break;
+        default: throw TableSurprise{std::string("string kind of ") + v.name};
+      }
+      break;
+    }
+    default: throw TableSurprise{std::string("type of setting ") + v.name};
+  }
+  // The range is what a config section checks.
+  if (!ConfigAssigns(v)) row.range = "—";
+  if (v.internalOnly) row.notes.push_back("internal mode only");
+  if (int32_t id = QueryCommand(v); id >= 0 && QueryReaches(v))
+    row.notes.push_back("Query calls " + CommandText(id));
+  if (int32_t id = SetCommand(v); id >= 0 && SetReaches(v))
+    row.notes.push_back("Set calls " + CommandText(id));
+  if (stored && v.type != zk::TY_STRING) {
+    // Names that share the slot are one value.
+    std::vector<std::string> others;
+    for (const std::string& n : SplitWords(kIntSlots[SlotNumber(v)].names))
+      if (n != v.name) others.push_back(n);
+    if (!others.empty()) {
+      std::string list;
+      for (const std::string& n : others) list += (list.empty() ? "" : ", ") + Ticked(n);
+      row.notes.push_back("one value with " + list);
+    }
+  }
+  if (v.note) {
+    std::string note = "not used by the editor here (warning 1108)";
+    if (*v.note) note += ": " + std::string(v.note);
+    row.notes.push_back(note);
+  }
+  return row;
+}
+
+std::string SettingsDocument() {
+  using namespace zk::decls;
+  std::ostringstream out;
+  out << "# Editor settings\n"
+         "\n"
+         "<!-- Generated by zkdoc from the compiler's settings tables; do not edit by\n"
+         "     hand. After changing a table run `cmake --build build --target update-docs`. -->\n"
+         "\n"
+         "The "
+      << kEditorVariableCount
+      << " settings and run-time values of the editor that a macro names: in a\n"
+         "`config` section (`TabWidth = 4`, guide section 3.14) and with the built-in\n"
+         "commands `Query(TabWidth)`, `Set(TabWidth, 4)` and `Toggle(Insert)` (guide\n"
+         "section 3.7). Names are found without regard to letter case.\n"
+         "\n"
+         "Columns:\n"
+         "\n"
+         "- **Type**: `flag` (written `on` or `off`), `integer`, `string`; a\n"
+         "  `character set` is written `chrset(\"...\")` and a `tab set`\n"
+         "  `tabset(\"...\")` (guide section 3.3).\n"
+         "- **Range**: the values a `config` section accepts; another value is error\n"
+         "  2223 \"Value out of range\". A string longer than its room is cut, with\n"
+         "  warning 1105. `Set` at run time is not checked by the compiler.\n"
+         "- **Default**: the editor's factory setting, which an interface keeps\n"
+         "  unless its `config` section changes it (`zkdis --changed korcfg.dat`\n"
+         "  shows the settings that differ). A run-time value has none.\n"
+         "- **config**: *yes*, the section may assign it; *ignored*, the section\n"
+         "  accepts it and changes nothing; *no*, error 2319 \"Option may not be set\n"
+         "  within Config/EndConfig\".\n"
+         "- **Query**, **Set**, **Toggle**: *yes* when the command reaches the\n"
+         "  setting; *no* is error 2301 \"Cannot Query '...'\" (or `Set`, `Toggle`),\n"
+         "  which stops the compile. `Toggle` switches flags only.\n"
+         "- **Notes**: *internal mode only* settings are known only in `.si` sources\n"
+         "  or with `-i` (elsewhere the name is error 2336 \"configuration variable\n"
+         "  expected\"); some run-time values are read or written through a built-in\n"
+         "  command; names that are one value share the editor's storage; names the\n"
+         "  editor no longer uses draw warning 1108 wherever they are named.\n"
+         "\n"
+         "A few settings have rules of their own in a `config` section\n"
+         "(`MouseBlockType`, `StartupVideoMode`, `KbdPath`, `DefaultExt`, `WordSet`,\n"
+         "`VarTabs`): see the guide, section 3.14.\n";
+  char current = 0;
+  for (int i = 0; i < kEditorVariableCount; ++i) {
+    const EditorVariable& v = kEditorVariables[i];
+    char l = static_cast<char>(std::toupper(static_cast<unsigned char>(v.name[0])));
+    if (l != current) {
+      current = l;
+      out << "\n## " << l << "\n\n"
+          << "| Setting | Type | Range | Default | config | Query | Set | Toggle | Notes |\n"
+          << "|---|---|---|---|---|---|---|---|---|\n";
+    }
+    SettingRow row = DescribeSetting(v);
+    std::string config = !ConfigAssigns(v) ? "no" : HasStorage(v) ? "yes" : "ignored";
+    auto yes = [](bool b) { return b ? "yes" : "no"; };
+    std::string notes;
+    for (const std::string& n : row.notes) notes += (notes.empty() ? "" : "; ") + n;
+    out << "| `" << v.name << "` | " << row.type << " | " << row.range << " | "
+        << row.defaultValue << " | " << config << " | " << yes(QueryReaches(v)) << " | "
+        << yes(SetReaches(v)) << " | " << yes(ToggleReaches(v)) << " | " << notes << " |\n";
+  }
+  return out.str();
+}
+
+// ---------------------------------------------------------------------------
+// The constants reference.
+
+std::string Upper(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+// A heading's anchor as the usual Markdown renderers make it: lower case,
+// blanks as '-', other punctuation dropped.
+std::string Anchor(const std::string& heading) {
+  std::string out;
+  for (char ch : heading) {
+    if (std::isalnum(static_cast<unsigned char>(ch)))
+      out += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    else if (ch == ' ' || ch == '-')
+      out += '-';
+  }
+  return out;
+}
+
+std::string ConstantsDocument() {
+  using zk::frontend::kConstantGroupCount;
+  using zk::frontend::kConstantGroupTitles;
+  using zk::frontend::kConstants;
+  std::vector<std::vector<int>> members(kConstantGroupCount);
+  for (int i = 0; i < zk::frontend::kConstantCount; ++i) {
+    int g = kConstants[i].group;
+    if (g < 0 || g >= kConstantGroupCount) throw TableSurprise{"group of " + std::string(kConstants[i].name)};
+    members[g].push_back(i);
+  }
+  std::ostringstream out;
+  out << "# Predefined constants\n"
+         "\n"
+         "<!-- Generated by zkdoc from the compiler's constant table; do not edit by\n"
+         "     hand. After changing the table run `cmake --build build --target update-docs`. -->\n"
+         "\n"
+         "The compiler knows "
+      << zk::frontend::kConstantCount
+      << " predefined constants. A source writes one between\n"
+         "underscores: `_INSERT_`, `_Yellow_`. Letter case and underscores inside the name do not\n"
+         "matter (`_Non_Inclusive_` is `_NONINCLUSIVE_`); an unknown name is error 2203\n"
+         "\"Unknown keyword\". Each is an integer constant, usable wherever a constant\n"
+         "expression is (guide section 3.1). Several constants of one group are flags\n"
+         "(single bits) meant to be added or or-ed together.\n"
+         "\n"
+         "The groups are the third column of the compiler's constant table; within a\n"
+         "group the constants stand in the order of the editor's own list.\n"
+         "\n";
+  for (int g = 0; g < kConstantGroupCount; ++g) {
+    if (members[g].empty()) throw TableSurprise{std::string("empty group ") + kConstantGroupTitles[g]};
+    out << "- [" << kConstantGroupTitles[g] << "](#" << Anchor(kConstantGroupTitles[g]) << ") ("
+        << members[g].size() << ")\n";
+  }
+  for (int g = 0; g < kConstantGroupCount; ++g) {
+    out << "\n## " << kConstantGroupTitles[g] << "\n\n"
+        << "| Constant | Value | Hex |\n"
+        << "|---|---|---|\n";
+    for (int i : members[g]) {
+      const auto& e = kConstants[i];
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%X", static_cast<uint32_t>(e.value));
+      out << "| `_" << Upper(e.name) << "_` | " << e.value << " | " << hex << " |\n";
+    }
+  }
+  return out.str();
+}
+
+// ---------------------------------------------------------------------------
+// The instruction reference.
+
+std::string OperandText(zk::codegen::OperandLayout layout) {
+  using zk::codegen::OperandLayout;
+  switch (layout) {
+    case OperandLayout::None: return "—";
+    case OperandLayout::U8: return "byte";
+    case OperandLayout::S8: return "signed byte";
+    case OperandLayout::U16: return "word";
+    case OperandLayout::S16: return "signed word";
+    case OperandLayout::U32: return "dword";
+    case OperandLayout::Addr16: return "code offset (word)";
+    case OperandLayout::Rel16: return "jump distance (signed word)";
+    case OperandLayout::Rel8: return "jump distance (signed byte)";
+    case OperandLayout::S16U8: return "frame offset (signed word), capacity (byte)";
+    case OperandLayout::Str: return "length (word), then the text";
+    case OperandLayout::Skip: return "length (word), then the data";
+  }
+  throw TableSurprise{"an operand layout"};
+}
+
+// The bytes that encode an opcode, in hex as zkdis shows them.
+std::string OpcodeBytes(int code) {
+  char buf[16];
+  if (code < zk::codegen::kFirstExtended)
+    std::snprintf(buf, sizeof buf, "%02x", code);
+  else
+    std::snprintf(buf, sizeof buf, "%02x %02x", code / 256 + zk::codegen::kExtPrefixBase,
+                  code % 256);
+  return buf;
+}
+
+std::string InstructionsDocument() {
+  std::ostringstream out;
+  out << "# Instructions\n"
+         "\n"
+         "<!-- Generated by zkdoc from the compiler's instruction table; do not edit\n"
+         "     by hand. After changing the table run `cmake --build build --target update-docs`. -->\n"
+         "\n"
+         "The compiled code is run by the editor's macro interpreter, a stack machine\n"
+         "with one accumulator. `zkdis` (guide section 5.6) shows each instruction by\n"
+         "the mnemonic below. In the meanings, **A** is the accumulator, which holds\n"
+         "the value of an expression (a string is held by its address), and **S** is\n"
+         "the stack of values: a binary operator finds its left operand on S, where a\n"
+         "`PUSH` put it, and pops it (\"popped\" below); the arguments of calls are\n"
+         "pushed onto S. Local variables and temporary strings lie in the procedure's\n"
+         "frame at negative offsets, parameters at positive ones; a global variable's\n"
+         "address is its offset in the code.\n"
+         "\n"
+         "An instruction is its opcode and then its operands, little-endian (a word\n"
+         "is two bytes, a dword four; a signed one is two's complement). Opcodes\n"
+         "0 to 143 call the built-in command with that id; the opcodes below are the\n"
+         "compiler's own; an opcode from 256 up is two bytes, a prefix (248 to 255:\n"
+         "the opcode / 256 + 247) and the opcode mod 256, and calls a built-in\n"
+         "command from id 256 up or is one of the extended instructions at the end of\n"
+         "the table. A built-in command shows as its name (the Id column of the\n"
+         "[built-in commands](builtins.md)).\n"
+         "\n"
+         "A line of `zkdis file.mac` or `zkdis --proc` shows the offset in the code,\n"
+         "the instruction's bytes (the first five and `..` when there are more than\n"
+         "six), the mnemonic and its operands, and after `;` the source line when the\n"
+         "file has debugger information (`-v`):\n"
+         "\n"
+         "```text\n"
+         "  0021  d2 31               JTS +49 -> 0053\n"
+         "  0033  99 19 00            CALL 0019 Greet  ; main.s:12\n"
+         "```\n"
+         "\n"
+         "A jump shows its distance (counted from its operand) and its target; `CALL`,\n"
+         "`MENU` and `MENUARG` the offset and the name of what they run; `LDSTR` its\n"
+         "text; `SKIP` the bytes it steps over, which follow as data. `zkdis --ops`\n"
+         "shows the mnemonics and operands alone, jump targets as labels. Bytes that\n"
+         "are no instruction show as `data` lines; `cmd N` and `ext N` are opcodes of\n"
+         "no known command, `db xx` a byte that is no opcode.\n"
+         "\n"
+         "| Code | Bytes | Mnemonic | Operands | Meaning |\n"
+         "|---|---|---|---|---|\n";
+  for (const zk::codegen::OpcodeInfo& op : zk::codegen::AllOpcodes()) {
+    if (!op.meaning || !*op.meaning) throw TableSurprise{std::string("no meaning for ") + op.mnemonic};
+    out << "| " << op.code << " | `" << OpcodeBytes(op.code) << "` | `" << op.mnemonic << "` | "
+        << OperandText(op.layout) << " | " << op.meaning << " |\n";
+  }
+  return out.str();
+}
+
+// ---------------------------------------------------------------------------
 // The messages document check.
 
 std::string ReadFile(const std::string& path, bool& ok) {
@@ -469,14 +799,18 @@ int CheckMessages(const std::string& cataloguePath, const std::string& docPath) 
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: zkdoc builtins|vim\n"
-               "       zkdoc write|check builtins|vim FILE\n"
+               "usage: zkdoc DOCUMENT\n"
+               "       zkdoc write|check DOCUMENT FILE\n"
+               "DOCUMENT: builtins settings constants instructions vim\n"
                "       zkdoc messages CATALOGUE.h MESSAGES.md\n");
   return 2;
 }
 
 bool Generate(const std::string& what, std::string& text) {
   if (what == "builtins") text = BuiltinsDocument();
+  else if (what == "settings") text = SettingsDocument();
+  else if (what == "constants") text = ConstantsDocument();
+  else if (what == "instructions") text = InstructionsDocument();
   else if (what == "vim") text = VimDocument();
   else return false;
   return true;

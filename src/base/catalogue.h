@@ -131,6 +131,8 @@ inline constexpr Msg kTooManyDescriptionLines{352, "Description exceeds %ld line
 inline constexpr Msg kOutputIsSource{353, "Output '%s' would overwrite the source"};
 inline constexpr Msg kOutputIsOutput{353, "Output '%s' would overwrite another output"};
 inline constexpr Msg kListNotText{354, "List file '%s' is not text"};
+inline constexpr Msg kListNamesItself{355, "List file '%s' names itself"};
+inline constexpr Msg kListsTooDeep{355, "List files nested more than %d deep at '%s'"};
 
 // Internal errors (347).
 inline constexpr Msg kRangeTooLarge{347, "Range of loop or goto > 32k, please reduce size"};

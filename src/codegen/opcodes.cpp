@@ -5,13 +5,15 @@ namespace zk::codegen {
 namespace {
 
 const OpcodeInfo kOpcodes[] = {
-#define ZK_OPCODE_INFO(code, name, layout, shortForm, negation) \
-  {code, #name, OperandLayout::layout},
+#define ZK_OPCODE_INFO(code, name, layout, shortForm, negation, meaning) \
+  {code, #name, OperandLayout::layout, meaning},
     ZK_OPCODES(ZK_OPCODE_INFO)
 #undef ZK_OPCODE_INFO
 };
 
 }  // namespace
+
+std::span<const OpcodeInfo> AllOpcodes() { return kOpcodes; }
 
 const OpcodeInfo* FindOpcode(int code) {
   for (const OpcodeInfo& info : kOpcodes)

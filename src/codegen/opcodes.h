@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace zk::codegen {
 
@@ -29,118 +30,120 @@ enum class OperandLayout : uint8_t {
 
 // Columns: code, mnemonic, operands, the jump's one-byte short form (NONE:
 // not a jump the resolver shortens), the conditional jump's negation (NONE:
-// not a conditional jump).
-#define ZK_OPCODES(X)                             \
-  X(144, PUSH0,      None,   NONE, NONE)          \
-  X(145, PUSH1,      None,   NONE, NONE)          \
-  X(146, INITLSTR,   S16,    NONE, NONE)          \
-  X(147, CALLEXT,    Addr16, NONE, NONE)          \
-  X(149, PARMS,      U16,    NONE, NONE)          \
-  X(150, FRAME,      U16,    NONE, NONE)          \
-  X(151, RET,        None,   NONE, NONE)          \
-  X(152, HALT,       None,   NONE, NONE)          \
-  X(153, CALL,       Addr16, NONE, NONE)          \
-  X(155, EXTARGS,    None,   NONE, NONE)          \
-  X(156, POP,        None,   NONE, NONE)          \
-  X(157, PUSH,       None,   NONE, NONE)          \
-  X(158, PUSHBYTE,   None,   NONE, NONE)          \
-  X(159, PUSHINT,    None,   NONE, NONE)          \
-  X(160, PUSHLONG,   None,   NONE, NONE)          \
-  X(161, PUSHSTR,    None,   NONE, NONE)          \
-  X(162, PUSHTMPSTR, S16U8,  NONE, NONE)          \
-  X(163, PUSHCSTR,   S16U8,  NONE, NONE)          \
-  X(164, LDLIT0,     None,   NONE, NONE)          \
-  X(165, LDLIT1,     None,   NONE, NONE)          \
-  X(166, LDLITBYTE,  S8,     NONE, NONE)          \
-  X(167, LDLITINT,   S16,    NONE, NONE)          \
-  X(168, LDLITLONG,  U32,    NONE, NONE)          \
-  X(169, LDLOCW,     S16,    NONE, NONE)          \
-  X(170, LDLOCADDR,  S16,    NONE, NONE)          \
-  X(171, LDLOC,      S8,     NONE, NONE)          \
-  X(172, LDGLOBW,    U16,    NONE, NONE)          \
-  X(173, LDGLOB,     U8,     NONE, NONE)          \
-  X(174, LDGLOBADDR, U16,    NONE, NONE)          \
-  X(175, LDBYTEIND,  None,   NONE, NONE)          \
-  X(176, STRLEN,     None,   NONE, NONE)          \
-  X(178, LDIND,      None,   NONE, NONE)          \
-  X(179, STLOCW,     S16,    NONE, NONE)          \
-  X(180, STLOC,      S8,     NONE, NONE)          \
-  X(181, STGLOBW,    U16,    NONE, NONE)          \
-  X(182, STGLOB,     U8,     NONE, NONE)          \
-  X(185, STIND,      None,   NONE, NONE)          \
-  X(186, LDSTR,      Str,    NONE, NONE)          \
-  X(188, STSTR,      U8,     NONE, NONE)          \
-  X(189, STSTRN,     None,   NONE, NONE)          \
-  X(190, CATSTR,     U8,     NONE, NONE)          \
-  X(191, STCHR,      U8,     NONE, NONE)          \
-  X(192, STCHRN,     None,   NONE, NONE)          \
-  X(193, CATCHR,     U8,     NONE, NONE)          \
-  X(194, SUBSTRING,  U8,     NONE, NONE)          \
-  X(196, STSUB,      U8,     NONE, NONE)          \
-  X(197, STSUBN,     None,   NONE, NONE)          \
-  X(198, GETVARINT,  U8,     NONE, NONE)          \
-  X(199, GETVARSTR,  U8,     NONE, NONE)          \
-  X(200, SETVARINT,  U8,     NONE, NONE)          \
-  X(201, SETVARSTR,  U8,     NONE, NONE)          \
-  X(202, TOGGLEVAR,  U8,     NONE, NONE)          \
-  X(203, DUP,        None,   NONE, NONE)          \
-  X(204, LOOPBACK,   Rel8,   NONE, NONE)          \
-  X(205, SWAP,       None,   NONE, NONE)          \
-  X(206, JMP,        Rel16,  JMPS, NONE)          \
-  X(207, JT,         Rel16,  JTS,  JF)            \
-  X(208, JF,         Rel16,  JFS,  JT)            \
-  X(209, JMPS,       Rel8,   JMPS, NONE)          \
-  X(210, JTS,        Rel8,   JTS,  JFS)           \
-  X(211, JFS,        Rel8,   JFS,  JTS)           \
-  X(212, MIN,        None,   NONE, NONE)          \
-  X(213, MAX,        None,   NONE, NONE)          \
-  X(214, INC,        None,   NONE, NONE)          \
-  X(215, DEC,        None,   NONE, NONE)          \
-  X(216, TOBOOL,     None,   NONE, NONE)          \
-  X(217, ABS,        None,   NONE, NONE)          \
-  X(218, BITNOT,     None,   NONE, NONE)          \
-  X(219, NOT,        None,   NONE, NONE)          \
-  X(220, NEG,        None,   NONE, NONE)          \
-  X(221, MUL,        None,   NONE, NONE)          \
-  X(222, MOD,        None,   NONE, NONE)          \
-  X(223, DIV,        None,   NONE, NONE)          \
-  X(224, ADD,        None,   NONE, NONE)          \
-  X(225, SUB,        None,   NONE, NONE)          \
-  X(226, BITAND,     None,   NONE, NONE)          \
-  X(227, BITXOR,     None,   NONE, NONE)          \
-  X(228, BITOR,      None,   NONE, NONE)          \
-  X(229, SHL,        None,   NONE, NONE)          \
-  X(230, SHR,        None,   NONE, NONE)          \
-  X(231, INDEX,      U16,    NONE, NONE)          \
-  X(232, INDEXSTR,   U16,    NONE, NONE)          \
-  X(233, LT,         None,   NONE, NONE)          \
-  X(234, GT,         None,   NONE, NONE)          \
-  X(235, GE,         None,   NONE, NONE)          \
-  X(236, LE,         None,   NONE, NONE)          \
-  X(237, SLT,        None,   NONE, NONE)          \
-  X(238, SGT,        None,   NONE, NONE)          \
-  X(239, SLE,        None,   NONE, NONE)          \
-  X(240, SGE,        None,   NONE, NONE)          \
-  X(241, EQ,         None,   NONE, NONE)          \
-  X(242, NE,         None,   NONE, NONE)          \
-  X(243, SEQ,        None,   NONE, NONE)          \
-  X(244, SNE,        None,   NONE, NONE)          \
-  X(245, SKIP,       Skip,   NONE, NONE)          \
-  X(246, MENU,       Addr16, NONE, NONE)          \
-  X(247, MENUARG,    Addr16, NONE, NONE)          \
-  X(768, CFGQINT,    None,   NONE, NONE)          \
-  X(769, CFGQSTR,    None,   NONE, NONE)          \
-  X(770, CFGSETINT,  None,   NONE, NONE)          \
-  X(771, CFGSETSTR,  None,   NONE, NONE)          \
-  X(772, CFGTOGINT,  None,   NONE, NONE)          \
-  X(787, FMTSTR,     None,   NONE, NONE)          \
-  X(788, FMTINT,     None,   NONE, NONE)          \
-  X(799, FMTFIELD4,  None,   NONE, NONE)          \
-  X(800, FMTFIELD3,  None,   NONE, NONE)
+// not a conditional jump), and what the instruction does, as the compiler
+// uses it (docs/instructions.md shows it beside the mnemonic). A is the
+// accumulator, S the stack of values; "popped" is a value popped from S.
+#define ZK_OPCODES(X) \
+  X(144, PUSH0,     None,   NONE, NONE, "push the integer 0") \
+  X(145, PUSH1,     None,   NONE, NONE, "push the integer 1") \
+  X(146, INITLSTR,  S16,    NONE, NONE, "make the local string at the frame offset empty") \
+  X(147, CALLEXT,   Addr16, NONE, NONE, "call the function of a dll or binary block at the offset; its arguments follow EXTARGS") \
+  X(149, PARMS,     U16,    NONE, NONE, "procedure entry: the bytes of its parameters (only when it has any)") \
+  X(150, FRAME,     U16,    NONE, NONE, "procedure entry: the bytes of its local data and temporary strings") \
+  X(151, RET,       None,   NONE, NONE, "return from the procedure; a result is in A") \
+  X(152, HALT,      None,   NONE, NONE, "end the macro (the halt statement)") \
+  X(153, CALL,      Addr16, NONE, NONE, "call the procedure at the code offset") \
+  X(155, EXTARGS,   None,   NONE, NONE, "begin the arguments of a CALLEXT") \
+  X(156, POP,       None,   NONE, NONE, "A = a value popped from S (one saved with PUSH)") \
+  X(157, PUSH,      None,   NONE, NONE, "push A onto S") \
+  X(158, PUSHBYTE,  None,   NONE, NONE, "push A as a byte argument") \
+  X(159, PUSHINT,   None,   NONE, NONE, "push A as a 16-bit argument") \
+  X(160, PUSHLONG,  None,   NONE, NONE, "push A as a 32-bit argument (also an address)") \
+  X(161, PUSHSTR,   None,   NONE, NONE, "push the string A as a string argument") \
+  X(162, PUSHTMPSTR, S16U8,  NONE, NONE, "pass the string A through a new temporary string (frame offset, capacity)") \
+  X(163, PUSHCSTR,  S16U8,  NONE, NONE, "pass the string A as NUL-terminated text through a new temporary (frame offset, capacity)") \
+  X(164, LDLIT0,    None,   NONE, NONE, "A = 0") \
+  X(165, LDLIT1,    None,   NONE, NONE, "A = 1") \
+  X(166, LDLITBYTE, S8,     NONE, NONE, "A = the number (-128 to 127)") \
+  X(167, LDLITINT,  S16,    NONE, NONE, "A = the number (-32768 to 32767); also the code offset of a menu, procedure or definition passed to a command") \
+  X(168, LDLITLONG, U32,    NONE, NONE, "A = the 32-bit number") \
+  X(169, LDLOCW,    S16,    NONE, NONE, "A = the local integer at the frame offset") \
+  X(170, LDLOCADDR, S16,    NONE, NONE, "A = the address of the local variable or temporary at the frame offset") \
+  X(171, LDLOC,     S8,     NONE, NONE, "A = the local integer at the frame offset (-128 to 127)") \
+  X(172, LDGLOBW,   U16,    NONE, NONE, "A = the global integer at the address") \
+  X(173, LDGLOB,    U8,     NONE, NONE, "A = the global integer at the address (0 to 255)") \
+  X(174, LDGLOBADDR, U16,    NONE, NONE, "A = the address of the global variable") \
+  X(175, LDBYTEIND, None,   NONE, NONE, "A = the byte at address A") \
+  X(176, STRLEN,    None,   NONE, NONE, "A = the length of the string A") \
+  X(178, LDIND,     None,   NONE, NONE, "A = the integer at address A") \
+  X(179, STLOCW,    S16,    NONE, NONE, "the local integer at the frame offset = A") \
+  X(180, STLOC,     S8,     NONE, NONE, "the local integer at the frame offset (-128 to 127) = A") \
+  X(181, STGLOBW,   U16,    NONE, NONE, "the global integer at the address = A") \
+  X(182, STGLOB,    U8,     NONE, NONE, "the global integer at the address (0 to 255) = A") \
+  X(185, STIND,     None,   NONE, NONE, "pop an address from S; the integer there = A") \
+  X(186, LDSTR,     Str,    NONE, NONE, "A = the string written inline after the instruction") \
+  X(188, STSTR,     U8,     NONE, NONE, "pop a string address from S; copy the string A into it, cut to the capacity; A = that address") \
+  X(189, STSTRN,    None,   NONE, NONE, "as STSTR, with the capacity in A and the string on S (var string parameters)") \
+  X(190, CATSTR,    U8,     NONE, NONE, "pop a string address from S; append the string A to it; A = that address") \
+  X(191, STCHR,     U8,     NONE, NONE, "as STSTR with the character A: the string becomes that one character") \
+  X(192, STCHRN,    None,   NONE, NONE, "as STSTRN with a character") \
+  X(193, CATCHR,    U8,     NONE, NONE, "as CATSTR with the character A") \
+  X(194, SUBSTRING, U8,     NONE, NONE, "take the part of a string that S holds (string, start, count) into the temporary A (capacity)") \
+  X(196, STSUB,     U8,     NONE, NONE, "assign A to a character or a part of a string variable (capacity)") \
+  X(197, STSUBN,    None,   NONE, NONE, "as STSUB for a var string parameter, the capacity in A") \
+  X(198, GETVARINT, U8,     NONE, NONE, "A = the integer editor setting with this number") \
+  X(199, GETVARSTR, U8,     NONE, NONE, "A = the string editor setting with this number") \
+  X(200, SETVARINT, U8,     NONE, NONE, "the integer editor setting with this number = A") \
+  X(201, SETVARSTR, U8,     NONE, NONE, "the string editor setting with this number = A") \
+  X(202, TOGGLEVAR, U8,     NONE, NONE, "switch the flag editor setting with this number") \
+  X(203, DUP,       None,   NONE, NONE, "push a copy of the top of S") \
+  X(204, LOOPBACK,  Rel8,   NONE, NONE, "repeat count of a built-in command: count down the count on S, jump back while it is not 0") \
+  X(205, SWAP,      None,   NONE, NONE, "exchange A and the top of S") \
+  X(206, JMP,       Rel16,  JMPS, NONE, "jump") \
+  X(207, JT,        Rel16,  JTS,  JF,   "jump when A is not 0") \
+  X(208, JF,        Rel16,  JFS,  JT,   "jump when A is 0") \
+  X(209, JMPS,      Rel8,   JMPS, NONE, "jump (short form)") \
+  X(210, JTS,       Rel8,   JTS,  JFS,  "jump when A is not 0 (short form)") \
+  X(211, JFS,       Rel8,   JFS,  JTS,  "jump when A is 0 (short form)") \
+  X(212, MIN,       None,   NONE, NONE, "A = the smaller of a value popped from S and A") \
+  X(213, MAX,       None,   NONE, NONE, "A = the larger of a value popped from S and A") \
+  X(214, INC,       None,   NONE, NONE, "A = A + 1") \
+  X(215, DEC,       None,   NONE, NONE, "A = A - 1") \
+  X(216, TOBOOL,    None,   NONE, NONE, "A = 1 when A is not 0, else 0") \
+  X(217, ABS,       None,   NONE, NONE, "A = the absolute value of A") \
+  X(218, BITNOT,    None,   NONE, NONE, "A = the bitwise complement of A") \
+  X(219, NOT,       None,   NONE, NONE, "A = 1 when A is 0, else 0") \
+  X(220, NEG,       None,   NONE, NONE, "A = -A") \
+  X(221, MUL,       None,   NONE, NONE, "A = popped * A") \
+  X(222, MOD,       None,   NONE, NONE, "A = popped mod A") \
+  X(223, DIV,       None,   NONE, NONE, "A = popped / A") \
+  X(224, ADD,       None,   NONE, NONE, "A = popped + A") \
+  X(225, SUB,       None,   NONE, NONE, "A = popped - A") \
+  X(226, BITAND,    None,   NONE, NONE, "A = popped and A, bit by bit") \
+  X(227, BITXOR,    None,   NONE, NONE, "A = popped xor A, bit by bit") \
+  X(228, BITOR,     None,   NONE, NONE, "A = popped or A, bit by bit") \
+  X(229, SHL,       None,   NONE, NONE, "A = popped shifted left by A bits") \
+  X(230, SHR,       None,   NONE, NONE, "A = popped shifted right by A bits") \
+  X(231, INDEX,     U16,    NONE, NONE, "pop an integer array's address; A = the address of its element A (array bound)") \
+  X(232, INDEXSTR,  U16,    NONE, NONE, "pop a string's address; A = the address of its character A (capacity)") \
+  X(233, LT,        None,   NONE, NONE, "A = 1 when popped < A, else 0") \
+  X(234, GT,        None,   NONE, NONE, "A = 1 when popped > A, else 0") \
+  X(235, GE,        None,   NONE, NONE, "A = 1 when popped >= A, else 0") \
+  X(236, LE,        None,   NONE, NONE, "A = 1 when popped <= A, else 0") \
+  X(237, SLT,       None,   NONE, NONE, "A = 1 when the popped string sorts before the string A, else 0") \
+  X(238, SGT,       None,   NONE, NONE, "A = 1 when the popped string sorts after the string A, else 0") \
+  X(239, SLE,       None,   NONE, NONE, "A = 1 when the popped string sorts before the string A or equals it, else 0") \
+  X(240, SGE,       None,   NONE, NONE, "A = 1 when the popped string sorts after the string A or equals it, else 0") \
+  X(241, EQ,        None,   NONE, NONE, "A = 1 when popped = A, else 0") \
+  X(242, NE,        None,   NONE, NONE, "A = 1 when popped differs from A, else 0") \
+  X(243, SEQ,       None,   NONE, NONE, "A = 1 when the popped string equals the string A, else 0") \
+  X(244, SNE,       None,   NONE, NONE, "A = 1 when the popped string differs from the string A, else 0") \
+  X(245, SKIP,      Skip,   NONE, NONE, "go on after the data that follows (key tables and other data inside the code)") \
+  X(246, MENU,      Addr16, NONE, NONE, "run the menu at the code offset; A = its result") \
+  X(247, MENUARG,   Addr16, NONE, NONE, "run the menu at the code offset with the string A") \
+  X(768, CFGQINT,   None,   NONE, NONE, "A = the integer setting whose number is popped (QueryInt)") \
+  X(769, CFGQSTR,   None,   NONE, NONE, "A = the string setting whose number is popped (QueryStr)") \
+  X(770, CFGSETINT, None,   NONE, NONE, "the integer setting whose number is popped = A (SetInt)") \
+  X(771, CFGSETSTR, None,   NONE, NONE, "the string setting whose number is popped = A (SetStr)") \
+  X(772, CFGTOGINT, None,   NONE, NONE, "switch the flag setting whose number is popped (ToggleInt)") \
+  X(787, FMTSTR,    None,   NONE, NONE, "format list: A = the string popped, padded to the width A") \
+  X(788, FMTINT,    None,   NONE, NONE, "format list: A = the integer popped, written in the width A") \
+  X(799, FMTFIELD4, None,   NONE, NONE, "format list: the base of the next number is A") \
+  X(800, FMTFIELD3, None,   NONE, NONE, "format list: the fill character of the next item is A")
 
 enum Opcode : int {
   OP_NONE = -1,  // no instruction (the table's NONE)
-#define ZK_OPCODE_ENUM(code, name, layout, shortForm, negation) OP_##name = code,
+#define ZK_OPCODE_ENUM(code, name, layout, shortForm, negation, meaning) OP_##name = code,
   ZK_OPCODES(ZK_OPCODE_ENUM)
 #undef ZK_OPCODE_ENUM
 };
@@ -157,16 +160,19 @@ struct OpcodeInfo {
   int code;
   const char* mnemonic;
   OperandLayout layout;
+  const char* meaning;
 };
 
 // The compiler's own instruction with this code, or nullptr.
 const OpcodeInfo* FindOpcode(int code);
+// Every row of the table, in code order.
+std::span<const OpcodeInfo> AllOpcodes();
 
 // The one-byte form of a jump (a short jump is its own short form), or
 // OP_NONE for an instruction that is no jump.
 constexpr int ShortForm(int op) {
   switch (op) {
-#define ZK_OPCODE_SHORT(code, name, layout, shortForm, negation) \
+#define ZK_OPCODE_SHORT(code, name, layout, shortForm, negation, meaning) \
   case code: return OP_##shortForm;
     ZK_OPCODES(ZK_OPCODE_SHORT)
 #undef ZK_OPCODE_SHORT
@@ -177,7 +183,7 @@ constexpr int ShortForm(int op) {
 // The conditional jump that jumps when this one does not, or OP_NONE.
 constexpr int Negation(int op) {
   switch (op) {
-#define ZK_OPCODE_NEGATION(code, name, layout, shortForm, negation) \
+#define ZK_OPCODE_NEGATION(code, name, layout, shortForm, negation, meaning) \
   case code: return OP_##negation;
     ZK_OPCODES(ZK_OPCODE_NEGATION)
 #undef ZK_OPCODE_NEGATION

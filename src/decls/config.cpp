@@ -131,8 +131,7 @@ void CompileSetting(ParseState& c) {
   const EditorVariable* v = LookupConfigVariable(c);
   if (!v) return;
   bool videoMode = EqualsNoCase(v->name, kStartupVideoMode);
-  if (!videoMode && (v->access & (VA_NOT_CONFIG | VA_SET_BY_CMD | VA_QUERY_BY_CMD)))
-    ReportAtToken(c, msg::kNotInConfig);
+  if (!ConfigAssigns(*v)) ReportAtToken(c, msg::kNotInConfig);
   NextToken(c);
   ExpectToken(c, TK_EQUALS);
   int32_t mark = c.code.length;
@@ -168,6 +167,47 @@ int32_t StringIndex(const EditorVariable& v) {
   return s ? s->index : -1;
 }
 
+bool HasStorage(const EditorVariable& v) {
+  return v.type == TY_STRING ? StringIndex(v) >= 0 : SlotNumber(v) >= 0;
+}
+
+bool ConfigAssigns(const EditorVariable& v) {
+  // StartupVideoMode is a run-time value that the section sets in two slots.
+  return EqualsNoCase(v.name, kStartupVideoMode) ||
+         !(v.access & (VA_NOT_CONFIG | VA_SET_BY_CMD | VA_QUERY_BY_CMD));
+}
+
+bool QueryReaches(const EditorVariable& v) {
+  bool setByCmd = (v.access & VA_SET_BY_CMD) != 0;
+  bool queryByCmd = (v.access & VA_QUERY_BY_CMD) != 0;
+  if ((v.access & VA_NO_QUERY) || (setByCmd && !queryByCmd)) return false;
+  return queryByCmd || HasStorage(v);
+}
+
+bool SetRefusedByAccess(const EditorVariable& v) {
+  return (v.access & VA_NO_SET) ||
+         ((v.access & VA_QUERY_BY_CMD) && !(v.access & VA_SET_BY_CMD));
+}
+
+bool SetReaches(const EditorVariable& v) {
+  return !SetRefusedByAccess(v) && ((v.access & VA_SET_BY_CMD) || HasStorage(v));
+}
+
+bool ToggleReaches(const EditorVariable& v) {
+  return v.type == TY_FLAG && HasStorage(v) && !ByCommand(v);
+}
+
+int32_t QueryCommand(const EditorVariable& v) {
+  if (!(v.access & VA_QUERY_BY_CMD)) return -1;
+  // A value that both reach through commands names the Set command; its
+  // Query command is the next id.
+  return v.where + ((v.access & VA_SET_BY_CMD) ? 1 : 0);
+}
+
+int32_t SetCommand(const EditorVariable& v) {
+  return (v.access & VA_SET_BY_CMD) ? v.where : -1;
+}
+
 const EditorVariable* LookupConfigVariable(frontend::FrontState& c) {
   const EditorVariable* v = FindEditorVariable(c, c.lex.token.text);
   if (!v) {
@@ -186,17 +226,14 @@ int32_t CompileSettingAccess(ParseState& c, int kind) {
   bool queryByCmd = (v->access & VA_QUERY_BY_CMD) != 0;
   int32_t slot = SlotNumber(*v);
   int32_t index = StringIndex(*v);
-  bool stored = v->type == TY_STRING ? index >= 0 : slot >= 0;
   Position at = TokenPosition(c);
   NextToken(c);
   switch (kind) {
     case BK_QUERY:
-      if ((v->access & VA_NO_QUERY) || (setByCmd && !queryByCmd)) {
+      if (!QueryReaches(*v)) {
         Refuse(c, "Query", *v, at);
       } else if (queryByCmd) {
-        EmitExtOpcode(c, v->where + (setByCmd ? 1 : 0));
-      } else if (!stored) {
-        Refuse(c, "Query", *v, at);
+        EmitExtOpcode(c, QueryCommand(*v));
       } else if (v->type == TY_STRING) {
         EmitOpcode(c, OP_GETVARSTR);
         EmitByte(c, index);
@@ -212,7 +249,7 @@ int32_t CompileSettingAccess(ParseState& c, int kind) {
       }
       return v->type;
     case BK_TOGGLE:
-      if (v->type != TY_FLAG || !stored || ByCommand(*v)) {
+      if (!ToggleReaches(*v)) {
         Refuse(c, "Toggle", *v, at);
       } else {
         EmitOpcode(c, OP_TOGGLEVAR);
@@ -220,17 +257,19 @@ int32_t CompileSettingAccess(ParseState& c, int kind) {
       }
       return v->type;
     default:
-      if ((v->access & VA_NO_SET) || (queryByCmd && !setByCmd)) {
+      // Refused by its access before the value is read; a setting with no
+      // place to keep the value, after it.
+      if (SetRefusedByAccess(*v)) {
         Refuse(c, "Set", *v, at);
         return v->type;
       }
       ExpectToken(c, TK_COMMA);
-      if (setByCmd) {
+      if (!SetReaches(*v)) {
+        Refuse(c, "Set", *v, at);
+      } else if (setByCmd) {
         CompileNumeric(c);
         EmitOpcode(c, OP_PUSHLONG);
-        EmitExtOpcode(c, v->where);
-      } else if (!stored) {
-        Refuse(c, "Set", *v, at);
+        EmitExtOpcode(c, SetCommand(*v));
       } else if (v->type == TY_STRING) {
         CompileString(c);
         EmitOpcode(c, OP_SETVARSTR);

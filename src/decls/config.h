@@ -41,4 +41,21 @@ int32_t SlotNumber(const EditorVariable& v);
 // The index of a string setting, or -1.
 int32_t StringIndex(const EditorVariable& v);
 
+// Which ways of naming a setting reach it. The compiler's checks and the
+// settings reference (docs/settings.md) both read these.
+// Whether the value has a place in the settings image: a slot or a string.
+bool HasStorage(const EditorVariable& v);
+// Whether a `config` section may assign it (else error 319); one without
+// storage is accepted and changes nothing.
+bool ConfigAssigns(const EditorVariable& v);
+bool QueryReaches(const EditorVariable& v);
+// Set refused by the access bits, before its value is read.
+bool SetRefusedByAccess(const EditorVariable& v);
+bool SetReaches(const EditorVariable& v);
+bool ToggleReaches(const EditorVariable& v);
+// The built-in command that Query or Set compiles to, or -1 when they read
+// or write the settings image.
+int32_t QueryCommand(const EditorVariable& v);
+int32_t SetCommand(const EditorVariable& v);
+
 }  // namespace zk::decls

@@ -7,6 +7,7 @@
 #include "codegen/builtins.h"
 #include "driver/burn_in.h"
 #include "driver/compile.h"
+#include "driver/list_files.h"
 #include "driver/state.h"
 #include "frontend/lexer.h"
 #include "frontend/predefined.h"
@@ -23,25 +24,6 @@ bool CommandState::IsBuiltinCommand(const frontend::NameKey& key) const {
 
 namespace {
 
-// The characters of a list line kept: far more than a name may hold.
-constexpr size_t kListLineKept = 4096;
-
-// Options begin with '-' or '/'. An absolute path also begins with '/' here,
-// so an argument holding a second '/' is a path, not an option.
-bool IsOption(const std::string& arg) {
-  if (arg.empty()) return false;
-  if (arg[0] == '-') return true;
-  return arg[0] == '/' && arg.find('/', 1) == std::string::npos;
-}
-
-bool HasWildcard(const std::string& arg) { return arg.find_first_of("*?") != std::string::npos; }
-
-// A name may hold '*' or '?' here. One that names a file is that file: a
-// pattern that found it hands it on as it is, and taking it for a pattern
-// again would find it again, run after run.
-bool IsPattern(const std::string& arg) {
-  return HasWildcard(arg) && !(platform::PathExists(arg) && !platform::IsDirectory(arg));
-}
 
 std::string WithoutQuotes(const std::string& s) {
   std::string out;
@@ -109,15 +91,6 @@ int RunChild(CommandState& c, const std::vector<std::string>& vec) {
 void TakeChildStatus(CommandState& c, int status) {
   int level = status < 0 || status > 2 ? 2 : status;
   if (level > c.diag.exitLevel) c.diag.exitLevel = level;
-}
-
-// An entry of a list or a pattern names one file, blanks and all. A child
-// would read a name that begins like an option as one, and one that begins
-// with '@' as a further list (a list naming itself would start runs without
-// end), so such a name is written as a path that leads to the same file.
-std::string AsSourceArgument(const std::string& entry) {
-  if (!IsOption(entry) && entry[0] != '@') return entry;
-  return entry[0] == '/' ? "/" + entry : "./" + entry;
 }
 
 // Every file the run may write, apart from work files.
@@ -384,39 +357,10 @@ void CompileOne(CommandState& c) {
     InstallInterface(c, result);
 }
 
-std::vector<std::string> ExpandListArgument(CommandState& c, const std::string& arg) {
-  std::vector<std::string> entries;
-  if (arg[0] == '@') {
-    int slot = frontend::OpenSource(c, false, 0, 0, 0, arg.substr(1));
-    if (slot < 0) return entries;
-    while (c.files.slots[slot].isOpen && c.source.Current().currentChar != frontend::kEndOfFile) {
-      // A line names one file; blanks around the name are not part of it.
-      // A line too long for a name is one entry, refused by its run, not
-      // cut into pieces that would each be taken for a file; only so much
-      // of it is kept that it stays too long.
-      bool cut = false, nul = false;
-      std::string line = frontend::ReadNameLine(c, kListLineKept, cut, nul);
-      // A NUL byte is in no name: this is not a list (a compiled file given
-      // by mistake, a device), and the name before the NUL may be another file.
-      if (nul) ReportNoPos(c, msg::kListNotText, {arg.substr(1)});
-      if (!cut) line.erase(line.find_last_not_of(" \t") + 1);
-      if (!line.empty()) entries.push_back(line);
-    }
-    CloseFile(c, slot);
-    return entries;
-  }
-  std::string dir = arg.substr(0, FileNamePart(arg));
-  for (const platform::FoundEntry& e : platform::FindEntries(arg, &c.files.searches)) {
-    std::string path = dir + e.name;
-    if (path.find('.') == std::string::npos) path += ".s";
-    entries.push_back(path);
-  }
-  return entries;
-}
-
 void CompileMany(CommandState& c, const std::vector<std::string>& args) {
   PutLine(c, text::kCompilingMultiple);
-  std::vector<std::string> vec = {"\"" + c.selfPath + "\"", "-q", "-!"};
+  const std::vector<std::string> fixed = {"\"" + c.selfPath + "\"", "-q", "-!"};
+  std::vector<std::string> vec = fixed;
   bool burnPending = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -424,10 +368,7 @@ void CompileMany(CommandState& c, const std::vector<std::string>& args) {
       vec.push_back(arg);
       // Any letter case: the options before a pattern or a list reach each
       // of its files, and a burn-in must not be repeated for every one.
-      char letter = arg.size() > 1 ? static_cast<char>(base::ToLower(
-                                         static_cast<unsigned char>(arg[1])))
-                                   : '\0';
-      if (letter == 'b' || letter == 's') burnPending = true;
+      burnPending = burnPending || IsBurnInOption(arg);
       continue;
     }
     if (arg[0] != '@' && !IsPattern(arg)) {
@@ -436,7 +377,7 @@ void CompileMany(CommandState& c, const std::vector<std::string>& args) {
       TakeChildStatus(c, status);
       if (status < 0) return;
       burnPending = false;
-      vec.resize(3);
+      vec = fixed;
       continue;
     }
     if (burnPending) {
@@ -444,18 +385,20 @@ void CompileMany(CommandState& c, const std::vector<std::string>& args) {
       c.diag.exitLevel = 2;
       return;
     }
-    std::vector<std::string> entries = ExpandListArgument(c, arg);
-    if (entries.empty()) ReportNoPos(c, msg::kNoFilesMatching, {arg});
     // The options written before the list or pattern apply to each of its
     // files, as they would to a source named on its own.
-    for (const std::string& entry : entries) {
-      std::vector<std::string> child = vec;
-      child.push_back(AsSourceArgument(entry));
+    std::optional<std::vector<RunWords>> runs =
+        ExpandListArgument(c, arg, RunWords(vec.begin() + fixed.size(), vec.end()));
+    if (!runs) return;
+    if (runs->empty()) ReportNoPos(c, msg::kNoFilesMatching, {arg});
+    for (const RunWords& run : *runs) {
+      std::vector<std::string> child = fixed;
+      child.insert(child.end(), run.begin(), run.end());
       int status = RunChild(c, child);
       TakeChildStatus(c, status);
       if (status < 0) return;
     }
-    vec.resize(3);
+    vec = fixed;
   }
 }
 

@@ -28,9 +28,9 @@ int Run(CommandState& c, const std::vector<std::string>& args);
 void StartUp(CommandState& c);
 RunMode ParseCommandLine(CommandState& c, const std::vector<std::string>& args);
 void CompileOne(CommandState& c);
+// One child run per source of the command line, of its lists and patterns
+// (driver/list_files.h).
 void CompileMany(CommandState& c, const std::vector<std::string>& args);
-// Entries of an `@list` argument or a wildcard pattern.
-std::vector<std::string> ExpandListArgument(CommandState& c, const std::string& arg);
 int Finish(CommandState& c);
 
 // Prompt helpers: a line of at most n - 1 characters; a file name into

@@ -11,13 +11,58 @@ namespace zk::frontend {
 
 struct FrontState;
 
+// What a predefined constant is for, as its reference groups them; in the
+// order the reference shows the groups.
+enum ConstantGroup : uint8_t {
+  CG_SWITCH,
+  CG_COLOR,
+  CG_BLOCK,
+  CG_HISTORY,
+  CG_MENU,
+  CG_HOOK,
+  CG_STATE,
+  CG_KEY,
+  CG_KEYBOARD,
+  CG_MOUSE,
+  CG_DIRECTION,
+  CG_FILE,
+  CG_FILE_NAME,
+  CG_ATTRIBUTE,
+  CG_OPEN,
+  CG_LOCK,
+  CG_DIRECTORY,
+  CG_DRIVE,
+  CG_BUFFER,
+  CG_SORT_SEARCH,
+  CG_LIST,
+  CG_DISPLAY,
+  CG_VIDEO,
+  CG_WINDOW,
+  CG_CONSOLE,
+  CG_STARTUP,
+  CG_TAB_TYPE,
+  CG_MESSAGE_LEVEL,
+  CG_PRIORITY,
+  CG_PROGRAM,
+  CG_BREAK,
+  CG_HELP,
+  CG_SYSTEM,
+  CG_OUTPUT_DRIVER,
+  CG_PROCESSOR,
+  CG_OTHER,
+  kConstantGroupCount
+};
+
 struct ConstantEntry {
   const char* name;  // lower case, letters and digits only
   int32_t value;
+  ConstantGroup group;
 };
 
 constexpr int kConstantCount = 411;
 extern const ConstantEntry kConstants[kConstantCount];
+// The heading of each group, by ConstantGroup.
+extern const char* const kConstantGroupTitles[kConstantGroupCount];
 
 // Looks a constant up by its name; every underscore of the name is ignored.
 bool FindConstant(const std::string& name, int32_t& value);

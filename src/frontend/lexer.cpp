@@ -828,25 +828,6 @@ std::string ReadLineInto(FrontState& c, int n) {
   return out;
 }
 
-std::string ReadNameLine(FrontState& c, size_t keep, bool& cut, bool& nul) {
-  std::string out;
-  cut = nul = false;
-  auto blank = [](int ch) { return ch == ' ' || ch == '\t'; };
-  while (blank(Cur(c))) Advance(c);
-  for (int ch; !IsLineEnd(ch = Cur(c)) && ch != kEndOfFile; Advance(c)) {
-    if (ch == 0) {
-      nul = true;
-      return out;
-    }
-    if (out.size() < keep)
-      out += static_cast<char>(ch);
-    else if (!blank(ch))
-      cut = true;
-  }
-  if (IsLineEnd(Cur(c))) ConsumeLineEnd(c);
-  return out;
-}
-
 void ArmReplay(FrontState& c, int replacement) {
   c.lex.saved = c.lex.token;
   c.lex.replayCount = 2;

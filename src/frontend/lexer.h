@@ -101,12 +101,6 @@ void ReadKeyText(FrontState& c);
 void ReadRestOfLine(FrontState& c);
 // At most n - 1 characters of the rest of the line; consumes the line end.
 std::string ReadLineInto(FrontState& c, int n);
-// The rest of a line that names a file: the blanks and tabs before the name
-// are passed over and at most `keep` characters kept; `cut` tells that more
-// than blanks and tabs were left out. Reading stops at a NUL byte, which no
-// name holds (`nul`), without passing the rest of the line; otherwise the
-// line end is consumed.
-std::string ReadNameLine(FrontState& c, size_t keep, bool& cut, bool& nul);
 // Collects a run of letters, digits and underscores, keeping `max` of them.
 void CollectWord(FrontState& c, int max);
 // StrToInt with automatic base over the whole text; "invalid number" when

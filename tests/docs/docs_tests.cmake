@@ -2,24 +2,31 @@
 # documentation and the editor integration true to the compiler.
 #
 #   cmake --build build --target update-docs
-# rewrites docs/builtins.md and editors/vim/syntax/zk.vim from the tables.
+# rewrites the generated references in docs/ and editors/vim/syntax/zk.vim
+# from the tables.
 
-set(ZK_BUILTINS_MD ${CMAKE_SOURCE_DIR}/docs/builtins.md)
 set(ZK_VIM_SYNTAX ${CMAKE_SOURCE_DIR}/editors/vim/syntax/zk.vim)
+# The references zkdoc makes, each docs/NAME.md.
+set(ZK_GENERATED_DOCS builtins settings constants instructions)
 # The message catalogue, wherever the source tree keeps it.
 file(GLOB_RECURSE ZK_CATALOGUE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/catalogue.h)
 if(NOT ZK_CATALOGUE)
   set(ZK_CATALOGUE ${CMAKE_SOURCE_DIR}/src/catalogue.h)  # the test then says it is missing
 endif()
 
+set(ZK_WRITE_DOCS)
+foreach(doc ${ZK_GENERATED_DOCS})
+  list(APPEND ZK_WRITE_DOCS COMMAND zkdoc write ${doc} ${CMAKE_SOURCE_DIR}/docs/${doc}.md)
+  add_test(NAME docs.${doc}_md_matches_table
+           COMMAND zkdoc check ${doc} ${CMAKE_SOURCE_DIR}/docs/${doc}.md)
+endforeach()
+
 add_custom_target(update-docs
-  COMMAND zkdoc write builtins ${ZK_BUILTINS_MD}
+  ${ZK_WRITE_DOCS}
   COMMAND zkdoc write vim ${ZK_VIM_SYNTAX}
   DEPENDS zkdoc
-  COMMENT "Writing docs/builtins.md and editors/vim/syntax/zk.vim from the tables")
+  COMMENT "Writing the generated references and editors/vim/syntax/zk.vim from the tables")
 
-add_test(NAME docs.builtins_md_matches_table
-         COMMAND zkdoc check builtins ${ZK_BUILTINS_MD})
 add_test(NAME docs.vim_syntax_matches_tables
          COMMAND zkdoc check vim ${ZK_VIM_SYNTAX})
 add_test(NAME docs.messages_md_covers_catalogue

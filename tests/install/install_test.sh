@@ -27,6 +27,8 @@ for f in "$bin/zk32" "$bin/zkdis" "$bin/zk32-gnu"; do
 done
 for f in "$prefix/$mandir/man1/zk32.1" "$prefix/$mandir/man1/zkdis.1" \
          "$prefix/$docdir/guide.md" "$prefix/$docdir/builtins.md" "$prefix/$docdir/messages.md" \
+         "$prefix/$docdir/settings.md" "$prefix/$docdir/constants.md" \
+         "$prefix/$docdir/instructions.md" \
          "$prefix/$docdir/README.md" "$prefix/$docdir/examples/hello.s" \
          "$prefix/$docdir/examples/settings.ui" \
          "$prefix/$datadir/vim/vimfiles/syntax/zk.vim" \

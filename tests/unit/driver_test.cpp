@@ -1,4 +1,5 @@
 #include "driver/driver.h"
+#include "driver/list_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,27 +212,64 @@ TEST(Driver, AChildThatCannotStartIsAnError) {
   EXPECT_EQ(out.output, "Compiling multiple files...\nerror 2 on " + self + "\n");
 }
 
-// A list line is read whole, however long, but only so much of it is kept
-// that a line too long for a name stays too long; blanks after a name are
-// dropped however many there are.
-TEST(Driver, ListLinesAreBoundedAndKeptWhole) {
+// A list line is split into words at blanks and tabs; a word in double
+// quotes keeps its blanks and is a name, never an option or a list. A word
+// too long for a name is kept only so far that it stays too long; a line of
+// any length is read to its end.
+TEST(Driver, ListLinesAreSplitIntoBoundedWords) {
   TempDir d;
   const std::string longName(300, 'n');
   const std::string list = d.Write(
-      "files.lst", "  a.s" + std::string(5000, ' ') + "\n" + "b.s" + std::string(5000, ' ') +
-                       "x\n" + longName + std::string(100000, 'n') + "\n\t\nc d.s\t");
+      "files.lst", "  a.s" + std::string(5000, ' ') + "\r\n" + "-dX=1\tb.s   \"my c.s\"\n" +
+                       longName + std::string(100000, 'n') + " z.s\n\t\n\"@d\" -m\"x y\" \"\" \"e");
   StringConsole out;
   Context c(out);
   driver::StartUp(c);
-  std::vector<std::string> entries = driver::ExpandListArgument(c, "@" + list);
-  ASSERT_EQ(entries.size(), 4u) << out.output;
-  EXPECT_EQ(entries[0], "a.s");
-  EXPECT_EQ(entries[1].substr(0, 4), "b.s ");
-  EXPECT_GT(entries[1].size(), kNameMax);
-  EXPECT_EQ(entries[2].substr(0, 300), longName);
-  EXPECT_GT(entries[2].size(), kNameMax);
-  EXPECT_LT(entries[2].size(), 100000u);
-  EXPECT_EQ(entries[3], "c d.s");
+  std::vector<driver::ListLine> lines = driver::ReadListFile(c, list);
+  ASSERT_EQ(lines.size(), 4u) << out.output;
+  auto texts = [](const driver::ListLine& line) {
+    std::vector<std::string> words;
+    for (const driver::ListWord& w : line) words.push_back((w.quoted ? "q:" : "") + w.text);
+    return words;
+  };
+  EXPECT_EQ(texts(lines[0]), (std::vector<std::string>{"a.s"}));
+  EXPECT_EQ(texts(lines[1]), (std::vector<std::string>{"-dX=1", "b.s", "q:my c.s"}));
+  ASSERT_EQ(lines[2].size(), 2u);
+  EXPECT_EQ(lines[2][0].text.substr(0, 300), longName);
+  EXPECT_GT(lines[2][0].text.size(), kNameMax);
+  EXPECT_LT(lines[2][0].text.size(), 100000u);
+  EXPECT_EQ(lines[2][1].text, "z.s");
+  // An empty pair of quotes is no word; a quote left open ends with the line.
+  EXPECT_EQ(texts(lines[3]), (std::vector<std::string>{"q:@d", "-mx y", "q:e"}));
+  EXPECT_EQ(out.output, "");
+}
+
+// The runs of a list: the options before the list, then those of the line
+// before each source, which leave the next source of the line alone; a
+// further list and a pattern are expanded in place, with the options in
+// effect where they stand.
+TEST(Driver, ListRunsTakeTheOptionsBeforeTheirSource) {
+  TempDir d;
+  d.Write("p1.s", "");
+  d.Write("p2.s", "");
+  const std::string inner = d.Write("inner.lst", "-v i.s\n");
+  const std::string outer = d.Write(
+      "outer.lst", "-dA a.s b.s\n-m @" + inner + "\n-q " + d.path() + "/p*.s\n\"-odd.s\" \"@at\"\n");
+  StringConsole out;
+  Context c(out);
+  driver::StartUp(c);
+  auto runs = driver::ExpandListArgument(c, "@" + outer, {"-i"});
+  ASSERT_TRUE(runs) << out.output;
+  const std::vector<driver::RunWords> expected = {
+      {"-i", "-dA", "a.s"},
+      {"-i", "b.s"},
+      {"-i", "-m", "-v", "i.s"},
+      {"-i", "-q", d.path() + "/p1.s"},
+      {"-i", "-q", d.path() + "/p2.s"},
+      {"-i", "./-odd.s"},
+      {"-i", "./@at"},
+  };
+  EXPECT_EQ(*runs, expected);
   EXPECT_EQ(out.output, "");
 }
 
