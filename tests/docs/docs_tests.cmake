@@ -44,5 +44,8 @@ if(ZK_PYTHON3)
   add_test(NAME docs.problem_matchers_match_output
            COMMAND ${ZK_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/docs/problem_matchers.py
                    $<TARGET_FILE:zk32> ${CMAKE_SOURCE_DIR}/tools/zk32-gnu
-                   ${CMAKE_SOURCE_DIR}/docs/guide.md)
+                   ${CMAKE_SOURCE_DIR}/docs/guide.md ${CMAKE_SOURCE_DIR}/editors/vscode/package.json)
+  add_test(NAME docs.vscode_snippets_compile
+           COMMAND ${ZK_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/docs/vscode_snippets.py
+                   $<TARGET_FILE:zk32> ${CMAKE_SOURCE_DIR}/editors/vscode/snippets/zk.json)
 endif()
