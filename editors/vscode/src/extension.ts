@@ -173,10 +173,15 @@ export class ServerConnection {
       return;
     }
     if (!this.client) return;
-    if (SERVER_SETTINGS.some((key) => event.affectsConfiguration(`${SECTION}.${key}`)))
+    if (!SERVER_SETTINGS.some((key) => event.affectsConfiguration(`${SECTION}.${key}`))) return;
+    try {
       await this.client.sendNotification("workspace/didChangeConfiguration", {
         settings: { [SECTION]: this.currentOptions() },
       });
+    } catch (error) {
+      // A server that has stopped gets the settings when it starts again.
+      this.output.appendLine(`The settings were not sent to zkls: ${String(error)}`);
+    }
   }
 }
 

@@ -39,6 +39,7 @@ export class LanguageClient {
   }
 
   async sendNotification(method: string, params: unknown): Promise<void> {
+    if (!this.running) throw new Error("Client is not running");
     this.notifications.push({ method, params });
   }
 }

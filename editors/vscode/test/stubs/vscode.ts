@@ -56,6 +56,7 @@ export const state = {
   taskProviders: new Map<string, unknown>(),
   configurationListeners: [] as Listener[],
   pending: [] as Promise<unknown>[],
+  output: [] as string[],
 };
 
 export function reset(): void {
@@ -68,6 +69,7 @@ export function reset(): void {
   state.taskProviders.clear();
   state.configurationListeners = [];
   state.pending = [];
+  state.output = [];
 }
 
 export const workspace = {
@@ -107,7 +109,13 @@ export const window = {
     return reply;
   },
   createOutputChannel(name: string) {
-    return { name, appendLine() {}, dispose() {} };
+    return {
+      name,
+      appendLine(line: string) {
+        state.output.push(line);
+      },
+      dispose() {},
+    };
   },
 };
 

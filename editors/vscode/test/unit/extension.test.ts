@@ -126,6 +126,16 @@ describe("settings while the server runs", () => {
     assert.equal(client.notifications.length, 1);
   });
 
+  it("keeps changed settings from a server that has stopped", async () => {
+    pathWithServer(true);
+    await ext.activate(context());
+    const client = LanguageClient.made[0];
+    client.running = false;
+    await vscode.changeSettings({ "zk32.internal": true });
+    assert.deepEqual(client.notifications, []);
+    assert.match(vscode.state.output.join("\n"), /not sent to zkls/);
+  });
+
   it("restarts the server when its path changes", async () => {
     const bin = pathWithServer(true);
     await ext.activate(context());
