@@ -2,10 +2,11 @@
 # documentation and the editor integration true to the compiler.
 #
 #   cmake --build build --target update-docs
-# rewrites the generated references in docs/ and editors/vim/syntax/zk.vim
-# from the tables.
+# rewrites the generated references in docs/, editors/vim/syntax/zk.vim
+# and the VS Code extension's grammar from the tables.
 
 set(ZK_VIM_SYNTAX ${CMAKE_SOURCE_DIR}/editors/vim/syntax/zk.vim)
+set(ZK_TM_GRAMMAR ${CMAKE_SOURCE_DIR}/editors/vscode/syntaxes/zk.tmLanguage.json)
 # The references zkdoc makes, each docs/NAME.md.
 set(ZK_GENERATED_DOCS builtins settings constants instructions)
 # The message catalogue, wherever the source tree keeps it.
@@ -24,11 +25,14 @@ endforeach()
 add_custom_target(update-docs
   ${ZK_WRITE_DOCS}
   COMMAND zkdoc write vim ${ZK_VIM_SYNTAX}
+  COMMAND zkdoc write tmgrammar ${ZK_TM_GRAMMAR}
   DEPENDS zkdoc
-  COMMENT "Writing the generated references and editors/vim/syntax/zk.vim from the tables")
+  COMMENT "Writing the generated references and the editors' syntax files from the tables")
 
 add_test(NAME docs.vim_syntax_matches_tables
          COMMAND zkdoc check vim ${ZK_VIM_SYNTAX})
+add_test(NAME docs.tmgrammar_matches_tables
+         COMMAND zkdoc check tmgrammar ${ZK_TM_GRAMMAR})
 add_test(NAME docs.messages_md_covers_catalogue
          COMMAND zkdoc messages ${ZK_CATALOGUE} ${CMAKE_SOURCE_DIR}/docs/messages.md)
 add_test(NAME docs.guide_examples_compile
@@ -46,5 +50,8 @@ if(ZK_PYTHON3)
   add_test(NAME docs.problem_matchers_match_output
            COMMAND ${ZK_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/docs/problem_matchers.py
                    $<TARGET_FILE:zk32> ${CMAKE_SOURCE_DIR}/tools/zk32-gnu
-                   ${CMAKE_SOURCE_DIR}/docs/guide.md)
+                   ${CMAKE_SOURCE_DIR}/docs/guide.md ${CMAKE_SOURCE_DIR}/editors/vscode/package.json)
+  add_test(NAME docs.vscode_snippets_compile
+           COMMAND ${ZK_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/docs/vscode_snippets.py
+                   $<TARGET_FILE:zk32> ${CMAKE_SOURCE_DIR}/editors/vscode/snippets/zk.json)
 endif()

@@ -1,8 +1,9 @@
 """Checks the problem-matcher regular expressions that docs/guide.md
 documents against the real compiler: the File-line and message-line pair on
-zk32's own output, and the VS Code pattern on the output of tools/zk32-gnu.
+zk32's own output, and the VS Code pattern on the output of tools/zk32-gnu;
+with the VS Code extension's package.json, its problem matcher $zk32 too.
 
-usage: problem_matchers.py ZK32 ZK32-GNU GUIDE.md
+usage: problem_matchers.py ZK32 ZK32-GNU GUIDE.md [PACKAGE.json]
 """
 import json
 import os
@@ -22,6 +23,14 @@ def documented_patterns(guide):
     return re.compile(file_re), re.compile(message_re), gnu_pattern
 
 
+def extension_pattern(package):
+    contributes = json.load(open(package, encoding="utf-8"))["contributes"]
+    matchers = [m for m in contributes["problemMatchers"] if m["name"] == "zk32"]
+    if len(matchers) != 1:
+        raise SystemExit("%s: no single problem matcher named zk32" % package)
+    return matchers[0]["pattern"]
+
+
 SOURCES = {
     "inc.s": "proc Helper()\n  integer unused\nend\n",
     # Progress dots end the File: line of main.s, and stand on a line of
@@ -36,6 +45,9 @@ SOURCES = {
 def main():
     zk32, gnu, guide = sys.argv[1:4]
     file_re, message_re, gnu_pattern = documented_patterns(guide)
+    gnu_patterns = [("VS Code pattern of the guide", gnu_pattern)]
+    if len(sys.argv) > 4:
+        gnu_patterns.append(("the extension's $zk32", extension_pattern(sys.argv[4])))
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
         for name, text in SOURCES.items():
@@ -70,19 +82,20 @@ def main():
         os.environ["ZK32"] = zk32  # the compiler zk32-gnu runs
         gnu_out = subprocess.run(["sh", gnu, "-q", "main.s"], cwd=tmp, capture_output=True,
                                  text=True).stdout
-        pattern = re.compile(gnu_pattern["regexp"])
         severity = {"Note": "note", "Warning": "warning", "Error": "error"}
-        found = []
-        for line in gnu_out.splitlines():
-            m = pattern.match(line)
-            if m:
-                g = lambda key: m.group(gnu_pattern[key])
-                found.append((g("file"), g("severity"), g("code"), int(g("line")),
-                              int(g("column")), g("message")))
         want = [(f, severity[c], n, l, col, t) for f, c, n, l, col, t in expected]
-        if found != want:
-            failures.append("VS Code pattern on zk32-gnu's output:\n  got      %r\n"
-                            "  expected %r\n%s" % (found, want, gnu_out))
+        for what, spec in gnu_patterns:
+            pattern = re.compile(spec["regexp"])
+            found = []
+            for line in gnu_out.splitlines():
+                m = pattern.match(line)
+                if m:
+                    g = lambda key: m.group(spec[key])
+                    found.append((g("file"), g("severity"), g("code"), int(g("line")),
+                                  int(g("column")), g("message")))
+            if found != want:
+                failures.append("%s on zk32-gnu's output:\n  got      %r\n"
+                                "  expected %r\n%s" % (what, found, want, gnu_out))
     for f in failures:
         print("FAIL", f)
     if not failures:
