@@ -22,16 +22,16 @@
 #include <string>
 #include <vector>
 
-#include "codegen/builtins.h"
+#include "format/builtin_table.h"
 #include "base/codes.h"
 #include "frontend/constants.h"
 #include "frontend/predefined.h"
 
 namespace {
 
-using zk::codegen::BuiltinEntry;
-using zk::codegen::kBuiltinCount;
-using zk::codegen::kBuiltins;
+using zk::format::BuiltinEntry;
+using zk::format::kBuiltinCount;
+using zk::format::kBuiltins;
 
 // Thrown when a table holds something this generator does not know how to
 // describe: the document must be taught about it, not silently skip it.
@@ -103,7 +103,7 @@ Row DescribeBuiltin(const BuiltinEntry& e, const BuiltinEntry* next) {
   Row row;
   row.result = ResultName(e.resultType, e.resultCapacity);
   const uint8_t kind = e.kind & 0x1f;
-  using namespace zk::codegen;
+  using namespace zk::format;
   switch (kind) {
     case BK_PLAIN:
     case BK_HAS_PLUS:

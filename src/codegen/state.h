@@ -15,8 +15,8 @@
 #include "codegen/map_records.h"
 #include "decls/keydefs.h"
 #include "decls/menus.h"
-#include "decls/settings.h"
 #include "decls/unit.h"
+#include "format/settings.h"
 #include "frontend/state.h"
 
 namespace zk::codegen {
@@ -66,7 +66,7 @@ struct ParseState : frontend::FrontState {
   DebugRecords debug;
   MapRecords map;
   // The editor's settings as the configuration section leaves them.
-  decls::SettingsImage settings = decls::DefaultSettingsImage();
+  format::SettingsImage settings = format::DefaultSettingsImage();
 
   bool IsBuiltinCommand(const frontend::NameKey& key) const override;
 };

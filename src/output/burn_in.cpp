@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "decls/settings.h"
+#include "format/settings.h"
 #include "output/interface_image.h"
 #include "output/state.h"
 #include "platform/platform.h"
@@ -14,6 +14,7 @@
 namespace zk::output {
 
 using namespace base;
+using namespace format;
 
 namespace {
 
@@ -234,7 +235,7 @@ bool InstallInterface(OutputState& c) {
     }
     c.diag.messageMode = saved;
   }
-  const decls::IntSlot* flags = decls::FindIntSlot(kGuiStartupFlags);
+  const IntSlot* flags = FindIntSlot(kGuiStartupFlags);
   bool alsoFiles = (c.settings.Slot(flags->slot) & kSeparateFilesFlags) != 0;
   if (alsoFiles) {
     c.options.separateFiles = true;

@@ -1,8 +1,8 @@
-#include "decls/settings.h"
+#include "format/settings.h"
 
 #include <algorithm>
 
-namespace zk::decls {
+namespace zk::format {
 
 namespace {
 
@@ -174,4 +174,4 @@ SettingsImage DefaultSettingsImage() {
   return image;
 }
 
-}  // namespace zk::decls
+}  // namespace zk::format

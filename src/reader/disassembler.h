@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace zk::output {
+namespace zk::reader {
 
 // The listing of a whole file; `ok` is false when the file is damaged. The
 // key tables show each key by name with its action. In the code block only
@@ -68,4 +68,4 @@ std::string ListRecord(const std::vector<uint8_t>& file, const std::string& what
 // code offset of its first byte.
 std::string ListCode(const uint8_t* code, size_t size, int32_t base = 0);
 
-}  // namespace zk::output
+}  // namespace zk::reader

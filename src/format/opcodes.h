@@ -1,5 +1,5 @@
 // The instruction set of the editor's macro interpreter, defined once: the
-// emitter, the disassembler and the tests all read this table.
+// emitter, the disassembler and the test interpreter all read this table.
 //
 // Opcodes 0-143 are built-in command ids; 144-247 are the instructions below;
 // 248-255 prefix a two-byte extended opcode X (prefix X / 256 + 247, then
@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace zk::codegen {
+namespace zk::format {
 
 // Operand layouts.
 enum class OperandLayout : uint8_t {
@@ -188,4 +188,4 @@ constexpr int Negation(int op) {
 constexpr bool IsJump(int op) { return ShortForm(op) != OP_NONE; }
 constexpr bool IsShortJump(int op) { return IsJump(op) && ShortForm(op) == op; }
 
-}  // namespace zk::codegen
+}  // namespace zk::format

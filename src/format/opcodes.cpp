@@ -1,6 +1,6 @@
-#include "codegen/opcodes.h"
+#include "format/opcodes.h"
 
-namespace zk::codegen {
+namespace zk::format {
 
 namespace {
 
@@ -19,4 +19,4 @@ const OpcodeInfo* FindOpcode(int code) {
   return nullptr;
 }
 
-}  // namespace zk::codegen
+}  // namespace zk::format
