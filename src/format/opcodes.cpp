@@ -5,8 +5,8 @@ namespace zk::format {
 namespace {
 
 const OpcodeInfo kOpcodes[] = {
-#define ZK_OPCODE_INFO(code, name, layout, shortForm, negation) \
-  {code, #name, OperandLayout::layout},
+#define ZK_OPCODE_INFO(code, name, layout, shortForm, negation, pops, pushes, path) \
+  {code, #name, OperandLayout::layout, pops, pushes, Path::path},
     ZK_OPCODES(ZK_OPCODE_INFO)
 #undef ZK_OPCODE_INFO
 };

@@ -27,120 +27,158 @@ enum class OperandLayout : uint8_t {
   Skip,    // word length, then that many bytes of data to step over
 };
 
+// The bytes an operand of this layout takes; for Str and Skip the length
+// word, which that many bytes follow.
+constexpr int OperandBytes(OperandLayout layout) {
+  switch (layout) {
+    case OperandLayout::None: return 0;
+    case OperandLayout::U8:
+    case OperandLayout::S8:
+    case OperandLayout::Rel8: return 1;
+    case OperandLayout::U16:
+    case OperandLayout::S16:
+    case OperandLayout::Addr16:
+    case OperandLayout::Rel16:
+    case OperandLayout::Str:
+    case OperandLayout::Skip: return 2;
+    case OperandLayout::S16U8: return 3;
+    case OperandLayout::U32: return 4;
+  }
+  return 0;
+}
+
+// Whether the length word of the operand counts bytes that follow it.
+constexpr bool HasInlineBytes(OperandLayout layout) {
+  return layout == OperandLayout::Str || layout == OperandLayout::Skip;
+}
+
+// Whether the instruction after this one is reached from it.
+enum class Path : uint8_t {
+  Goes,  // it is (a conditional jump may jump as well)
+  Ends,  // it is not: a return, a halt, an unconditional jump
+};
+
+// A stack effect that depends on more than the instruction.
+constexpr int kVaries = -1;
+
 // Columns: code, mnemonic, operands, the jump's one-byte short form (NONE:
 // not a jump the resolver shortens), the conditional jump's negation (NONE:
-// not a conditional jump).
-#define ZK_OPCODES(X)                             \
-  X(144, PUSH0,      None,   NONE, NONE)          \
-  X(145, PUSH1,      None,   NONE, NONE)          \
-  X(146, INITLSTR,   S16,    NONE, NONE)          \
-  X(147, CALLEXT,    Addr16, NONE, NONE)          \
-  X(149, PARMS,      U16,    NONE, NONE)          \
-  X(150, FRAME,      U16,    NONE, NONE)          \
-  X(151, RET,        None,   NONE, NONE)          \
-  X(152, HALT,       None,   NONE, NONE)          \
-  X(153, CALL,       Addr16, NONE, NONE)          \
-  X(155, EXTARGS,    None,   NONE, NONE)          \
-  X(156, POP,        None,   NONE, NONE)          \
-  X(157, PUSH,       None,   NONE, NONE)          \
-  X(158, PUSHBYTE,   None,   NONE, NONE)          \
-  X(159, PUSHINT,    None,   NONE, NONE)          \
-  X(160, PUSHLONG,   None,   NONE, NONE)          \
-  X(161, PUSHSTR,    None,   NONE, NONE)          \
-  X(162, PUSHTMPSTR, S16U8,  NONE, NONE)          \
-  X(163, PUSHCSTR,   S16U8,  NONE, NONE)          \
-  X(164, LDLIT0,     None,   NONE, NONE)          \
-  X(165, LDLIT1,     None,   NONE, NONE)          \
-  X(166, LDLITBYTE,  S8,     NONE, NONE)          \
-  X(167, LDLITINT,   S16,    NONE, NONE)          \
-  X(168, LDLITLONG,  U32,    NONE, NONE)          \
-  X(169, LDLOCW,     S16,    NONE, NONE)          \
-  X(170, LDLOCADDR,  S16,    NONE, NONE)          \
-  X(171, LDLOC,      S8,     NONE, NONE)          \
-  X(172, LDGLOBW,    U16,    NONE, NONE)          \
-  X(173, LDGLOB,     U8,     NONE, NONE)          \
-  X(174, LDGLOBADDR, U16,    NONE, NONE)          \
-  X(175, LDBYTEIND,  None,   NONE, NONE)          \
-  X(176, STRLEN,     None,   NONE, NONE)          \
-  X(178, LDIND,      None,   NONE, NONE)          \
-  X(179, STLOCW,     S16,    NONE, NONE)          \
-  X(180, STLOC,      S8,     NONE, NONE)          \
-  X(181, STGLOBW,    U16,    NONE, NONE)          \
-  X(182, STGLOB,     U8,     NONE, NONE)          \
-  X(185, STIND,      None,   NONE, NONE)          \
-  X(186, LDSTR,      Str,    NONE, NONE)          \
-  X(188, STSTR,      U8,     NONE, NONE)          \
-  X(189, STSTRN,     None,   NONE, NONE)          \
-  X(190, CATSTR,     U8,     NONE, NONE)          \
-  X(191, STCHR,      U8,     NONE, NONE)          \
-  X(192, STCHRN,     None,   NONE, NONE)          \
-  X(193, CATCHR,     U8,     NONE, NONE)          \
-  X(194, SUBSTRING,  U8,     NONE, NONE)          \
-  X(196, STSUB,      U8,     NONE, NONE)          \
-  X(197, STSUBN,     None,   NONE, NONE)          \
-  X(198, GETVARINT,  U8,     NONE, NONE)          \
-  X(199, GETVARSTR,  U8,     NONE, NONE)          \
-  X(200, SETVARINT,  U8,     NONE, NONE)          \
-  X(201, SETVARSTR,  U8,     NONE, NONE)          \
-  X(202, TOGGLEVAR,  U8,     NONE, NONE)          \
-  X(203, DUP,        None,   NONE, NONE)          \
-  X(204, LOOPBACK,   Rel8,   NONE, NONE)          \
-  X(205, SWAP,       None,   NONE, NONE)          \
-  X(206, JMP,        Rel16,  JMPS, NONE)          \
-  X(207, JT,         Rel16,  JTS,  JF)            \
-  X(208, JF,         Rel16,  JFS,  JT)            \
-  X(209, JMPS,       Rel8,   JMPS, NONE)          \
-  X(210, JTS,        Rel8,   JTS,  JFS)           \
-  X(211, JFS,        Rel8,   JFS,  JTS)           \
-  X(212, MIN,        None,   NONE, NONE)          \
-  X(213, MAX,        None,   NONE, NONE)          \
-  X(214, INC,        None,   NONE, NONE)          \
-  X(215, DEC,        None,   NONE, NONE)          \
-  X(216, TOBOOL,     None,   NONE, NONE)          \
-  X(217, ABS,        None,   NONE, NONE)          \
-  X(218, BITNOT,     None,   NONE, NONE)          \
-  X(219, NOT,        None,   NONE, NONE)          \
-  X(220, NEG,        None,   NONE, NONE)          \
-  X(221, MUL,        None,   NONE, NONE)          \
-  X(222, MOD,        None,   NONE, NONE)          \
-  X(223, DIV,        None,   NONE, NONE)          \
-  X(224, ADD,        None,   NONE, NONE)          \
-  X(225, SUB,        None,   NONE, NONE)          \
-  X(226, BITAND,     None,   NONE, NONE)          \
-  X(227, BITXOR,     None,   NONE, NONE)          \
-  X(228, BITOR,      None,   NONE, NONE)          \
-  X(229, SHL,        None,   NONE, NONE)          \
-  X(230, SHR,        None,   NONE, NONE)          \
-  X(231, INDEX,      U16,    NONE, NONE)          \
-  X(232, INDEXSTR,   U16,    NONE, NONE)          \
-  X(233, LT,         None,   NONE, NONE)          \
-  X(234, GT,         None,   NONE, NONE)          \
-  X(235, GE,         None,   NONE, NONE)          \
-  X(236, LE,         None,   NONE, NONE)          \
-  X(237, SLT,        None,   NONE, NONE)          \
-  X(238, SGT,        None,   NONE, NONE)          \
-  X(239, SLE,        None,   NONE, NONE)          \
-  X(240, SGE,        None,   NONE, NONE)          \
-  X(241, EQ,         None,   NONE, NONE)          \
-  X(242, NE,         None,   NONE, NONE)          \
-  X(243, SEQ,        None,   NONE, NONE)          \
-  X(244, SNE,        None,   NONE, NONE)          \
-  X(245, SKIP,       Skip,   NONE, NONE)          \
-  X(246, MENU,       Addr16, NONE, NONE)          \
-  X(247, MENUARG,    Addr16, NONE, NONE)          \
-  X(768, CFGQINT,    None,   NONE, NONE)          \
-  X(769, CFGQSTR,    None,   NONE, NONE)          \
-  X(770, CFGSETINT,  None,   NONE, NONE)          \
-  X(771, CFGSETSTR,  None,   NONE, NONE)          \
-  X(772, CFGTOGINT,  None,   NONE, NONE)          \
-  X(787, FMTSTR,     None,   NONE, NONE)          \
-  X(788, FMTINT,     None,   NONE, NONE)          \
-  X(799, FMTFIELD4,  None,   NONE, NONE)          \
-  X(800, FMTFIELD3,  None,   NONE, NONE)
+// not a conditional jump), the values it takes from the evaluation stack S
+// and the values it puts there (kVaries: as many as the call's callee
+// takes, the values pushed since EXTARGS, or LOOPBACK's count once it runs
+// out), and whether the next instruction is reached from it (Goes) or not
+// (Ends). The accumulator A is not counted.
+#define ZK_OPCODES(X)                                      \
+  X(144, PUSH0,     None,   NONE, NONE, 0,       1, Goes)  \
+  X(145, PUSH1,     None,   NONE, NONE, 0,       1, Goes)  \
+  X(146, INITLSTR,  S16,    NONE, NONE, 0,       0, Goes)  \
+  X(147, CALLEXT,   Addr16, NONE, NONE, kVaries, 0, Goes)  \
+  X(149, PARMS,     U16,    NONE, NONE, 0,       0, Goes)  \
+  X(150, FRAME,     U16,    NONE, NONE, 0,       0, Goes)  \
+  X(151, RET,       None,   NONE, NONE, 0,       0, Ends)  \
+  X(152, HALT,      None,   NONE, NONE, 0,       0, Ends)  \
+  X(153, CALL,      Addr16, NONE, NONE, kVaries, 0, Goes)  \
+  X(155, EXTARGS,   None,   NONE, NONE, 0,       0, Goes)  \
+  X(156, POP,       None,   NONE, NONE, 1,       0, Goes)  \
+  X(157, PUSH,      None,   NONE, NONE, 0,       1, Goes)  \
+  X(158, PUSHBYTE,  None,   NONE, NONE, 0,       1, Goes)  \
+  X(159, PUSHINT,   None,   NONE, NONE, 0,       1, Goes)  \
+  X(160, PUSHLONG,  None,   NONE, NONE, 0,       1, Goes)  \
+  X(161, PUSHSTR,   None,   NONE, NONE, 0,       1, Goes)  \
+  X(162, PUSHTMPSTR, S16U8,  NONE, NONE, 0,       1, Goes) \
+  X(163, PUSHCSTR,  S16U8,  NONE, NONE, 0,       1, Goes)  \
+  X(164, LDLIT0,    None,   NONE, NONE, 0,       0, Goes)  \
+  X(165, LDLIT1,    None,   NONE, NONE, 0,       0, Goes)  \
+  X(166, LDLITBYTE, S8,     NONE, NONE, 0,       0, Goes)  \
+  X(167, LDLITINT,  S16,    NONE, NONE, 0,       0, Goes)  \
+  X(168, LDLITLONG, U32,    NONE, NONE, 0,       0, Goes)  \
+  X(169, LDLOCW,    S16,    NONE, NONE, 0,       0, Goes)  \
+  X(170, LDLOCADDR, S16,    NONE, NONE, 0,       0, Goes)  \
+  X(171, LDLOC,     S8,     NONE, NONE, 0,       0, Goes)  \
+  X(172, LDGLOBW,   U16,    NONE, NONE, 0,       0, Goes)  \
+  X(173, LDGLOB,    U8,     NONE, NONE, 0,       0, Goes)  \
+  X(174, LDGLOBADDR, U16,    NONE, NONE, 0,       0, Goes) \
+  X(175, LDBYTEIND, None,   NONE, NONE, 0,       0, Goes)  \
+  X(176, STRLEN,    None,   NONE, NONE, 0,       0, Goes)  \
+  X(178, LDIND,     None,   NONE, NONE, 0,       0, Goes)  \
+  X(179, STLOCW,    S16,    NONE, NONE, 0,       0, Goes)  \
+  X(180, STLOC,     S8,     NONE, NONE, 0,       0, Goes)  \
+  X(181, STGLOBW,   U16,    NONE, NONE, 0,       0, Goes)  \
+  X(182, STGLOB,    U8,     NONE, NONE, 0,       0, Goes)  \
+  X(185, STIND,     None,   NONE, NONE, 1,       0, Goes)  \
+  X(186, LDSTR,     Str,    NONE, NONE, 0,       0, Goes)  \
+  X(188, STSTR,     U8,     NONE, NONE, 1,       0, Goes)  \
+  X(189, STSTRN,    None,   NONE, NONE, 2,       0, Goes)  \
+  X(190, CATSTR,    U8,     NONE, NONE, 1,       0, Goes)  \
+  X(191, STCHR,     U8,     NONE, NONE, 1,       0, Goes)  \
+  X(192, STCHRN,    None,   NONE, NONE, 2,       0, Goes)  \
+  X(193, CATCHR,    U8,     NONE, NONE, 1,       0, Goes)  \
+  X(194, SUBSTRING, U8,     NONE, NONE, 3,       0, Goes)  \
+  X(196, STSUB,     U8,     NONE, NONE, 3,       0, Goes)  \
+  X(197, STSUBN,    None,   NONE, NONE, 4,       0, Goes)  \
+  X(198, GETVARINT, U8,     NONE, NONE, 0,       0, Goes)  \
+  X(199, GETVARSTR, U8,     NONE, NONE, 0,       0, Goes)  \
+  X(200, SETVARINT, U8,     NONE, NONE, 0,       0, Goes)  \
+  X(201, SETVARSTR, U8,     NONE, NONE, 0,       0, Goes)  \
+  X(202, TOGGLEVAR, U8,     NONE, NONE, 0,       0, Goes)  \
+  X(203, DUP,       None,   NONE, NONE, 1,       2, Goes)  \
+  X(204, LOOPBACK,  Rel8,   NONE, NONE, kVaries, 0, Goes)  \
+  X(205, SWAP,      None,   NONE, NONE, 1,       1, Goes)  \
+  X(206, JMP,       Rel16,  JMPS, NONE, 0,       0, Ends)  \
+  X(207, JT,        Rel16,  JTS,  JF,   0,       0, Goes)  \
+  X(208, JF,        Rel16,  JFS,  JT,   0,       0, Goes)  \
+  X(209, JMPS,      Rel8,   JMPS, NONE, 0,       0, Ends)  \
+  X(210, JTS,       Rel8,   JTS,  JFS,  0,       0, Goes)  \
+  X(211, JFS,       Rel8,   JFS,  JTS,  0,       0, Goes)  \
+  X(212, MIN,       None,   NONE, NONE, 1,       0, Goes)  \
+  X(213, MAX,       None,   NONE, NONE, 1,       0, Goes)  \
+  X(214, INC,       None,   NONE, NONE, 0,       0, Goes)  \
+  X(215, DEC,       None,   NONE, NONE, 0,       0, Goes)  \
+  X(216, TOBOOL,    None,   NONE, NONE, 0,       0, Goes)  \
+  X(217, ABS,       None,   NONE, NONE, 0,       0, Goes)  \
+  X(218, BITNOT,    None,   NONE, NONE, 0,       0, Goes)  \
+  X(219, NOT,       None,   NONE, NONE, 0,       0, Goes)  \
+  X(220, NEG,       None,   NONE, NONE, 0,       0, Goes)  \
+  X(221, MUL,       None,   NONE, NONE, 1,       0, Goes)  \
+  X(222, MOD,       None,   NONE, NONE, 1,       0, Goes)  \
+  X(223, DIV,       None,   NONE, NONE, 1,       0, Goes)  \
+  X(224, ADD,       None,   NONE, NONE, 1,       0, Goes)  \
+  X(225, SUB,       None,   NONE, NONE, 1,       0, Goes)  \
+  X(226, BITAND,    None,   NONE, NONE, 1,       0, Goes)  \
+  X(227, BITXOR,    None,   NONE, NONE, 1,       0, Goes)  \
+  X(228, BITOR,     None,   NONE, NONE, 1,       0, Goes)  \
+  X(229, SHL,       None,   NONE, NONE, 1,       0, Goes)  \
+  X(230, SHR,       None,   NONE, NONE, 1,       0, Goes)  \
+  X(231, INDEX,     U16,    NONE, NONE, 1,       0, Goes)  \
+  X(232, INDEXSTR,  U16,    NONE, NONE, 1,       0, Goes)  \
+  X(233, LT,        None,   NONE, NONE, 1,       0, Goes)  \
+  X(234, GT,        None,   NONE, NONE, 1,       0, Goes)  \
+  X(235, GE,        None,   NONE, NONE, 1,       0, Goes)  \
+  X(236, LE,        None,   NONE, NONE, 1,       0, Goes)  \
+  X(237, SLT,       None,   NONE, NONE, 1,       0, Goes)  \
+  X(238, SGT,       None,   NONE, NONE, 1,       0, Goes)  \
+  X(239, SLE,       None,   NONE, NONE, 1,       0, Goes)  \
+  X(240, SGE,       None,   NONE, NONE, 1,       0, Goes)  \
+  X(241, EQ,        None,   NONE, NONE, 1,       0, Goes)  \
+  X(242, NE,        None,   NONE, NONE, 1,       0, Goes)  \
+  X(243, SEQ,       None,   NONE, NONE, 1,       0, Goes)  \
+  X(244, SNE,       None,   NONE, NONE, 1,       0, Goes)  \
+  X(245, SKIP,      Skip,   NONE, NONE, 0,       0, Goes)  \
+  X(246, MENU,      Addr16, NONE, NONE, 0,       0, Goes)  \
+  X(247, MENUARG,   Addr16, NONE, NONE, 0,       0, Goes)  \
+  X(768, CFGQINT,   None,   NONE, NONE, 1,       0, Goes)  \
+  X(769, CFGQSTR,   None,   NONE, NONE, 1,       0, Goes)  \
+  X(770, CFGSETINT, None,   NONE, NONE, 1,       0, Goes)  \
+  X(771, CFGSETSTR, None,   NONE, NONE, 1,       0, Goes)  \
+  X(772, CFGTOGINT, None,   NONE, NONE, 1,       0, Goes)  \
+  X(787, FMTSTR,    None,   NONE, NONE, 1,       0, Goes)  \
+  X(788, FMTINT,    None,   NONE, NONE, 1,       0, Goes)  \
+  X(799, FMTFIELD4, None,   NONE, NONE, 0,       0, Goes)  \
+  X(800, FMTFIELD3, None,   NONE, NONE, 0,       0, Goes)
 
 enum Opcode : int {
   OP_NONE = -1,  // no instruction (the table's NONE)
-#define ZK_OPCODE_ENUM(code, name, layout, shortForm, negation) OP_##name = code,
+#define ZK_OPCODE_ENUM(code, name, layout, shortForm, negation, pops, pushes, path) OP_##name = code,
   ZK_OPCODES(ZK_OPCODE_ENUM)
 #undef ZK_OPCODE_ENUM
 };
@@ -157,6 +195,9 @@ struct OpcodeInfo {
   int code;
   const char* mnemonic;
   OperandLayout layout;
+  int pops;    // values taken from S, or kVaries
+  int pushes;  // values put on S, or kVaries
+  Path path;
 };
 
 // The compiler's own instruction with this code, or nullptr.
@@ -166,7 +207,7 @@ const OpcodeInfo* FindOpcode(int code);
 // OP_NONE for an instruction that is no jump.
 constexpr int ShortForm(int op) {
   switch (op) {
-#define ZK_OPCODE_SHORT(code, name, layout, shortForm, negation) \
+#define ZK_OPCODE_SHORT(code, name, layout, shortForm, negation, pops, pushes, path) \
   case code: return OP_##shortForm;
     ZK_OPCODES(ZK_OPCODE_SHORT)
 #undef ZK_OPCODE_SHORT
@@ -177,7 +218,7 @@ constexpr int ShortForm(int op) {
 // The conditional jump that jumps when this one does not, or OP_NONE.
 constexpr int Negation(int op) {
   switch (op) {
-#define ZK_OPCODE_NEGATION(code, name, layout, shortForm, negation) \
+#define ZK_OPCODE_NEGATION(code, name, layout, shortForm, negation, pops, pushes, path) \
   case code: return OP_##negation;
     ZK_OPCODES(ZK_OPCODE_NEGATION)
 #undef ZK_OPCODE_NEGATION
@@ -187,5 +228,6 @@ constexpr int Negation(int op) {
 
 constexpr bool IsJump(int op) { return ShortForm(op) != OP_NONE; }
 constexpr bool IsShortJump(int op) { return IsJump(op) && ShortForm(op) == op; }
+constexpr bool IsConditionalJump(int op) { return Negation(op) != OP_NONE; }
 
 }  // namespace zk::format

@@ -121,8 +121,7 @@ Instruction Decode(const uint8_t* code, size_t size, size_t at) {
     ins.mnemonic = info->mnemonic;
     DecodeOperands(*info, r, ins);
     ins.truncated = r.failed();
-    ins.endsPath = ins.truncated || id == OP_RET || id == OP_HALT ||
-                   id == OP_JMP || id == OP_JMPS;
+    ins.endsPath = ins.truncated || info->path == Path::Ends;
   } else if (const char* name = BuiltinName(id)) {
     ins.mnemonic = name;
   } else if (op >= kFirstPrefix) {

@@ -71,7 +71,7 @@ std::vector<int> ConditionalJumps(const MacImage& image, int from) {
   std::vector<int> out;
   for (int at = from; at < static_cast<int>(image.code.size());) {
     int op = image.code[static_cast<size_t>(at)];
-    if (op == format::OP_JT || op == format::OP_JF || op == format::OP_JTS || op == format::OP_JFS) out.push_back(at);
+    if (format::IsConditionalJump(op)) out.push_back(at);
     int size = InstructionSize(image.code, at);
     if (size == 0) break;
     at += size;
@@ -82,12 +82,7 @@ std::vector<int> ConditionalJumps(const MacImage& image, int from) {
 // A rewrite that gets a jump's sense wrong, written into compiled code.
 void FlipJump(MacImage& image, int at) {
   uint8_t& op = image.code[static_cast<size_t>(at)];
-  switch (op) {
-    case format::OP_JT: op = format::OP_JF; break;
-    case format::OP_JF: op = format::OP_JT; break;
-    case format::OP_JTS: op = format::OP_JFS; break;
-    default: op = format::OP_JTS; break;
-  }
+  op = static_cast<uint8_t>(format::Negation(op));
 }
 
 TEST(differential, WrongJumpSenseIsCaught) {

@@ -203,22 +203,10 @@ int InstructionSize(const uint8_t* code, int codeSize, int at) {
   const format::OpcodeInfo* info = op >= format::kFirstOwnOpcode ? format::FindOpcode(op) : nullptr;
   int size = len;
   if (info) {
-    switch (info->layout) {
-      case format::OperandLayout::None: break;
-      case format::OperandLayout::U8:
-      case format::OperandLayout::S8:
-      case format::OperandLayout::Rel8: size += 1; break;
-      case format::OperandLayout::U16:
-      case format::OperandLayout::S16:
-      case format::OperandLayout::Addr16:
-      case format::OperandLayout::Rel16: size += 2; break;
-      case format::OperandLayout::U32: size += 4; break;
-      case format::OperandLayout::S16U8: size += 3; break;
-      case format::OperandLayout::Str:
-      case format::OperandLayout::Skip:
-        if (byte(at + len + 1) < 0) return 0;
-        size += 2 + (byte(at + len) | byte(at + len + 1) << 8);
-        break;
+    size += format::OperandBytes(info->layout);
+    if (format::HasInlineBytes(info->layout)) {
+      if (byte(at + len + 1) < 0) return 0;
+      size += byte(at + len) | byte(at + len + 1) << 8;
     }
   }
   return at + size <= codeSize ? size : 0;
@@ -407,6 +395,16 @@ void Machine::Step() {
   int size = InstructionSize(mem_.data(), codeSize_, at);
   if (size == 0) Fail(Outcome::JumpOutside, "instruction " + std::string(info->mnemonic) + " runs past the code");
   int next = at + size;
+  // The values the instruction table says it takes must be there; what it
+  // leaves is checked after it ran, so that the table and the behaviour
+  // written here cannot drift apart.
+  const size_t depth = stack_.size();
+  const size_t own = depth - frames_.back().stackBase;
+  if (info->pops != format::kVaries && own < static_cast<size_t>(info->pops))
+    Fail(Outcome::StackImbalance, std::string(info->mnemonic) + " takes " + std::to_string(info->pops) +
+                                      " values from the evaluation stack; this procedure never pushed " +
+                                      std::to_string(static_cast<size_t>(info->pops) - own) + " of them");
+  const bool fixedEffect = info->pops != format::kVaries && info->pushes != format::kVaries;
   auto u8 = [&] { return static_cast<int>(Byte(o)); };
   auto s8 = [&] { return static_cast<int>(static_cast<int8_t>(Byte(o))); };
   auto u16 = [&] { return Read16(o); };
@@ -567,10 +565,7 @@ void Machine::Step() {
     case format::OP_SETVARINT: intSettings_[u8()] = a_; break;
     case format::OP_SETVARSTR: strSettings_[u8()] = Text(a_); break;
     case format::OP_TOGGLEVAR: intSettings_[u8()] = !intSettings_[u8()]; break;
-    case format::OP_DUP:
-      if (stack_.size() <= frames_.back().stackBase) Fail(Outcome::StackImbalance, "DUP of an empty stack");
-      Push(stack_.back());
-      break;
+    case format::OP_DUP: Push(stack_.back()); break;
     case format::OP_LOOPBACK:
       // The repeat count of a built-in command is on S.
       if (stack_.size() <= frames_.back().stackBase) Fail(Outcome::StackImbalance, "LOOPBACK without a count");
@@ -675,6 +670,10 @@ void Machine::Step() {
     case format::OP_FMTFIELD4: Format(op); break;
     default: Fail(Outcome::UnknownInstruction, std::string(info->mnemonic) + " has no behaviour here");
   }
+  if (fixedEffect && stack_.size() + static_cast<size_t>(info->pops) != depth + static_cast<size_t>(info->pushes))
+    Fail(Outcome::StackImbalance, std::string(info->mnemonic) + " took and put values on the evaluation stack "
+                                  "other than the instruction table says (" + std::to_string(info->pops) +
+                                  " taken, " + std::to_string(info->pushes) + " put)");
 }
 
 // The format helpers: FMTFIELD4 and FMTFIELD3 note the base and the fill

@@ -6,10 +6,11 @@
 // does not know, a memory access outside the machine, or too many steps.
 //
 // It shares only the format headers with the compiler: the instruction
-// table (codes, mnemonics, operand layouts), the built-in command table
-// (ids, signatures, result types) and the layout of the compiled file. How
-// each instruction behaves is written here, from the effects the
-// instruction set promises.
+// table (codes, mnemonics, operand layouts, stack effects), the built-in
+// command table (ids, signatures, result types) and the layout of the
+// compiled file. How each instruction behaves is written here, from the
+// effects the instruction set promises, and checked against the stack
+// effects of the table at every step.
 #pragma once
 
 #include <cstdint>

@@ -34,6 +34,10 @@ TEST(Interp, StopsWithAClearReport) {
   } cases[] = {
       {"a value left at the return", {format::OP_PUSH, format::OP_RET}, Outcome::StackImbalance, "1 values of its own"},
       {"a value taken that was never pushed", {format::OP_POP, format::OP_RET}, Outcome::StackImbalance, "never pushed"},
+      {"an operand that was never pushed",
+       {format::OP_LDLIT1, format::OP_ADD, format::OP_RET},
+       Outcome::StackImbalance,
+       "ADD takes 1 values"},
       {"a parameter that was never pushed",
        {format::OP_CALL, 4, 0, format::OP_RET, format::OP_PARMS, 4, 0, format::OP_RET},
        Outcome::StackImbalance,
