@@ -477,9 +477,9 @@ std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& la
 }
 
 // One procedure's instructions by mnemonic, jump targets as labels L1, L2,
-// ... in the order of their offsets, calls by the procedure's name.
-std::string ListOps(const uint8_t* code, const Procedure& proc,
-                    const std::vector<Procedure>& procedures) {
+// ... in the order of their offsets, calls by the procedure's name and
+// menus by the menu's.
+std::string ListOps(const uint8_t* code, const Procedure& proc, const CodeLayout& layout) {
   std::vector<Instruction> list = SpanInstructions(code, proc);
   // The jump targets inside the procedure, in code order: label n + 1 is
   // targets[n].
@@ -501,8 +501,10 @@ std::string ListOps(const uint8_t* code, const Procedure& proc,
     if (!here.empty()) out += here + ":\n";
     std::string text = ins.mnemonic + ins.operands;
     if (ins.call) {
-      for (const Procedure& p : procedures)
+      for (const Procedure& p : layout.procedures)
         if (p.start == ins.callee) text = ins.mnemonic + " " + p.name;
+    } else if (std::string menu = CalleeName(layout, ins); !menu.empty()) {
+      text = ins.mnemonic + " " + menu;
     }
     if (ins.jump) {
       std::string there = label(ins.target);
@@ -1013,7 +1015,7 @@ std::string ListProcedureOps(const std::vector<uint8_t>& file, const std::string
   if (!ok) return view.error;
   const Procedure* p = view.Find(name);
   ok = p != nullptr;
-  return p ? ListOps(view.lister.code(), *p, view.layout.procedures) : view.error;
+  return p ? ListOps(view.lister.code(), *p, view.layout) : view.error;
 }
 
 std::string ListProcedure(const std::vector<uint8_t>& file, const std::string& name, bool& ok) {

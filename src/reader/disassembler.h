@@ -39,10 +39,10 @@ std::string ListFile(const std::vector<uint8_t>& file, bool onlyChanged, bool& o
 
 // One procedure's instructions by mnemonic, without offsets or bytes, every
 // instruction of its span decoded (the dead code behind a RET included,
-// which the listings show as data): jump
-// targets are labels (L1, L2, ... in code order), called procedures are
-// named. `name` is an entry point or public procedure's name, or "#n" for
-// the n-th procedure of the code block; `ok` is false when there is none.
+// which the listings show as data): jump targets are labels (L1, L2, ... in
+// code order), called procedures and menus are named. `name` is an entry
+// point or public procedure's name, or "#n" for the n-th procedure of the
+// code block; `ok` is false when there is none.
 std::string ListProcedureOps(const std::vector<uint8_t>& file, const std::string& name, bool& ok);
 
 // One procedure's listing as the whole file's listing shows it (offsets,
