@@ -974,6 +974,14 @@ std::string ListMacroFile(const std::vector<uint8_t>& file, bool& ok) { return L
 
 namespace {
 
+// Whether a name the file shows is the one asked for. Names are asked for
+// as the language finds them, whatever their letter case; one spelled
+// exactly so is looked for first (the file may show names that differ in
+// case alone, such as the routines of the keys a and A).
+bool SameName(const std::string& shown, const std::string& asked, bool anyCase) {
+  return anyCase ? base::EqualsNoCase(shown, asked) : shown == asked;
+}
+
 // The code of a file read up to its end, for the views of one part of it;
 // `error` is what to show instead when the file is damaged or holds no
 // code.
@@ -993,9 +1001,10 @@ struct CodeView {
   // The procedure called `name`, or the n-th for "#n"; null when there is
   // none, and `error` says which there are.
   const Procedure* Find(const std::string& name) {
-    for (size_t i = 0; i < layout.procedures.size(); ++i)
-      if (layout.procedures[i].name == name || name == "#" + std::to_string(i + 1))
-        return &layout.procedures[i];
+    for (bool anyCase : {false, true})
+      for (size_t i = 0; i < layout.procedures.size(); ++i)
+        if (SameName(layout.procedures[i].name, name, anyCase) || name == "#" + std::to_string(i + 1))
+          return &layout.procedures[i];
     error = "error: no procedure '" + name + "'; the file shows";
     for (const Procedure& p : layout.procedures) error += " " + p.name;
     error += "\n";
@@ -1089,12 +1098,15 @@ std::string ListRecord(const std::vector<uint8_t>& file, const std::string& what
   const uint8_t* code = lister.code();
   size_t size = lister.codeSize();
   const CodeLayout& layout = view.layout;
-  for (const DecodedRecord& r : layout.records)
-    if (r.kind == RecordKind::Menu && r.name == what) return "  " + Hex(static_cast<uint32_t>(r.start), 4) + "  " + r.text;
-  for (size_t i = 0; i < size; ++i) {
-    if (code[i] != kMenuMarker) continue;
-    DecodedRecord r = DecodeRecord(RecordKind::Menu, code, size, i, lister.Namer());
-    if (r.ok && r.name == what) return "  " + Hex(static_cast<uint32_t>(i), 4) + "  " + r.text;
+  for (bool anyCase : {false, true}) {
+    for (const DecodedRecord& r : layout.records)
+      if (r.kind == RecordKind::Menu && SameName(r.name, what, anyCase))
+        return "  " + Hex(static_cast<uint32_t>(r.start), 4) + "  " + r.text;
+    for (size_t i = 0; i < size; ++i) {
+      if (code[i] != kMenuMarker) continue;
+      DecodedRecord r = DecodeRecord(RecordKind::Menu, code, size, i, lister.Namer());
+      if (r.ok && SameName(r.name, what, anyCase)) return "  " + Hex(static_cast<uint32_t>(i), 4) + "  " + r.text;
+    }
   }
   ok = false;
   std::string out = "error: no menu named '" + what + "'; the code leads to";
