@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "base/codes.h"
+#include "format/bytes.h"
 #include "format/compiled_file.h"
 #include "format/settings.h"
 
@@ -73,11 +74,5 @@ std::vector<uint8_t> EncodeInterfaceHeader(const InterfaceHeader& h);
 // Reads a header; false when `size` is below 329 bytes or the signature is
 // missing. The source path is read up to its NUL.
 bool DecodeInterfaceHeader(const uint8_t* bytes, size_t size, InterfaceHeader& h);
-
-// Little-endian fields inside a byte block.
-uint16_t GetU16(const uint8_t* p);
-int32_t GetI32(const uint8_t* p);
-void PutU16(uint8_t* p, uint16_t v);
-void PutI32(uint8_t* p, int32_t v);
 
 }  // namespace zk::format

@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "format/builtins.h"
+#include "format/bytes.h"
 #include "format/compiled_file.h"
 #include "format/interface_header.h"
 #include "format/opcodes.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "format/bytes.h"
 #include "format/settings.h"
 #include "reader/records.h"
 
