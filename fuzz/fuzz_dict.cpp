@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "codegen/builtins.h"
-#include "decls/keys.h"
+#include "format/builtin_table.h"
+#include "format/keys.h"
 #include "frontend/constants.h"
 
 namespace {
@@ -37,12 +37,12 @@ void Entry(std::set<std::string>& seen, const std::string& word) {
 int main() {
   std::set<std::string> seen;
   for (const auto& w : zk::frontend::kReservedWords) Entry(seen, w.word);
-  for (const auto& b : zk::codegen::kBuiltins) Entry(seen, b.name);
+  for (const auto& b : zk::format::kBuiltins) Entry(seen, b.name);
   for (const auto& k : zk::frontend::kConstants) Entry(seen, std::string("_") + k.name + "_");
-  for (int shift = 1; shift < 8; ++shift) Entry(seen, zk::decls::ShiftStateName(shift));
+  for (int shift = 1; shift < 8; ++shift) Entry(seen, zk::format::ShiftStateName(shift));
   for (int number = 1; number < 256; ++number) {
     std::string name;
-    if (zk::decls::KeyNameOf(static_cast<uint16_t>(zk::decls::KEY_VIRTUAL | number), name))
+    if (zk::format::KeyNameOf(static_cast<uint16_t>(zk::format::KEY_VIRTUAL | number), name))
       Entry(seen, "<" + name + ">");
   }
   return 0;

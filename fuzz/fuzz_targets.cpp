@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "base/text.h"
-#include "decls/keys.h"
 #include "driver/compile.h"
-#include "output/disassembler.h"
+#include "format/keys.h"
+#include "reader/disassembler.h"
 
 namespace zk::fuzz {
 
@@ -105,25 +105,25 @@ void RunKeyText(const uint8_t* data, size_t size) {
   uint16_t other = static_cast<uint16_t>(data[2] | data[3] << 8);
   std::string text(reinterpret_cast<const char*>(data) + 4, size - 4);
 
-  decls::KeyParse p = decls::ParseKeyText(text, start);
-  if ((p.status & decls::kKeyBlameValid) && static_cast<size_t>(p.status & 0xff) >= text.size())
+  format::KeyParse p = format::ParseKeyText(text, start);
+  if ((p.status & format::kKeyBlameValid) && static_cast<size_t>(p.status & 0xff) >= text.size())
     Broken("ParseKeyText blames a word beyond the text");
 
   // The reverse mappings, on the parsed code and on raw codes from the input.
   for (uint16_t code : {p.code, start, other}) {
     std::string name;
-    bool named = decls::KeyNameOf(code, name);
+    bool named = format::KeyNameOf(code, name);
     if (name.empty()) Broken("KeyNameOf gave no text");
     if (!named && name.compare(0, 2, "0x") != 0) Broken("KeyNameOf failed without a number");
     std::string compact;
-    int shown = decls::CompactKeyText(code, compact);
+    int shown = format::CompactKeyText(code, compact);
     if (shown == 0 && !compact.empty()) Broken("CompactKeyText wrote text for no key");
     std::string sequence;
-    int shownPair = decls::KeySequenceText(code, other, sequence);
+    int shownPair = format::KeySequenceText(code, other, sequence);
     if (shownPair == 0 && !sequence.empty()) Broken("KeySequenceText wrote text for no keys");
   }
-  decls::IsHelpLineKey(p.code);
-  decls::ShiftStateName(data[0]);
+  format::IsHelpLineKey(p.code);
+  format::ShiftStateName(data[0]);
 }
 
 void RunNumber(const uint8_t* data, size_t size) {
@@ -156,10 +156,10 @@ void RunNumber(const uint8_t* data, size_t size) {
 void RunDisassembler(const uint8_t* data, size_t size) {
   std::vector<uint8_t> file(data, data + size);
   bool ok = true;
-  std::string listing = output::ListMacroFile(file, ok);
+  std::string listing = reader::ListMacroFile(file, ok);
   if (listing.empty()) Broken("no listing at all");
   // Bytecode alone, at a code offset such as a compiled file can hold.
-  if (size >= 2) output::ListCode(data + 2, size - 2, data[0] | data[1] << 8);
+  if (size >= 2) reader::ListCode(data + 2, size - 2, data[0] | data[1] << 8);
 }
 
 }  // namespace zk::fuzz

@@ -6,11 +6,21 @@ each other):
 
   platform  operating-system services
   base      messages, formatter, console, text and codes, raw files
+  format    the formats of the files and the fixed tables of the language
+            that the compiler and the readers share: instruction set,
+            built-in commands, settings, key names, packed text, record
+            and header layouts
   frontend  lexer, source reading, directives, symbols, hash
   codegen, decls
-  output    compiled macro file, listings
+  output    compiled macro file, map file, debugger information, images
   driver    command line and run order
   top       src/context.h (the whole run) and src/main.cpp
+
+Beside them stands one side layer:
+
+  reader    the readers of the files the compiler writes (zkdis): they
+            include only platform, base, format and their own folder, and
+            nothing of the compiler includes them
 
 Usage: python3 tools/check_layers.py SRC_DIR   (exit status 1 and one line per offence)
 """
@@ -21,22 +31,43 @@ import sys
 LAYERS = {
     "platform": 0,
     "base": 1,
-    "frontend": 2,
-    "codegen": 3,
-    "decls": 3,
-    "output": 4,
-    "driver": 5,
+    "format": 2,
+    "frontend": 3,
+    "codegen": 4,
+    "decls": 4,
+    "output": 5,
+    "driver": 6,
 }
-TOP = 6
+TOP = 7
+# A side layer and the folders it may include.
+SIDE = {
+    "reader": {"platform", "base", "format", "reader"},
+}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
-def layer_of(path):
-    """The layer of a path relative to src/ (a file or an include)."""
+def folder_of(path):
+    """The folder of a path relative to src/ (a file or an include); "" at the top."""
     first = path.split("/")[0]
-    if first in LAYERS:
-        return LAYERS[first]
-    return TOP
+    return first if first in LAYERS or first in SIDE else ""
+
+
+def layer_of(folder):
+    return LAYERS.get(folder, TOP)
+
+
+def offence(own, target):
+    """Why a file of folder `own` may not include `target`, or None."""
+    there = folder_of(target)
+    if own in SIDE:
+        if there not in SIDE[own]:
+            return "includes %s, outside %s" % (target, ", ".join(sorted(SIDE[own])))
+        return None
+    if there in SIDE:
+        return "includes %s from the side layer %s" % (target, there)
+    if layer_of(there) > layer_of(own):
+        return "includes %s from a higher layer" % target
+    return None
 
 
 def main():
@@ -48,15 +79,15 @@ def main():
                 continue
             path = os.path.join(root, name)
             rel = os.path.relpath(path, src).replace(os.sep, "/")
-            own = layer_of(rel)
+            own = folder_of(rel)
             with open(path, encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
                     m = INCLUDE.match(line)
                     if not m:
                         continue
-                    target = m.group(1)
-                    if layer_of(target) > own:
-                        offences.append("%s:%d: includes %s from a higher layer" % (rel, number, target))
+                    why = offence(own, m.group(1))
+                    if why:
+                        offences.append("%s:%d: %s" % (rel, number, why))
     for o in offences:
         print(o)
     return 1 if offences else 0

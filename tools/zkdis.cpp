@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "output/disassembler.h"
-#include "output/macro_file.h"
+#include "format/compiled_file.h"
 #include "platform/platform.h"
+#include "reader/disassembler.h"
 
 namespace {
 
@@ -128,14 +128,14 @@ std::string Load(const std::string& path, std::vector<uint8_t>& file) {
              " MB, more than any file zk32 writes or burns into";
   }
   if (in.bad()) return "cannot read '" + path + "'";
-  if (std::search(file.begin(), file.end(), std::begin(zk::kFileSignature),
-                  std::end(zk::kFileSignature)) == file.end())
+  if (std::search(file.begin(), file.end(), std::begin(zk::format::kFileSignature),
+                  std::end(zk::format::kFileSignature)) == file.end())
     return "'" + path + "' is not a compiled macro file, settings file or editor (it holds no FF FF \"Quorx\")";
   return "";
 }
 
 std::string Listing(const Options& options, const std::vector<uint8_t>& file, bool& ok) {
-  namespace out = zk::output;
+  namespace out = zk::reader;
   switch (options.mode) {
     case Mode::Whole: return out::ListFile(file, false, ok);
     case Mode::Changed: return out::ListFile(file, true, ok);

@@ -32,21 +32,21 @@
 
 #include "base/codes.h"
 #include "base/messages.h"
-#include "codegen/builtin_text.h"
-#include "codegen/builtins.h"
-#include "codegen/opcodes.h"
+#include "format/builtin_text.h"
 #include "decls/config.h"
 #include "decls/editor_vars.h"
-#include "decls/keys.h"
-#include "decls/settings.h"
+#include "format/builtin_table.h"
+#include "format/keys.h"
+#include "format/opcodes.h"
+#include "format/settings.h"
 #include "frontend/constants.h"
 #include "frontend/predefined.h"
 
 namespace {
 
-using zk::codegen::BuiltinEntry;
-using zk::codegen::kBuiltinCount;
-using zk::codegen::kBuiltins;
+using zk::format::BuiltinEntry;
+using zk::format::kBuiltinCount;
+using zk::format::kBuiltins;
 
 // Thrown when a table holds something this generator does not know how to
 // describe: the document must be taught about it, not silently skip it.
@@ -66,7 +66,7 @@ struct Row {
 };
 
 Row DescribeRow(const BuiltinEntry& e, const BuiltinEntry* next) {
-  zk::codegen::BuiltinDescription d = zk::codegen::DescribeBuiltin(e, next);
+  zk::format::BuiltinDescription d = zk::format::DescribeBuiltin(e, next);
   if (!d.surprise.empty()) throw TableSurprise{d.surprise};
   return {d.arguments, d.result, d.notes};
 }
@@ -561,9 +561,9 @@ std::vector<std::string> SettingNames() {
 std::vector<std::string> SettingCommandNames() {
   std::vector<std::string> names;
   for (int i = 0; i < kBuiltinCount; ++i) {
-    const uint8_t kind = kBuiltins[i].kind & zk::codegen::BK_KIND_MASK;
-    if (kind == zk::codegen::BK_QUERY || kind == zk::codegen::BK_TOGGLE ||
-        kind == zk::codegen::BK_SET)
+    const uint8_t kind = kBuiltins[i].kind & zk::format::BK_KIND_MASK;
+    if (kind == zk::format::BK_QUERY || kind == zk::format::BK_TOGGLE ||
+        kind == zk::format::BK_SET)
       names.push_back(kBuiltins[i].name);
   }
   if (names.empty()) throw TableSurprise{"no built-in command takes a setting"};
@@ -579,10 +579,10 @@ std::vector<std::string> KeyNames() {
   std::vector<std::string> names;
   for (uint32_t code = 0; code < 0x10000; ++code) {
     std::string name;
-    if (!zk::decls::KeyNameOf(static_cast<uint16_t>(code), name) || name.size() < 2) continue;
+    if (!zk::format::KeyNameOf(static_cast<uint16_t>(code), name) || name.size() < 2) continue;
     if (name.find(' ') != std::string::npos) continue;
-    zk::decls::KeyParse back = zk::decls::ParseKeyText(name);
-    if (back.code != code || (back.status & zk::decls::kKeyUnknown)) continue;
+    zk::format::KeyParse back = zk::format::ParseKeyText(name);
+    if (back.code != code || (back.status & zk::format::kKeyUnknown)) continue;
     if (name.find_first_of("\t<>") != std::string::npos)
       throw TableSurprise{"key name '" + name + "'"};
     if (seen.insert(Lower(name)).second) names.push_back(name);
@@ -595,7 +595,7 @@ std::vector<std::string> KeyNames() {
 
 std::vector<std::string> ShiftStateNames() {
   std::vector<std::string> names;
-  for (int i = 1; i < 8; ++i) names.push_back(zk::decls::ShiftStateName(i));
+  for (int i = 1; i < 8; ++i) names.push_back(zk::format::ShiftStateName(i));
   return names;
 }
 
@@ -876,6 +876,7 @@ struct SettingRow {
 
 SettingRow DescribeSetting(const EditorVariable& v) {
   using namespace zk::decls;
+  using namespace zk::format;
   SettingRow row{"", "—", "—", {}};
   const bool stored = HasStorage(v);
   switch (v.type) {
@@ -956,6 +957,7 @@ SettingRow DescribeSetting(const EditorVariable& v) {
 
 std::string SettingsDocument() {
   using namespace zk::decls;
+  using namespace zk::format;
   std::ostringstream out;
   out << "# Editor settings\n"
          "\n"
@@ -1088,8 +1090,8 @@ std::string ConstantsDocument() {
 // ---------------------------------------------------------------------------
 // The instruction reference.
 
-std::string OperandText(zk::codegen::OperandLayout layout) {
-  using zk::codegen::OperandLayout;
+std::string OperandText(zk::format::OperandLayout layout) {
+  using zk::format::OperandLayout;
   switch (layout) {
     case OperandLayout::None: return "—";
     case OperandLayout::U8: return "byte";
@@ -1110,10 +1112,10 @@ std::string OperandText(zk::codegen::OperandLayout layout) {
 // The bytes that encode an opcode, in hex as zkdis shows them.
 std::string OpcodeBytes(int code) {
   char buf[16];
-  if (code < zk::codegen::kFirstExtended)
+  if (code < zk::format::kFirstExtended)
     std::snprintf(buf, sizeof buf, "%02x", code);
   else
-    std::snprintf(buf, sizeof buf, "%02x %02x", code / 256 + zk::codegen::kExtPrefixBase,
+    std::snprintf(buf, sizeof buf, "%02x %02x", code / 256 + zk::format::kExtPrefixBase,
                   code % 256);
   return buf;
 }
@@ -1163,7 +1165,7 @@ std::string InstructionsDocument() {
          "\n"
          "| Code | Bytes | Mnemonic | Operands | Meaning |\n"
          "|---|---|---|---|---|\n";
-  for (const zk::codegen::OpcodeInfo& op : zk::codegen::AllOpcodes()) {
+  for (const zk::format::OpcodeInfo& op : zk::format::AllOpcodes()) {
     if (!op.meaning || !*op.meaning) throw TableSurprise{std::string("no meaning for ") + op.mnemonic};
     out << "| " << op.code << " | `" << OpcodeBytes(op.code) << "` | `" << op.mnemonic << "` | "
         << OperandText(op.layout) << " | " << op.meaning << " |\n";

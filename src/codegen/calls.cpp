@@ -12,6 +12,7 @@
 
 namespace zk::codegen {
 
+using namespace format;
 using namespace base;
 using namespace frontend;
 using frontend::ReportAtToken;

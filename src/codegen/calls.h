@@ -11,15 +11,18 @@ struct Symbol;
 struct ParamDescriptor;
 }  // namespace zk
 
+namespace zk::format {
+struct BuiltinEntry;
+}
+
 namespace zk::codegen {
 
-struct BuiltinEntry;
 struct ParseState;
 
 // A call of a built-in command; the current token is its name. Returns the
 // result type. With bareAllowed the name may stand alone, without an
 // argument list, for a command that needs no arguments.
-int32_t CallBuiltin(ParseState& c, const BuiltinEntry& entry, bool bareAllowed = false);
+int32_t CallBuiltin(ParseState& c, const format::BuiltinEntry& entry, bool bareAllowed = false);
 // A call of a user procedure or menu; the current token is its name.
 // "integer Helper(integer, var string)", for a note.
 std::string ProcedureSignature(const Symbol& s);
@@ -40,6 +43,6 @@ void PassArguments(ParseState& c, const std::string& name, int optionalCount,
 // The argument list of Format, Message, Warn, Write and WriteLine.
 void CompileFormatList(ParseState& c);
 // The parameter descriptor of a built-in command, kept per run.
-ParamDescriptor* BuiltinSignature(ParseState& c, const BuiltinEntry& entry);
+ParamDescriptor* BuiltinSignature(ParseState& c, const format::BuiltinEntry& entry);
 
 }  // namespace zk::codegen

@@ -8,6 +8,7 @@
 
 namespace zk::codegen {
 
+using namespace format;
 using namespace base;
 using namespace frontend;
 using base::ReportAt;

@@ -6,6 +6,7 @@
 
 namespace zk::codegen {
 
+using namespace format;
 namespace {
 
 void TooLong(ParseState& c) { frontend::ReportAtToken(c, msg::kMacroTooLong); }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/messages.h"
-#include "codegen/opcodes.h"
+#include "format/opcodes.h"
 
 namespace zk {
 
@@ -132,7 +132,7 @@ void ResetTemps(ParseState& c);
 int32_t AllocTemp(ParseState& c, int32_t capacity);
 // `opcode` (LDLOCADDR, or a push through a temporary) with the frame offset
 // of a fresh temporary; UndoTemp takes the temporary back.
-void LoadTempAddress(ParseState& c, int32_t capacity, int opcode = OP_LDLOCADDR);
+void LoadTempAddress(ParseState& c, int32_t capacity, int opcode = format::OP_LDLOCADDR);
 void UndoTemp(ParseState& c);
 struct LoopSlot {
   int32_t offset;

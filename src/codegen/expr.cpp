@@ -12,11 +12,13 @@
 #include "codegen/state.h"
 #include "codegen/statements.h"
 #include "decls/config.h"
-#include "decls/keys.h"
+#include "format/keys.h"
 #include "frontend/constants.h"
+#include "frontend/key_literal.h"
 
 namespace zk::codegen {
 
+using namespace format;
 using namespace base;
 using namespace frontend;
 using base::ReportAt;
@@ -132,8 +134,8 @@ void StringLiteralOperand(ParseState& c, Operand& op) {
 
 void KeyOperand(ParseState& c, Operand& op) {
   ReadKeyText(c);
-  uint16_t code = decls::KEY_NONE;
-  decls::KeyFromLiteral(c, c.lex.token.text, code);
+  uint16_t code = KEY_NONE;
+  frontend::KeyFromLiteral(c, c.lex.token.text, code);
   LoadLiteral(c, code);
   SetConstantInt(op, static_cast<int16_t>(code), TY_INTEGER);
   NextToken(c);
@@ -450,7 +452,7 @@ void KeyName(ParseState& c, Operand& op) {
     SetCodeLength(c, mark);
     std::string name;
     uint16_t key = static_cast<uint16_t>(code.value);
-    if (key != 0) decls::KeyNameOf(key, name);
+    if (key != 0) KeyNameOf(key, name);
     if (c.lex.token.kind != TK_RPAREN) {
       ExpectToken(c, TK_RPAREN);
       return;

@@ -8,6 +8,7 @@
 
 namespace zk::codegen {
 
+using namespace format;
 using base::ReportAt;
 using base::ReportNoPos;
 using frontend::ReportAtToken;

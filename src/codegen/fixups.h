@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "codegen/opcodes.h"
+#include "format/opcodes.h"
 
 namespace zk {
 
@@ -20,12 +20,12 @@ namespace zk {
 // no instruction.
 enum FixupKind : int32_t {
   FIX_ABSOLUTE = 148,  // a code offset patched whole (148 is never emitted)
-  FIX_JMP = codegen::OP_JMP,
-  FIX_JT = codegen::OP_JT,
-  FIX_JF = codegen::OP_JF,
-  FIX_JMPS = codegen::OP_JMPS,
-  FIX_JTS = codegen::OP_JTS,
-  FIX_JFS = codegen::OP_JFS,
+  FIX_JMP = format::OP_JMP,
+  FIX_JT = format::OP_JT,
+  FIX_JF = format::OP_JF,
+  FIX_JMPS = format::OP_JMPS,
+  FIX_JTS = format::OP_JTS,
+  FIX_JFS = format::OP_JFS,
   // The kind of a marker that only makes a loop head or a label a jump
   // target: no conditional jump's threading takes it along (see
   // codegen::MarkTarget).

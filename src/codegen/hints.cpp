@@ -4,12 +4,20 @@
 #include <cctype>
 
 #include "base/text.h"
-#include "codegen/builtin_text.h"
+#include "format/builtin_text.h"
+#include "codegen/builtins.h"
 #include "codegen/calls.h"
+#include "format/builtin_table.h"
 #include "codegen/state.h"
 #include "frontend/constants.h"
 
 namespace zk::codegen {
+
+using format::BuiltinDescription;
+using format::BuiltinEntry;
+using format::kAnyCount;
+using format::kBuiltinCount;
+using format::kBuiltins;
 
 namespace {
 
@@ -110,8 +118,8 @@ void CallNotes(ParseState& c, MessageRecord& m) {
   int least = 0, most = 0;
   if (call.builtin) {
     const BuiltinEntry& e = *call.builtin;
-    BuiltinDescription d = DescribeBuiltin(e, &e + 1 < kBuiltins + kBuiltinCount ? &e + 1 : nullptr);
-    signature = BuiltinSignatureText(e);
+    BuiltinDescription d = format::DescribeBuiltin(e, &e + 1 < kBuiltins + kBuiltinCount ? &e + 1 : nullptr);
+    signature = format::BuiltinSignatureText(e);
     least = d.minArguments;
     most = d.maxArguments;
   } else {
@@ -193,7 +201,7 @@ void ParseState::AddNotes(MessageRecord& m) {
 
 std::string ParseState::DescribeName(std::string_view name) const {
   if (const BuiltinEntry* e = FindBuiltin(true, name))
-    return "'" + std::string(name) + "' is the built-in command " + BuiltinSignatureText(*e);
+    return "'" + std::string(name) + "' is the built-in command " + format::BuiltinSignatureText(*e);
   return {};
 }
 

@@ -15,8 +15,9 @@
 #include "codegen/map_records.h"
 #include "decls/keydefs.h"
 #include "decls/menus.h"
-#include "decls/settings.h"
 #include "decls/unit.h"
+#include "format/builtins.h"
+#include "format/settings.h"
 #include "frontend/state.h"
 
 namespace zk::codegen {
@@ -50,13 +51,11 @@ struct BodyState {
   }
 };
 
-struct BuiltinEntry;
-
 // A call whose arguments are being compiled, for the note of a message
 // among them: the callee (what it takes is worked out only for a note) and
 // how many arguments came so far.
 struct CallNote {
-  const BuiltinEntry* builtin = nullptr;
+  const format::BuiltinEntry* builtin = nullptr;
   const Symbol* procedure = nullptr;
   int given = 0;
   Position at;  // the callee's name
@@ -78,7 +77,7 @@ struct ParseState : frontend::FrontState {
   DebugRecords debug;
   MapRecords map;
   // The editor's settings as the configuration section leaves them.
-  decls::SettingsImage settings = decls::DefaultSettingsImage();
+  format::SettingsImage settings = format::DefaultSettingsImage();
 
   std::vector<CallNote> calls;  // innermost last
   // The name of the #define being read (line 0 outside one): its value

@@ -11,11 +11,12 @@
 #include "codegen/state.h"
 #include "codegen/statements.h"
 #include "decls/editor_vars.h"
-#include "decls/settings.h"
+#include "format/settings.h"
 #include "frontend/constants.h"
 
 namespace zk::decls {
 
+using namespace format;
 using namespace base;
 using namespace frontend;
 using frontend::ReportAtToken;

@@ -34,10 +34,4 @@ extern const EditorVariable kEditorVariables[kEditorVariableCount];
 // internal-only names outside internal mode).
 const EditorVariable* FindEditorVariable(bool internalMode, std::string_view name);
 
-// Layout of the settings image.
-constexpr int32_t kSettingsImageSize = 3668;
-constexpr int32_t kIntSlotBase = 0xCD2;
-constexpr int kIntSlotCount = 193;
-constexpr int kStringSettingCount = 25;
-
 }  // namespace zk::decls

@@ -10,11 +10,12 @@
 #include "codegen/map_records.h"
 #include "codegen/state.h"
 #include "decls/menus.h"
-#include "decls/text_pack.h"
 #include "decls/unit.h"
+#include "format/text_pack.h"
 
 namespace zk::decls {
 
+using namespace format;
 using namespace frontend;
 
 namespace {

@@ -14,18 +14,18 @@
 #include "codegen/map_records.h"
 #include "codegen/state.h"
 #include "codegen/statements.h"
-#include "decls/keys.h"
 #include "decls/unit.h"
+#include "format/keys.h"
+#include "frontend/key_literal.h"
 
 namespace zk::decls {
 
+using namespace format;
 using namespace frontend;
 using base::ReportAt;
 using codegen::EmitByte;
 using codegen::EmitWord;
 
-const char* const kCmdMapOptionNames[kCmdMapOptionCount + 1] = {
-    "default", "prologue", "epilogue", "startup", "cleanup", "flags", "keydef", nullptr};
 
 namespace {
 
@@ -176,11 +176,11 @@ void RemoveRoutine(ParseState& c, int32_t start) {
 
 RoutineAction ReduceAction(ParseState& c, int32_t start, int32_t length) {
   const uint8_t first = c.code.At(start);
-  if (length == 2 && first < codegen::kFirstOwnOpcode) {
+  if (length == 2 && first < format::kFirstOwnOpcode) {
     RemoveRoutine(c, start);
     return {first, 0};
   }
-  if (length == 4 && first == codegen::OP_CALL) {
+  if (length == 4 && first == format::OP_CALL) {
     int32_t address = c.code.At(start + 1) | (c.code.At(start + 2) << 8);
     if (address < kPlacedAddressLimit) {
       RemoveRoutine(c, start);
@@ -335,7 +335,7 @@ void CompileCmdMap(ParseState& c) {
     ExpectToken(c, TK_LBRACKET);
     Position entry = TokenPosition(c);
     std::string command(c.lex.token.text);
-    const codegen::BuiltinEntry* e =
+    const format::BuiltinEntry* e =
         c.lex.token.kind == TK_IDENT ? codegen::FindBuiltin(c, command) : nullptr;
     if (!e || e->id < 0 || e->id >= kCmdMapCommandLimit)
       ReportAtToken(c, msg::kUnknownCommand, {command});

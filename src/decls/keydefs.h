@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "format/records.h"
+
 namespace zk {
 struct Symbol;
 struct Position;
@@ -16,48 +18,19 @@ struct Position;
 
 namespace zk::decls {
 
-// What a key (or a menu item, or a command-map entry) does: a built-in
-// command id below kFirstOwnOpcode (the single call of that command), or
-// kCodeActionBase plus a code offset (a direct call of a placed procedure,
-// or the binding's own routine).
-constexpr int32_t kCodeActionBase = 256;
 // The action of a prefix key: the first key of two-key sequences.
 constexpr int32_t kPrefixAction = 254;
 // A direct call may be reduced to an action only when the procedure's
 // offset is known: placeholders are negative, so as a word they lie here.
 constexpr int32_t kPlacedAddressLimit = 0x8000;
 
-// The key area: serialised key tables, built in a buffer of fixed size
-// that starts filled with kKeyAreaFill.
+// The key area is built in a buffer of fixed size that starts filled with
+// kKeyAreaFill.
 constexpr int32_t kKeyAreaCapacity = 8192;
 constexpr uint8_t kKeyAreaFill = 0xFF;
-constexpr int32_t kKeyAreaCountSize = 2;   // the table count in front
-constexpr int32_t kKeyTableHeaderSize = 4;  // size and kind, then a reserved word
-// A list without keys: four zero bytes (no name, no count, a zero byte).
-constexpr int32_t kEmptyKeyListSize = 4;
 // An area holding only the empty top-level table is not written.
-constexpr int32_t kEmptyKeyAreaSize = kKeyAreaCountSize + kKeyTableHeaderSize + kEmptyKeyListSize;
-// The offset of the top-level table in the area.
-constexpr int32_t kTopTableOffset = kKeyAreaCountSize;
-// Bits of a table's size word.
-constexpr uint16_t kTableSizeMask = 0x7FFF;
-constexpr uint16_t kKeydefTableBit = 0x8000;  // a keydef table (else the top-level one)
-// The action of a prefix key in a table: this bit and the offset of its
-// second-key body, counted from the start of the table's body.
-constexpr uint32_t kSubTableBit = 0x80000000u;
-// Per entry: a key code (word) and an action (dword).
-constexpr int32_t kKeyEntrySize = 6;
-
-// A command map in the code: the entry count, the options, then one
-// command byte and one action word per entry.
-constexpr int kCmdMapOptionCount = 7;
-// The options' names in the order of the table (null-terminated).
-extern const char* const kCmdMapOptionNames[kCmdMapOptionCount + 1];
-constexpr int kCmdMapFlagsOption = 5;   // a constant, not a code offset
-constexpr int kCmdMapKeydefOption = 6;  // the offset of a word holding a key table's offset
-constexpr int kCmdMapMaxEntries = 64;
-constexpr uint16_t kCmdMapNoOption = 0xFFFF;
-constexpr int32_t kCmdMapCommandLimit = 256;  // entry commands are one byte
+constexpr int32_t kEmptyKeyAreaSize =
+    format::kKeyAreaCountSize + format::kKeyTableHeaderSize + format::kEmptyKeyListSize;
 
 struct KeyList;
 

@@ -11,11 +11,12 @@
 #include "codegen/fixups.h"
 #include "codegen/map_records.h"
 #include "codegen/state.h"
-#include "decls/keys.h"
 #include "decls/unit.h"
+#include "format/keys.h"
 
 namespace zk::decls {
 
+using namespace format;
 using namespace frontend;
 using base::ReportAt;
 using codegen::EmitByte;
@@ -23,13 +24,6 @@ using codegen::EmitBytes;
 using codegen::EmitDword;
 using codegen::EmitWord;
 
-const CloseKeyword kCloseKeywords[] = {
-    {"closebefore", MI_CLOSE_BEFORE},     {"closeallbefore", MI_CLOSE_ALL_BEFORE},
-    {"closeafter", MI_CLOSE_AFTER},       {"closeallafter", MI_CLOSE_ALL_AFTER},
-    {"dontclose", MI_DONT_CLOSE},         {"skip", MI_SKIP},
-    {"divide", MI_DIVIDE},
-};
-const int kCloseKeywordCount = sizeof kCloseKeywords / sizeof kCloseKeywords[0];
 
 namespace {
 
@@ -172,7 +166,7 @@ void ParseBarItem(ParseState& c, MenuItem& item, MenuOptions& o) {
   ExpectToken(c, TK_COMMA);
   Symbol* menu = ExpectSymbolOfKind(c, "Menu", SK_MENU);
   int32_t start = BeginRoutine(c);
-  codegen::EmitMenuCall(c, *menu, codegen::OP_MENU);
+  codegen::EmitMenuCall(c, *menu, format::OP_MENU);
   NextToken(c);
   RoutineAction a = ReduceAction(c, start, EndRoutine(c));
   item.action = a.action;

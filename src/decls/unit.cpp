@@ -529,10 +529,10 @@ void BeginProcedureCode(ParseState& c, int32_t paramBytes) {
   codegen::ResetTemps(c);
   c.code.bodyStarted = true;
   if (paramBytes > 0) {
-    EmitOpcode(c, codegen::OP_PARMS);
+    EmitOpcode(c, format::OP_PARMS);
     EmitWord(c, paramBytes);
   }
-  EmitOpcode(c, codegen::OP_FRAME);
+  EmitOpcode(c, format::OP_FRAME);
   EmitWord(c, 0);
 }
 
@@ -549,7 +549,7 @@ void CheckReturnValue(ParseState& c, int32_t resultType, const std::string& name
   Position endPos = TokenPosition(c);
   ExpectEnd(c, name);
   if (resultType == TY_NONE) return;
-  if (PreviousInstruction(c, Landing::Ignore) == codegen::OP_RET &&
+  if (PreviousInstruction(c, Landing::Ignore) == format::OP_RET &&
       !codegen::IsJumpTarget(c, c.code.length))
     return;
   ReportAt(c, msg::kReturnValueExpected, endPos);
@@ -560,10 +560,10 @@ void CheckReturnValue(ParseState& c, int32_t resultType, const std::string& name
 // second one. The jumps to the end of the body (dest = the code length)
 // land on that RET instead, which returns as well.
 void EndBody(ParseState& c) {
-  if (PreviousInstruction(c, Landing::Ignore) == codegen::OP_RET)
+  if (PreviousInstruction(c, Landing::Ignore) == format::OP_RET)
     codegen::ShiftRoutine(c, -1, c.code.length - 1);
   else
-    EmitOpcode(c, codegen::OP_RET);
+    EmitOpcode(c, format::OP_RET);
 }
 
 // FRAME's operand becomes the size of the locals and temporaries; a

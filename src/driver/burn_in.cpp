@@ -6,14 +6,15 @@
 #include <new>
 #include <vector>
 
-#include "decls/settings.h"
 #include "driver/state.h"
+#include "format/settings.h"
 #include "output/interface_image.h"
 #include "platform/platform.h"
 
 namespace zk::driver {
 
 using namespace base;
+using namespace format;
 using namespace output;
 
 namespace {
@@ -250,8 +251,8 @@ bool InstallInterface(CommandState& c, const CompileResult& r) {
     }
     c.diag.messageMode = saved;
   }
-  const decls::IntSlot* flags = decls::FindIntSlot(kGuiStartupFlags);
-  decls::SettingsImage settings;
+  const IntSlot* flags = FindIntSlot(kGuiStartupFlags);
+  SettingsImage settings;
   std::copy_n(r.settingsImage.begin(), std::min(r.settingsImage.size(), settings.bytes.size()),
               settings.bytes.begin());
   bool alsoFiles = (settings.Slot(flags->slot) & kSeparateFilesFlags) != 0;

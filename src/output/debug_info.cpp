@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <iterator>
 
+#include "format/debug_block.h"
 #include "output/macro_file.h"
 #include "output/state.h"
 
 namespace zk::output {
+
+using namespace format;
 
 namespace {
 
@@ -48,13 +51,13 @@ std::vector<uint8_t> DebugBlock(const OutputState& c) {
 
   const DebugRecords& d = c.debug;
   const std::vector<frontend::SourceFileInfo>& sources = c.source.sourceInfo;
-  AppendRecord(out, Format("%4x%4x%4x%4x%4x",
+  AppendRecord(out, Format(kDebugSummaryFields,
                            {d.procedureNumber - 1, d.localDeclarations, d.globalDeclarations,
                             static_cast<int32_t>(d.lines.size()),
                             static_cast<int32_t>(sources.size())}));
   for (size_t i = 0; i < sources.size(); ++i) {
     const frontend::SourceFileInfo& f = sources[i];
-    std::string fields = Format("%4x%4lx%4lx", {static_cast<int32_t>(i + 1),
+    std::string fields = Format(kDebugSourceFields, {static_cast<int32_t>(i + 1),
                                                 static_cast<int32_t>(f.date),
                                                 static_cast<int32_t>(f.time)});
     AppendRecord(out, DebugRecordText(fields, f.fullName));
@@ -70,17 +73,17 @@ std::vector<uint8_t> DebugBlock(const OutputState& c) {
     while (end < d.variables.size() && d.variables[end].scope == s->debugScope) ++end;
     int32_t count = static_cast<int32_t>(end - first);
     std::string fields =
-        Format("%2x%4x%4x%4x%4x%4x%4x%4x",
+        Format(kDebugProcedureFields,
                {s->debugSource, s->debugScope, s->address, s->debugEnd, count,
                 static_cast<int32_t>(first), s->type, kProcedureKind});
     AppendRecord(out, DebugRecordText(fields, s->name));
     position = end;
   }
   for (const VariableRecord& v : d.variables)
-    AppendRecord(out, DebugRecordText(Format("%2x%8x%4x%4x", {v.source, v.address, v.type, v.size}),
+    AppendRecord(out, DebugRecordText(Format(kDebugVariableFields, {v.source, v.address, v.type, v.size}),
                                       v.name));
   for (const LineRecord& l : d.lines)
-    AppendRecord(out, Format("%2x%4x%4x", {l.source, l.codeOffset, l.line}));
+    AppendRecord(out, Format(kDebugLineFields, {l.source, l.codeOffset, l.line}));
   return out;
 }
 

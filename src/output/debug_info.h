@@ -1,7 +1,8 @@
-// The macro-debugger information (option -v): a 50-byte head and short
-// text records (a length byte and the text) for the source files, the
-// procedures, the variables and the code offsets of the source lines.
-// Appended to the compiled macro file after the bytecode.
+// Writing the macro-debugger information (option -v): a 50-byte head and
+// short text records for the source files, the procedures, the variables
+// and the code offsets of the source lines (their layout:
+// format/debug_block.h). Appended to the compiled macro file after the
+// bytecode.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,6 @@
 namespace zk::output {
 
 struct OutputState;
-
-constexpr size_t kDebugHeadSize = 50;
-constexpr size_t kDebugRecordMax = 255;  // a record's length is one byte
 
 // One record's text: `fields` made by the formatter, then `name`. A text
 // that the length byte cannot count loses the beginning of the name (a

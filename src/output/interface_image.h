@@ -1,86 +1,19 @@
-// The interface image: the 329-byte interface header and the 3668-byte
-// settings image behind it. The editor's executable carries one as its
-// configuration area; korcfg.dat is one; korui.dat and an interface
-// appended to the editor begin with the header alone.
-//
-// Interface header (little-endian):
-//     0   the 50-byte macro-file header (signature, version, image kind,
-//         entry points, block table with zero-extended offsets, entry 3 zero)
-//    50   i32  code offset of the help definition KeyAssignments, or -1
-//    54   i32  offset of the key definition PromptKeys, or -1
-//    58   i32  size of the editor's executable before any interface was
-//              appended (0 until the first burn-in)
-//    62   u16  DOS date (UTC) of the last burn-in of settings
-//    64   u16  DOS time (UTC) of it
-//    66   u16  DOS date (UTC) of the last burn-in of interface code
-//    68   u16  DOS time (UTC) of it
-//    70   i32  length of the appended interface: 329 + key area + publics + code
-//    74   255 bytes: the source's path, NUL-terminated, home written as ~
-// The fields from 58 to 73 are kept only in the editor's configuration
-// area; every header the compiler writes holds zeros there.
+// The compiler's interface header and image (their layout:
+// format/interface_header.h).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "decls/editor_vars.h"
+#include "format/interface_header.h"
 #include "output/macro_file.h"
 
 namespace zk::output {
 
-constexpr int32_t kInterfaceHeaderSize = 329;
-constexpr int32_t kInterfaceImageSize = kInterfaceHeaderSize + decls::kSettingsImageSize;
-
-constexpr size_t kKeyAssignmentsField = 50;
-constexpr size_t kPromptKeysField = 54;
-constexpr size_t kOriginalSizeField = 58;
-constexpr size_t kConfigDateField = 62;
-constexpr size_t kConfigTimeField = 64;
-constexpr size_t kMacroDateField = 66;
-constexpr size_t kMacroTimeField = 68;
-constexpr size_t kInterfaceLengthField = 70;
-constexpr size_t kSourcePathField = 74;
-constexpr size_t kSourcePathSize = 255;
-static_assert(kSourcePathField + kSourcePathSize == kInterfaceHeaderSize);
-
-struct BlockEntry {
-  uint16_t size = 0;
-  int32_t offset = 0;
-};
-
-struct InterfaceHeader {
-  uint16_t version = kInternalVersion;
-  uint8_t imageKind = IMAGE_INTERFACE;
-  std::array<int32_t, kEntryPointCount> entryPoints{-1, -1, -1, -1};
-  std::array<BlockEntry, kBlockCount> blocks{};
-  int32_t keyAssignmentsAddress = -1;
-  int32_t promptKeysAddress = -1;
-  int32_t originalSize = 0;
-  uint16_t configDate = 0;
-  uint16_t configTime = 0;
-  uint16_t macroDate = 0;
-  uint16_t macroTime = 0;
-  int32_t interfaceLength = 0;
-  std::string sourcePath;  // 254 characters at most
-};
-
-// The 329 bytes of a header, field by field.
-std::vector<uint8_t> EncodeInterfaceHeader(const InterfaceHeader& h);
-// Reads a header; false when `size` is below 329 bytes or the signature is
-// missing. The source path is read up to its NUL.
-bool DecodeInterfaceHeader(const uint8_t* bytes, size_t size, InterfaceHeader& h);
-
-// Little-endian fields inside a byte block.
-uint16_t GetU16(const uint8_t* p);
-int32_t GetI32(const uint8_t* p);
-void PutU16(uint8_t* p, uint16_t v);
-void PutI32(uint8_t* p, int32_t v);
-
 // The run's share of installing an interface.
 struct InterfaceState {
-  InterfaceHeader header;  // the compiler's header, built after the unit
+  format::InterfaceHeader header;  // the compiler's header, built after the unit
 };
 
 struct OutputState;
@@ -88,7 +21,7 @@ struct OutputState;
 // The compiler's interface header for the unit just compiled (image kind
 // 5, the block table, the entry points, the two special offsets and the
 // source path as recorded).
-InterfaceHeader BuildInterfaceHeader(const OutputState& c);
+format::InterfaceHeader BuildInterfaceHeader(const OutputState& c);
 // The source path as an interface records it: the home directory written
 // as `~`, and with -q and -! a last directory beginning with a digit
 // written `ui`.

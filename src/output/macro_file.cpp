@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "decls/text_pack.h"
+#include "format/text_pack.h"
 #include "output/debug_info.h"
 #include "frontend/predefined.h"
 #include "output/state.h"
 
 namespace zk::output {
+
+using namespace format;
 
 namespace {
 
@@ -25,12 +27,12 @@ void PutDword(std::vector<uint8_t>& out, size_t at, int32_t v) {
 void AppendRecord(OutputState& c, const std::string& name, int32_t address, uint8_t kind) {
   std::vector<uint8_t>& area = c.publics.bytes;
   size_t at = area.size();
-  area.resize(at + 14 + name.size(), 0);
-  PutWord(area, at, static_cast<int32_t>(name.size()) + 12);
-  PutWord(area, at + 2, address & 0xffff);
-  area[at + 4] = kind;
-  area[at + 13] = static_cast<uint8_t>(name.size());
-  std::copy(name.begin(), name.end(), area.begin() + static_cast<long>(at) + 14);
+  area.resize(at + kPublicNameAt + name.size(), 0);
+  PutWord(area, at, static_cast<int32_t>(kPublicNameAt - kPublicLengthWordSize + name.size()));
+  PutWord(area, at + kPublicAddressAt, address & 0xffff);
+  area[at + kPublicKindAt] = kind;
+  area[at + kPublicNameLengthAt] = static_cast<uint8_t>(name.size());
+  std::copy(name.begin(), name.end(), area.begin() + static_cast<long>(at + kPublicNameAt));
   ++c.publics.count;
   if (area.size() >= kPublicsArea) base::ReportNoPos(c, msg::kTooManyPublics);
 }
@@ -58,7 +60,7 @@ void RecordPublics(OutputState& c) {
   // stayed in the code (what constants and initial values leave while
   // they are computed is cut away again).
   if (c.unit.mainCodePresent || c.code.bodyStarted || c.code.lastOpcodePos >= 0)
-    AppendRecord(c, "++main++", EntryPoint(c, frontend::kMain), 1);
+    AppendRecord(c, "++main++", EntryPoint(c, frontend::kMain), PUBLIC_MAIN);
   // In the order of the names without regard to case.
   std::vector<const Symbol*> publics;
   for (const Symbol* s = c.sym.global.first; s; s = s->next)
@@ -66,7 +68,7 @@ void RecordPublics(OutputState& c) {
   std::sort(publics.begin(), publics.end(),
             [](const Symbol* a, const Symbol* b) { return a->key < b->key; });
   for (const Symbol* s : publics)
-    AppendRecord(c, s->name, s->address, (s->flags & SF_PROTECTED) ? 2 : 0);
+    AppendRecord(c, s->name, s->address, (s->flags & SF_PROTECTED) ? PUBLIC_PROTECTED : PUBLIC_PROCEDURE);
   c.map.totals[MAP_PUBLICS] = static_cast<int32_t>(c.publics.bytes.size());
 }
 
@@ -137,7 +139,7 @@ void WriteOutputs(OutputState& c) {
       break;
     }
   }
-  decls::PackedText packed = decls::PackText(c.unit.descriptionLines);
+  format::PackedText packed = format::PackText(c.unit.descriptionLines);
   const std::string& first = c.unit.firstDescription;
   int32_t firstSize = static_cast<int32_t>(first.size());
   int64_t descriptionSize = firstSize + static_cast<int64_t>(packed.bytes.size());

@@ -1,6 +1,5 @@
-// The compiled macro file: a 50-byte header, the description text, the key
-// tables, the table of public procedures and the bytecode. Also the publics
-// table itself, built at the end of the unit.
+// Writing the compiled macro file (its layout: format/compiled_file.h).
+// Also the publics table itself, built at the end of the unit.
 #pragma once
 
 #include <cstddef>
@@ -8,35 +7,12 @@
 #include <vector>
 
 #include "base/codes.h"
+#include "format/compiled_file.h"
 
 namespace zk {
 
-constexpr int32_t kMacroHeaderSize = 50;
+// The publics block may grow to this size.
 constexpr int32_t kPublicsArea = 8000;
-constexpr int32_t kPublicsHeadSize = 4;  // block size and record count
-
-// Every compiled file, and the editor's configuration area, begins with
-// these bytes: the mark FF FF and the magic text.
-constexpr uint8_t kFileSignature[] = {0xFF, 0xFF, 'Q', 'u', 'o', 'r', 'x'};
-constexpr size_t kSignatureSize = sizeof kFileSignature;
-
-// The header fields both headers share, by offset.
-constexpr size_t kVersionField = 7;      // u16, kInternalVersion
-constexpr size_t kImageKindField = 9;    // u8, ImageKind
-constexpr size_t kEntryPointsField = 10; // 4 x i32: Main, WhenLoaded, WhenPurged, MainMenu
-constexpr size_t kBlockTableField = 26;  // 4 x {u16 size, i32 offset}
-constexpr size_t kBlockEntrySize = 6;
-constexpr int kBlockCount = 4;           // key area, publics, bytecode, description
-constexpr int kEntryPointCount = 4;
-
-// What a file with the signature holds.
-enum ImageKind : uint8_t {
-  IMAGE_MACRO = 0,       // a compiled macro file
-  IMAGE_SETTINGS = 1,    // korcfg.dat, or the head of a compiled interface
-  IMAGE_DEBUG = 4,       // the macro-debugger information's head
-  IMAGE_INTERFACE = 5,   // korui.dat, an interface appended to the editor, a burned-in area
-  IMAGE_INTERFACE_ALT = 254,  // a burned-in area with -~
-};
 
 // The sizes of the key area, the publics block and the bytecode, as the
 // block table records them.
@@ -45,15 +21,12 @@ struct BlockSizes {
   int32_t publics;
   int32_t code;
 };
-// The description's size in the header and the count of its packed lines
-// are 16-bit fields.
-constexpr int32_t kDescriptionMax = 0xffff;
 
 // The publics block of the compiled macro file.
 struct PublicsBlock {
-  std::vector<uint8_t> bytes = std::vector<uint8_t>(kPublicsHeadSize, 0);  // head, then records
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(format::kPublicsHeadSize, 0);  // head, then records
   int32_t count = 0;
-  int32_t size = kPublicsHeadSize;  // block size, written into the head
+  int32_t size = format::kPublicsHeadSize;  // block size, written into the head
 };
 
 namespace output {

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "codegen/opcodes.h"
 #include "fixtures.h"
+#include "format/opcodes.h"
 #include "generate.h"
 #include "harness.h"
 #include "print.h"
@@ -24,7 +24,6 @@
 namespace zk::interp {
 namespace {
 
-namespace cg = zk::codegen;
 using namespace gen;
 
 constexpr uint64_t kDefaultSeed = 20260613;
@@ -72,7 +71,7 @@ std::vector<int> ConditionalJumps(const MacImage& image, int from) {
   std::vector<int> out;
   for (int at = from; at < static_cast<int>(image.code.size());) {
     int op = image.code[static_cast<size_t>(at)];
-    if (op == cg::OP_JT || op == cg::OP_JF || op == cg::OP_JTS || op == cg::OP_JFS) out.push_back(at);
+    if (format::IsConditionalJump(op)) out.push_back(at);
     int size = InstructionSize(image.code, at);
     if (size == 0) break;
     at += size;
@@ -83,12 +82,7 @@ std::vector<int> ConditionalJumps(const MacImage& image, int from) {
 // A rewrite that gets a jump's sense wrong, written into compiled code.
 void FlipJump(MacImage& image, int at) {
   uint8_t& op = image.code[static_cast<size_t>(at)];
-  switch (op) {
-    case cg::OP_JT: op = cg::OP_JF; break;
-    case cg::OP_JF: op = cg::OP_JT; break;
-    case cg::OP_JTS: op = cg::OP_JFS; break;
-    default: op = cg::OP_JTS; break;
-  }
+  op = static_cast<uint8_t>(format::Negation(op));
 }
 
 TEST(differential, WrongJumpSenseIsCaught) {

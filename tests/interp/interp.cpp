@@ -5,14 +5,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "codegen/builtins.h"
-#include "codegen/opcodes.h"
 #include "base/codes.h"
+#include "format/builtin_table.h"
+#include "format/compiled_file.h"
+#include "format/opcodes.h"
 #include "stubs.h"
 
 namespace zk::interp {
-
-namespace cg = zk::codegen;
 
 namespace {
 
@@ -28,12 +27,6 @@ constexpr int kFrameLinkBytes = 12;  // frame bytes below the first parameter
 constexpr size_t kMaxStackDepth = 100000;
 constexpr uint8_t kFreshFrameByte = 0xa5;  // what uninitialised locals hold
 
-constexpr size_t kHeaderSize = 50;
-
-constexpr int kFirstOwnOpcode = 144;  // below: built-in command ids
-// Built-ins from this id up return a string result by pointer, which the
-// caller copies into its temporary; those below fill the temporary.
-constexpr int kFirstPointerResultId = 1024;
 
 std::string Hex(int v) {
   char buf[16];
@@ -80,10 +73,10 @@ std::vector<Param> ParseSignature(const char* signature) {
   return params;
 }
 
-const cg::BuiltinEntry* FindBuiltinById(int id) {
-  static const std::map<int, const cg::BuiltinEntry*> byId = [] {
-    std::map<int, const cg::BuiltinEntry*> m;
-    for (const cg::BuiltinEntry& e : cg::kBuiltins) {
+const format::BuiltinEntry* FindBuiltinById(int id) {
+  static const std::map<int, const format::BuiltinEntry*> byId = [] {
+    std::map<int, const format::BuiltinEntry*> m;
+    for (const format::BuiltinEntry& e : format::kBuiltins) {
       if (e.id > 0) m.emplace(e.id, &e);
       if (e.id == 0 && std::string(e.name) == "Unknown") m[0] = &e;
     }
@@ -131,54 +124,58 @@ int MacImage::FindPublic(const std::string& name) const {
 }
 
 bool LoadMacro(const std::string& bytes, MacImage& image, std::string& error) {
+  using namespace format;
   image = MacImage();
-  if (bytes.size() < kHeaderSize || static_cast<uint8_t>(bytes[0]) != 0xff ||
-      static_cast<uint8_t>(bytes[1]) != 0xff || bytes.compare(2, 5, "Quorx") != 0) {
+  if (bytes.size() < kMacroHeaderSize ||
+      bytes.compare(0, kSignatureSize, reinterpret_cast<const char*>(kFileSignature), kSignatureSize) != 0) {
     error = "not a compiled macro file";
     return false;
   }
-  if (bytes[9] != 0) {
+  if (bytes[kImageKindField] != IMAGE_MACRO) {
     error = "an interface image, not a compiled macro file";
     return false;
   }
-  for (int k = 0; k < 4; ++k) image.entries[k] = I32(bytes, 10 + 4 * static_cast<size_t>(k));
-  int blockSize[3], blockOffset[3];
-  for (int k = 0; k < 3; ++k) {
-    blockSize[k] = U16(bytes, 26 + 6 * static_cast<size_t>(k));
-    blockOffset[k] = I32(bytes, 28 + 6 * static_cast<size_t>(k));
+  for (int k = 0; k < kEntryPointCount; ++k)
+    image.entries[k] = I32(bytes, kEntryPointsField + 4 * static_cast<size_t>(k));
+  int blockSize[kBlockCount], blockOffset[kBlockCount];
+  for (int k = 0; k < kBlockCount; ++k) {
+    blockSize[k] = U16(bytes, kBlockTableField + kBlockEntrySize * static_cast<size_t>(k));
+    blockOffset[k] = I32(bytes, kBlockTableField + kBlockEntrySize * static_cast<size_t>(k) + 2);
   }
-  size_t keyStart = kHeaderSize + static_cast<size_t>(U16(bytes, 44));
-  size_t publicsStart = keyStart + static_cast<size_t>(blockOffset[1]);
-  size_t codeStart = keyStart + static_cast<size_t>(blockOffset[2]);
-  if (blockOffset[1] < 0 || blockOffset[2] < 0 ||
-      publicsStart + static_cast<size_t>(blockSize[1]) > bytes.size() ||
-      codeStart + static_cast<size_t>(blockSize[2]) > bytes.size()) {
+  // The description (its size in the fourth entry) lies between the header
+  // and the key area, where the offsets are counted from.
+  size_t keyStart = kMacroHeaderSize + static_cast<size_t>(blockSize[BLOCK_DESCRIPTION]);
+  size_t publicsStart = keyStart + static_cast<size_t>(blockOffset[BLOCK_PUBLICS]);
+  size_t codeStart = keyStart + static_cast<size_t>(blockOffset[BLOCK_CODE]);
+  if (blockOffset[BLOCK_PUBLICS] < 0 || blockOffset[BLOCK_CODE] < 0 ||
+      publicsStart + static_cast<size_t>(blockSize[BLOCK_PUBLICS]) > bytes.size() ||
+      codeStart + static_cast<size_t>(blockSize[BLOCK_CODE]) > bytes.size()) {
     error = "block table points outside the file";
     return false;
   }
-  if (blockSize[1] >= 4) {
+  if (blockSize[BLOCK_PUBLICS] >= kPublicsHeadSize) {
     int count = U16(bytes, publicsStart + 2);
-    size_t at = publicsStart + 4, end = publicsStart + static_cast<size_t>(blockSize[1]);
+    size_t at = publicsStart + kPublicsHeadSize, end = publicsStart + static_cast<size_t>(blockSize[BLOCK_PUBLICS]);
     for (int k = 0; k < count; ++k) {
-      if (at + 14 > end) {
+      if (at + kPublicNameAt > end) {
         error = "publics block cut short";
         return false;
       }
       PublicEntry p;
-      p.address = U16(bytes, at + 2);
-      p.kind = static_cast<uint8_t>(bytes[at + 4]);
-      size_t n = static_cast<uint8_t>(bytes[at + 13]);
-      if (at + 14 + n > end) {
+      p.address = U16(bytes, at + kPublicAddressAt);
+      p.kind = static_cast<uint8_t>(bytes[at + kPublicKindAt]);
+      size_t n = static_cast<uint8_t>(bytes[at + kPublicNameLengthAt]);
+      if (at + kPublicNameAt + n > end) {
         error = "publics block cut short";
         return false;
       }
-      p.name = bytes.substr(at + 14, n);
+      p.name = bytes.substr(at + kPublicNameAt, n);
       image.publics.push_back(p);
-      at += 2 + static_cast<size_t>(U16(bytes, at));
+      at += kPublicLengthWordSize + static_cast<size_t>(U16(bytes, at));
     }
   }
   image.code.assign(bytes.begin() + static_cast<std::ptrdiff_t>(codeStart),
-                    bytes.begin() + static_cast<std::ptrdiff_t>(codeStart) + blockSize[2]);
+                    bytes.begin() + static_cast<std::ptrdiff_t>(codeStart) + blockSize[BLOCK_CODE]);
   return true;
 }
 
@@ -198,30 +195,18 @@ int InstructionSize(const uint8_t* code, int codeSize, int at) {
   int op = byte(at);
   if (op < 0) return 0;
   int len = 1;
-  if (op >= cg::kFirstPrefix) {
+  if (op >= format::kFirstPrefix) {
     if (byte(at + 1) < 0) return 0;
-    op = (op - (cg::kFirstPrefix - 1)) * 256 + byte(at + 1);
+    op = (op - format::kExtPrefixBase) * 256 + byte(at + 1);
     len = 2;
   }
-  const cg::OpcodeInfo* info = op >= kFirstOwnOpcode ? cg::FindOpcode(op) : nullptr;
+  const format::OpcodeInfo* info = op >= format::kFirstOwnOpcode ? format::FindOpcode(op) : nullptr;
   int size = len;
   if (info) {
-    switch (info->layout) {
-      case cg::OperandLayout::None: break;
-      case cg::OperandLayout::U8:
-      case cg::OperandLayout::S8:
-      case cg::OperandLayout::Rel8: size += 1; break;
-      case cg::OperandLayout::U16:
-      case cg::OperandLayout::S16:
-      case cg::OperandLayout::Addr16:
-      case cg::OperandLayout::Rel16: size += 2; break;
-      case cg::OperandLayout::U32: size += 4; break;
-      case cg::OperandLayout::S16U8: size += 3; break;
-      case cg::OperandLayout::Str:
-      case cg::OperandLayout::Skip:
-        if (byte(at + len + 1) < 0) return 0;
-        size += 2 + (byte(at + len) | byte(at + len + 1) << 8);
-        break;
+    size += format::OperandBytes(info->layout);
+    if (format::HasInlineBytes(info->layout)) {
+      if (byte(at + len + 1) < 0) return 0;
+      size += byte(at + len) | byte(at + len + 1) << 8;
     }
   }
   return at + size <= codeSize ? size : 0;
@@ -340,7 +325,7 @@ void Machine::Enter(int target, int returnPc) {
   if (static_cast<int>(frames_.size()) >= maxCallDepth)
     Fail(Outcome::CallDepth, "more than " + std::to_string(maxCallDepth) + " nested calls");
   int paramBytes = 0;
-  if (Byte(target) == cg::OP_PARMS) paramBytes = Read16(target + 1);
+  if (Byte(target) == format::OP_PARMS) paramBytes = Read16(target + 1);
   size_t count = static_cast<size_t>(paramBytes / 4);
   size_t base = frames_.empty() ? 0 : frames_.back().stackBase;
   if (stack_.size() < base + count)
@@ -392,13 +377,13 @@ void Machine::Step() {
   executed_[static_cast<size_t>(at)] = true;
   int op = Byte(at);
   int len = 1;
-  if (op >= cg::kFirstPrefix) {
-    op = (op - (cg::kFirstPrefix - 1)) * 256 + Byte(at + 1);
+  if (op >= format::kFirstPrefix) {
+    op = (op - format::kExtPrefixBase) * 256 + Byte(at + 1);
     len = 2;
   }
-  const cg::OpcodeInfo* info = op >= kFirstOwnOpcode ? cg::FindOpcode(op) : nullptr;
+  const format::OpcodeInfo* info = op >= format::kFirstOwnOpcode ? format::FindOpcode(op) : nullptr;
   if (!info) {
-    if (op >= kFirstOwnOpcode && op < 256)
+    if (op >= format::kFirstOwnOpcode && op < format::kFirstExtended)
       Fail(Outcome::UnknownInstruction, "byte " + std::to_string(op) + " is no instruction");
     if (!FindBuiltinById(op))
       Fail(Outcome::UnknownInstruction, "built-in id " + std::to_string(op) + " is not in the table");
@@ -410,6 +395,16 @@ void Machine::Step() {
   int size = InstructionSize(mem_.data(), codeSize_, at);
   if (size == 0) Fail(Outcome::JumpOutside, "instruction " + std::string(info->mnemonic) + " runs past the code");
   int next = at + size;
+  // The values the instruction table says it takes must be there; what it
+  // leaves is checked after it ran, so that the table and the behaviour
+  // written here cannot drift apart.
+  const size_t depth = stack_.size();
+  const size_t own = depth - frames_.back().stackBase;
+  if (info->pops != format::kVaries && own < static_cast<size_t>(info->pops))
+    Fail(Outcome::StackImbalance, std::string(info->mnemonic) + " takes " + std::to_string(info->pops) +
+                                      " values from the evaluation stack; this procedure never pushed " +
+                                      std::to_string(static_cast<size_t>(info->pops) - own) + " of them");
+  const bool fixedEffect = info->pops != format::kVaries && info->pushes != format::kVaries;
   auto u8 = [&] { return static_cast<int>(Byte(o)); };
   auto s8 = [&] { return static_cast<int>(static_cast<int8_t>(Byte(o))); };
   auto u16 = [&] { return Read16(o); };
@@ -418,10 +413,10 @@ void Machine::Step() {
   auto fp = [&] { return frames_.back().fp; };
   pc_ = next;
   switch (op) {
-    case cg::OP_PUSH0: Push(0); break;
-    case cg::OP_PUSH1: Push(1); break;
-    case cg::OP_INITLSTR: Write16(fp() + s16(), 0); break;
-    case cg::OP_CALLEXT: {
+    case format::OP_PUSH0: Push(0); break;
+    case format::OP_PUSH1: Push(1); break;
+    case format::OP_INITLSTR: Write16(fp() + s16(), 0); break;
+    case format::OP_CALLEXT: {
       if (extMarks_.empty() || extMarks_.back() < frames_.back().stackBase || extMarks_.back() > stack_.size())
         Fail(Outcome::StackImbalance, "CALLEXT without its EXTARGS");
       RecordedCall call{"external@" + Hex(u16()), {}};
@@ -432,17 +427,17 @@ void Machine::Step() {
       a_ = 0;
       break;
     }
-    case cg::OP_PARMS:
+    case format::OP_PARMS:
       if (at != frames_.back().entry) Fail(Outcome::UnknownInstruction, "PARMS inside a procedure");
       break;
-    case cg::OP_FRAME: {
+    case format::OP_FRAME: {
       int frameSize = u16();
       if (fp() - frameSize < kStackLimit) Fail(Outcome::BadAccess, "frame stack overflow");
       sp_ = fp() - frameSize;
       std::fill(mem_.begin() + sp_, mem_.begin() + fp(), kFreshFrameByte);
       break;
     }
-    case cg::OP_RET: {
+    case format::OP_RET: {
       Frame f = frames_.back();
       if (stack_.size() != f.stackBase)
         Fail(Outcome::StackImbalance,
@@ -454,22 +449,22 @@ void Machine::Step() {
       if (!frames_.empty()) pc_ = f.returnPc;
       break;
     }
-    case cg::OP_HALT: halted_ = true; break;
-    case cg::OP_CALL: Enter(u16(), next); break;
-    case cg::OP_EXTARGS: extMarks_.push_back(stack_.size()); break;
-    case cg::OP_POP: a_ = Pop(); break;
-    case cg::OP_PUSH: Push(a_); break;
-    case cg::OP_PUSHBYTE: Push(a_ & 0xff); break;
-    case cg::OP_PUSHINT: Push(static_cast<int16_t>(a_ & 0xffff)); break;
-    case cg::OP_PUSHLONG: Push(a_); break;
-    case cg::OP_PUSHSTR: Push(a_); break;
-    case cg::OP_PUSHTMPSTR: {
+    case format::OP_HALT: halted_ = true; break;
+    case format::OP_CALL: Enter(u16(), next); break;
+    case format::OP_EXTARGS: extMarks_.push_back(stack_.size()); break;
+    case format::OP_POP: a_ = Pop(); break;
+    case format::OP_PUSH: Push(a_); break;
+    case format::OP_PUSHBYTE: Push(a_ & 0xff); break;
+    case format::OP_PUSHINT: Push(static_cast<int16_t>(a_ & 0xffff)); break;
+    case format::OP_PUSHLONG: Push(a_); break;
+    case format::OP_PUSHSTR: Push(a_); break;
+    case format::OP_PUSHTMPSTR: {
       int temp = fp() + s16();
       WriteText(temp, Text(a_), Byte(o + 2));
       Push(temp);
       break;
     }
-    case cg::OP_PUSHCSTR: {
+    case format::OP_PUSHCSTR: {
       int temp = fp() + s16();
       std::string text = Text(a_).substr(0, Byte(o + 2));
       Check(temp, static_cast<int>(text.size()) + 1);
@@ -478,33 +473,33 @@ void Machine::Step() {
       Push(temp);
       break;
     }
-    case cg::OP_LDLIT0: a_ = 0; break;
-    case cg::OP_LDLIT1: a_ = 1; break;
-    case cg::OP_LDLITBYTE: a_ = s8(); break;
-    case cg::OP_LDLITINT: a_ = s16(); break;
-    case cg::OP_LDLITLONG: a_ = Read32(o); break;
-    case cg::OP_LDLOCW: a_ = Read32(fp() + s16()); break;
-    case cg::OP_LDLOCADDR: a_ = fp() + s16(); break;
-    case cg::OP_LDLOC: a_ = Read32(fp() + s8()); break;
-    case cg::OP_LDGLOBW: a_ = Read32(u16()); break;
-    case cg::OP_LDGLOB: a_ = Read32(u8()); break;
-    case cg::OP_LDGLOBADDR: a_ = u16(); break;
-    case cg::OP_LDBYTEIND: a_ = Byte(a_); break;
-    case cg::OP_STRLEN: a_ = Read16(a_); break;
-    case cg::OP_LDIND: a_ = Read32(a_); break;
-    case cg::OP_STLOCW: Write32(fp() + s16(), a_); break;
-    case cg::OP_STLOC: Write32(fp() + s8(), a_); break;
-    case cg::OP_STGLOBW: Write32(u16(), a_); break;
-    case cg::OP_STGLOB: Write32(u8(), a_); break;
-    case cg::OP_STIND: Write32(Pop(), a_); break;
-    case cg::OP_LDSTR: a_ = o; break;
-    case cg::OP_STSTR: {
+    case format::OP_LDLIT0: a_ = 0; break;
+    case format::OP_LDLIT1: a_ = 1; break;
+    case format::OP_LDLITBYTE: a_ = s8(); break;
+    case format::OP_LDLITINT: a_ = s16(); break;
+    case format::OP_LDLITLONG: a_ = Read32(o); break;
+    case format::OP_LDLOCW: a_ = Read32(fp() + s16()); break;
+    case format::OP_LDLOCADDR: a_ = fp() + s16(); break;
+    case format::OP_LDLOC: a_ = Read32(fp() + s8()); break;
+    case format::OP_LDGLOBW: a_ = Read32(u16()); break;
+    case format::OP_LDGLOB: a_ = Read32(u8()); break;
+    case format::OP_LDGLOBADDR: a_ = u16(); break;
+    case format::OP_LDBYTEIND: a_ = Byte(a_); break;
+    case format::OP_STRLEN: a_ = Read16(a_); break;
+    case format::OP_LDIND: a_ = Read32(a_); break;
+    case format::OP_STLOCW: Write32(fp() + s16(), a_); break;
+    case format::OP_STLOC: Write32(fp() + s8(), a_); break;
+    case format::OP_STGLOBW: Write32(u16(), a_); break;
+    case format::OP_STGLOB: Write32(u8(), a_); break;
+    case format::OP_STIND: Write32(Pop(), a_); break;
+    case format::OP_LDSTR: a_ = o; break;
+    case format::OP_STSTR: {
       int target = Pop();
       WriteText(target, Text(a_), u8());
       a_ = target;
       break;
     }
-    case cg::OP_STSTRN: {
+    case format::OP_STSTRN: {
       int capacity = a_;
       int value = Pop();
       int target = Pop();
@@ -512,21 +507,21 @@ void Machine::Step() {
       a_ = target;
       break;
     }
-    case cg::OP_CATSTR:
-    case cg::OP_CATCHR: {
+    case format::OP_CATSTR:
+    case format::OP_CATCHR: {
       int target = Pop();
-      std::string tail = op == cg::OP_CATSTR ? Text(a_) : std::string(1, static_cast<char>(a_));
+      std::string tail = op == format::OP_CATSTR ? Text(a_) : std::string(1, static_cast<char>(a_));
       WriteText(target, Text(target) + tail, u8());
       a_ = target;
       break;
     }
-    case cg::OP_STCHR: {
+    case format::OP_STCHR: {
       int target = Pop();
       WriteText(target, std::string(1, static_cast<char>(a_)), u8());
       a_ = target;
       break;
     }
-    case cg::OP_STCHRN: {
+    case format::OP_STCHRN: {
       int capacity = a_;
       int ch = Pop();
       int target = Pop();
@@ -534,7 +529,7 @@ void Machine::Step() {
       a_ = target;
       break;
     }
-    case cg::OP_SUBSTRING: {
+    case format::OP_SUBSTRING: {
       // S: string, start (1-based), count; A: the receiving temporary.
       int32_t count = Pop();
       int32_t start = Pop();
@@ -547,12 +542,12 @@ void Machine::Step() {
       WriteText(a_, text.substr(static_cast<size_t>(from), static_cast<size_t>(n)), u8());
       break;
     }
-    case cg::OP_STSUB:
-    case cg::OP_STSUBN: {
+    case format::OP_STSUB:
+    case format::OP_STSUBN: {
       // S: start, count (negated for the i..j form), target [, value]; A:
       // the value, or for STSUBN the capacity.
-      int capacity = op == cg::OP_STSUB ? u8() : a_;
-      int value = op == cg::OP_STSUB ? a_ : Pop();
+      int capacity = op == format::OP_STSUB ? u8() : a_;
+      int value = op == format::OP_STSUB ? a_ : Pop();
       int target = Pop();
       int64_t count = Pop();
       int64_t start = Pop();
@@ -565,16 +560,13 @@ void Machine::Step() {
       a_ = target;
       break;
     }
-    case cg::OP_GETVARINT: a_ = intSettings_[u8()]; break;
-    case cg::OP_GETVARSTR: a_ = NewString(strSettings_[u8()]); break;
-    case cg::OP_SETVARINT: intSettings_[u8()] = a_; break;
-    case cg::OP_SETVARSTR: strSettings_[u8()] = Text(a_); break;
-    case cg::OP_TOGGLEVAR: intSettings_[u8()] = !intSettings_[u8()]; break;
-    case cg::OP_DUP:
-      if (stack_.size() <= frames_.back().stackBase) Fail(Outcome::StackImbalance, "DUP of an empty stack");
-      Push(stack_.back());
-      break;
-    case cg::OP_LOOPBACK:
+    case format::OP_GETVARINT: a_ = intSettings_[u8()]; break;
+    case format::OP_GETVARSTR: a_ = NewString(strSettings_[u8()]); break;
+    case format::OP_SETVARINT: intSettings_[u8()] = a_; break;
+    case format::OP_SETVARSTR: strSettings_[u8()] = Text(a_); break;
+    case format::OP_TOGGLEVAR: intSettings_[u8()] = !intSettings_[u8()]; break;
+    case format::OP_DUP: Push(stack_.back()); break;
+    case format::OP_LOOPBACK:
       // The repeat count of a built-in command is on S.
       if (stack_.size() <= frames_.back().stackBase) Fail(Outcome::StackImbalance, "LOOPBACK without a count");
       if (--stack_.back() != 0)
@@ -582,102 +574,106 @@ void Machine::Step() {
       else
         stack_.pop_back();
       break;
-    case cg::OP_SWAP: {
+    case format::OP_SWAP: {
       int32_t top = Pop();
       Push(a_);
       a_ = top;
       break;
     }
-    case cg::OP_JMP: pc_ = JumpTarget(o, s16()); break;
-    case cg::OP_JT: if (a_ != 0) pc_ = JumpTarget(o, s16()); break;
-    case cg::OP_JF: if (a_ == 0) pc_ = JumpTarget(o, s16()); break;
-    case cg::OP_JMPS: pc_ = JumpTarget(o, s8()); break;
-    case cg::OP_JTS: if (a_ != 0) pc_ = JumpTarget(o, s8()); break;
-    case cg::OP_JFS: if (a_ == 0) pc_ = JumpTarget(o, s8()); break;
-    case cg::OP_MIN: a_ = std::min(Pop(), a_); break;
-    case cg::OP_MAX: a_ = std::max(Pop(), a_); break;
-    case cg::OP_INC: a_ = static_cast<int32_t>(u(a_) + 1); break;
-    case cg::OP_DEC: a_ = static_cast<int32_t>(u(a_) - 1); break;
-    case cg::OP_TOBOOL: a_ = a_ != 0; break;
-    case cg::OP_ABS: a_ = a_ < 0 ? static_cast<int32_t>(0 - u(a_)) : a_; break;
-    case cg::OP_BITNOT: a_ = ~a_; break;
-    case cg::OP_NOT: a_ = a_ == 0; break;
-    case cg::OP_NEG: a_ = static_cast<int32_t>(0 - u(a_)); break;
-    case cg::OP_MUL: a_ = static_cast<int32_t>(u(Pop()) * u(a_)); break;
-    case cg::OP_MOD:
-    case cg::OP_DIV: {
+    case format::OP_JMP: pc_ = JumpTarget(o, s16()); break;
+    case format::OP_JT: if (a_ != 0) pc_ = JumpTarget(o, s16()); break;
+    case format::OP_JF: if (a_ == 0) pc_ = JumpTarget(o, s16()); break;
+    case format::OP_JMPS: pc_ = JumpTarget(o, s8()); break;
+    case format::OP_JTS: if (a_ != 0) pc_ = JumpTarget(o, s8()); break;
+    case format::OP_JFS: if (a_ == 0) pc_ = JumpTarget(o, s8()); break;
+    case format::OP_MIN: a_ = std::min(Pop(), a_); break;
+    case format::OP_MAX: a_ = std::max(Pop(), a_); break;
+    case format::OP_INC: a_ = static_cast<int32_t>(u(a_) + 1); break;
+    case format::OP_DEC: a_ = static_cast<int32_t>(u(a_) - 1); break;
+    case format::OP_TOBOOL: a_ = a_ != 0; break;
+    case format::OP_ABS: a_ = a_ < 0 ? static_cast<int32_t>(0 - u(a_)) : a_; break;
+    case format::OP_BITNOT: a_ = ~a_; break;
+    case format::OP_NOT: a_ = a_ == 0; break;
+    case format::OP_NEG: a_ = static_cast<int32_t>(0 - u(a_)); break;
+    case format::OP_MUL: a_ = static_cast<int32_t>(u(Pop()) * u(a_)); break;
+    case format::OP_MOD:
+    case format::OP_DIV: {
       int32_t left = Pop();
       if (a_ == 0) Fail(Outcome::BadArithmetic, "division by zero");
       if (left == INT32_MIN && a_ == -1) Fail(Outcome::BadArithmetic, "quotient out of range");
-      a_ = op == cg::OP_DIV ? left / a_ : left % a_;
+      a_ = op == format::OP_DIV ? left / a_ : left % a_;
       break;
     }
-    case cg::OP_ADD: a_ = static_cast<int32_t>(u(Pop()) + u(a_)); break;
-    case cg::OP_SUB: a_ = static_cast<int32_t>(u(Pop()) - u(a_)); break;
-    case cg::OP_BITAND: a_ = Pop() & a_; break;
-    case cg::OP_BITXOR: a_ = Pop() ^ a_; break;
-    case cg::OP_BITOR: a_ = Pop() | a_; break;
-    case cg::OP_SHL:
-    case cg::OP_SHR: {
+    case format::OP_ADD: a_ = static_cast<int32_t>(u(Pop()) + u(a_)); break;
+    case format::OP_SUB: a_ = static_cast<int32_t>(u(Pop()) - u(a_)); break;
+    case format::OP_BITAND: a_ = Pop() & a_; break;
+    case format::OP_BITXOR: a_ = Pop() ^ a_; break;
+    case format::OP_BITOR: a_ = Pop() | a_; break;
+    case format::OP_SHL:
+    case format::OP_SHR: {
       // Counts of 32 and more (or negative) shift by 0, as constant folding does.
       int32_t left = Pop();
       uint32_t count = u(a_) >= 32 ? 0 : u(a_);
-      a_ = op == cg::OP_SHL ? static_cast<int32_t>(u(left) << count) : left >> count;
+      a_ = op == format::OP_SHL ? static_cast<int32_t>(u(left) << count) : left >> count;
       break;
     }
-    case cg::OP_INDEX: a_ = static_cast<int32_t>(u(Pop()) + 4 * u(a_)); break;
-    case cg::OP_INDEXSTR: a_ = static_cast<int32_t>(u(Pop()) + 1 + u(a_)); break;
-    case cg::OP_LT: a_ = Pop() < a_; break;
-    case cg::OP_GT: a_ = Pop() > a_; break;
-    case cg::OP_GE: a_ = Pop() >= a_; break;
-    case cg::OP_LE: a_ = Pop() <= a_; break;
-    case cg::OP_EQ: a_ = Pop() == a_; break;
-    case cg::OP_NE: a_ = Pop() != a_; break;
-    case cg::OP_SLT:
-    case cg::OP_SGT:
-    case cg::OP_SLE:
-    case cg::OP_SGE:
-    case cg::OP_SEQ:
-    case cg::OP_SNE: {
+    case format::OP_INDEX: a_ = static_cast<int32_t>(u(Pop()) + 4 * u(a_)); break;
+    case format::OP_INDEXSTR: a_ = static_cast<int32_t>(u(Pop()) + 1 + u(a_)); break;
+    case format::OP_LT: a_ = Pop() < a_; break;
+    case format::OP_GT: a_ = Pop() > a_; break;
+    case format::OP_GE: a_ = Pop() >= a_; break;
+    case format::OP_LE: a_ = Pop() <= a_; break;
+    case format::OP_EQ: a_ = Pop() == a_; break;
+    case format::OP_NE: a_ = Pop() != a_; break;
+    case format::OP_SLT:
+    case format::OP_SGT:
+    case format::OP_SLE:
+    case format::OP_SGE:
+    case format::OP_SEQ:
+    case format::OP_SNE: {
       // Bytes over the shorter length, then the shorter text is the smaller.
       std::string left = Text(Pop()), right = Text(a_);
       int c = left.compare(right);
       int cmp = c < 0 ? -1 : c > 0;
       switch (op) {
-        case cg::OP_SLT: a_ = cmp < 0; break;
-        case cg::OP_SGT: a_ = cmp > 0; break;
-        case cg::OP_SLE: a_ = cmp <= 0; break;
-        case cg::OP_SGE: a_ = cmp >= 0; break;
-        case cg::OP_SEQ: a_ = cmp == 0; break;
+        case format::OP_SLT: a_ = cmp < 0; break;
+        case format::OP_SGT: a_ = cmp > 0; break;
+        case format::OP_SLE: a_ = cmp <= 0; break;
+        case format::OP_SGE: a_ = cmp >= 0; break;
+        case format::OP_SEQ: a_ = cmp == 0; break;
         default: a_ = cmp != 0; break;
       }
       break;
     }
-    case cg::OP_SKIP: break;
-    case cg::OP_MENU:
-    case cg::OP_MENUARG: {
-      RecordedCall call{std::string(op == cg::OP_MENU ? "menu@" : "menuarg@") + Hex(u16()), {}};
-      if (op == cg::OP_MENUARG) call.args.push_back(Quote(Text(a_)));
+    case format::OP_SKIP: break;
+    case format::OP_MENU:
+    case format::OP_MENUARG: {
+      RecordedCall call{std::string(op == format::OP_MENU ? "menu@" : "menuarg@") + Hex(u16()), {}};
+      if (op == format::OP_MENUARG) call.args.push_back(Quote(Text(a_)));
       calls_.push_back(call);
       a_ = 0;
       break;
     }
-    case cg::OP_CFGQINT: a_ = cfgInts_[Pop()]; break;
-    case cg::OP_CFGQSTR: a_ = NewString(cfgStrs_[Pop()]); break;
-    case cg::OP_CFGSETINT: cfgInts_[Pop()] = a_; break;
-    case cg::OP_CFGSETSTR: cfgStrs_[Pop()] = Text(a_); break;
-    case cg::OP_CFGTOGINT: {
+    case format::OP_CFGQINT: a_ = cfgInts_[Pop()]; break;
+    case format::OP_CFGQSTR: a_ = NewString(cfgStrs_[Pop()]); break;
+    case format::OP_CFGSETINT: cfgInts_[Pop()] = a_; break;
+    case format::OP_CFGSETSTR: cfgStrs_[Pop()] = Text(a_); break;
+    case format::OP_CFGTOGINT: {
       int32_t& v = cfgInts_[Pop()];
       v = !v;
       a_ = v;
       break;
     }
-    case cg::OP_FMTSTR:
-    case cg::OP_FMTINT:
-    case cg::OP_FMTFIELD3:
-    case cg::OP_FMTFIELD4: Format(op); break;
+    case format::OP_FMTSTR:
+    case format::OP_FMTINT:
+    case format::OP_FMTFIELD3:
+    case format::OP_FMTFIELD4: Format(op); break;
     default: Fail(Outcome::UnknownInstruction, std::string(info->mnemonic) + " has no behaviour here");
   }
+  if (fixedEffect && stack_.size() + static_cast<size_t>(info->pops) != depth + static_cast<size_t>(info->pushes))
+    Fail(Outcome::StackImbalance, std::string(info->mnemonic) + " took and put values on the evaluation stack "
+                                  "other than the instruction table says (" + std::to_string(info->pops) +
+                                  " taken, " + std::to_string(info->pushes) + " put)");
 }
 
 // The format helpers: FMTFIELD4 and FMTFIELD3 note the base and the fill
@@ -685,9 +681,9 @@ void Machine::Step() {
 // from S and the width from A and leave the formatted text in A.
 void Machine::Format(int kind) {
   switch (kind) {
-    case cg::OP_FMTFIELD4: base_ = a_; return;
-    case cg::OP_FMTFIELD3: fill_ = a_ & 0xff; return;
-    case cg::OP_FMTINT: a_ = NewString(FormatInt(Pop(), a_, fill_, base_)); break;
+    case format::OP_FMTFIELD4: base_ = a_; return;
+    case format::OP_FMTFIELD3: fill_ = a_ & 0xff; return;
+    case format::OP_FMTINT: a_ = NewString(FormatInt(Pop(), a_, fill_, base_)); break;
     default: a_ = NewString(FormatStr(Text(Pop()), a_, fill_)); break;
   }
   fill_ = ' ';
@@ -695,9 +691,9 @@ void Machine::Format(int kind) {
 }
 
 void Machine::CallBuiltin(int id) {
-  const cg::BuiltinEntry& e = *FindBuiltinById(id);
+  const format::BuiltinEntry& e = *FindBuiltinById(id);
   std::string name = e.name;
-  if ((e.kind & 0x1f) == cg::BK_FORMAT) {
+  if ((e.kind & format::BK_KIND_MASK) == format::BK_FORMAT) {
     // The list's text is in A; WriteLine follows the Write of its text.
     RecordedCall call{name, {}};
     if (name != "WriteLine") call.args.push_back(Quote(Text(a_)));
@@ -708,7 +704,7 @@ void Machine::CallBuiltin(int id) {
   std::vector<Param> params = ParseSignature(e.signature);
   size_t values = 0;
   for (const Param& p : params) values += static_cast<size_t>(p.values);
-  bool buffer = e.resultType == TY_STRING && id < kFirstPointerResultId;
+  bool buffer = e.resultType == TY_STRING && id < format::BI_STRING_BY_POINTER;
   size_t need = values + (buffer ? 1 : 0);
   if (stack_.size() < frames_.back().stackBase + need)
     Fail(Outcome::StackImbalance, name + " takes " + std::to_string(need) +

@@ -5,10 +5,12 @@
 // never does: a stack imbalance, a jump outside the code, an instruction it
 // does not know, a memory access outside the machine, or too many steps.
 //
-// It shares only the instruction table (codes, mnemonics, operand layouts)
-// and the built-in command table (ids, signatures, result types) with the
-// compiler; how each instruction behaves is written here, from the effects
-// the instruction set promises.
+// It shares only the format headers with the compiler: the instruction
+// table (codes, mnemonics, operand layouts, stack effects), the built-in
+// command table (ids, signatures, result types) and the layout of the
+// compiled file. How each instruction behaves is written here, from the
+// effects the instruction set promises, and checked against the stack
+// effects of the table at every step.
 #pragma once
 
 #include <cstdint>

@@ -10,14 +10,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "codegen/opcodes.h"
 #include "fixtures.h"
+#include "format/opcodes.h"
 #include "interp.h"
 
 namespace zk::interp {
 namespace {
 
-namespace cg = zk::codegen;
 
 MacImage Image(std::vector<uint8_t> code) {
   MacImage image;
@@ -33,25 +32,29 @@ TEST(Interp, StopsWithAClearReport) {
     Outcome outcome;
     const char* words;  // part of the report
   } cases[] = {
-      {"a value left at the return", {cg::OP_PUSH, cg::OP_RET}, Outcome::StackImbalance, "1 values of its own"},
-      {"a value taken that was never pushed", {cg::OP_POP, cg::OP_RET}, Outcome::StackImbalance, "never pushed"},
+      {"a value left at the return", {format::OP_PUSH, format::OP_RET}, Outcome::StackImbalance, "1 values of its own"},
+      {"a value taken that was never pushed", {format::OP_POP, format::OP_RET}, Outcome::StackImbalance, "never pushed"},
+      {"an operand that was never pushed",
+       {format::OP_LDLIT1, format::OP_ADD, format::OP_RET},
+       Outcome::StackImbalance,
+       "ADD takes 1 values"},
       {"a parameter that was never pushed",
-       {cg::OP_CALL, 4, 0, cg::OP_RET, cg::OP_PARMS, 4, 0, cg::OP_RET},
+       {format::OP_CALL, 4, 0, format::OP_RET, format::OP_PARMS, 4, 0, format::OP_RET},
        Outcome::StackImbalance,
        "takes 1 arguments"},
-      {"a jump past the end", {cg::OP_JMP, 0xe8, 0x03}, Outcome::JumpOutside, "outside the code"},
-      {"a short jump before the start", {cg::OP_JMPS, 0xf0}, Outcome::JumpOutside, "outside the code"},
-      {"a call outside the code", {cg::OP_CALL, 0x00, 0x10, cg::OP_RET}, Outcome::JumpOutside, "outside the code"},
+      {"a jump past the end", {format::OP_JMP, 0xe8, 0x03}, Outcome::JumpOutside, "outside the code"},
+      {"a short jump before the start", {format::OP_JMPS, 0xf0}, Outcome::JumpOutside, "outside the code"},
+      {"a call outside the code", {format::OP_CALL, 0x00, 0x10, format::OP_RET}, Outcome::JumpOutside, "outside the code"},
       {"a byte that is no instruction", {154}, Outcome::UnknownInstruction, "no instruction"},
       {"an id that is no built-in", {kUnknownExt, 255}, Outcome::UnknownInstruction, "not in the table"},
-      {"an endless loop", {cg::OP_JMPS, 0xff}, Outcome::StepLimit, "steps"},
-      {"endless recursion", {cg::OP_CALL, 0, 0}, Outcome::CallDepth, "nested calls"},
+      {"an endless loop", {format::OP_JMPS, 0xff}, Outcome::StepLimit, "steps"},
+      {"endless recursion", {format::OP_CALL, 0, 0}, Outcome::CallDepth, "nested calls"},
       {"a read outside the machine",
-       {cg::OP_LDLITLONG, 0xff, 0xff, 0xff, 0x7f, cg::OP_LDIND, cg::OP_RET},
+       {format::OP_LDLITLONG, 0xff, 0xff, 0xff, 0x7f, format::OP_LDIND, format::OP_RET},
        Outcome::BadAccess,
        "access"},
-      {"a division by zero", {cg::OP_PUSH1, cg::OP_LDLIT0, cg::OP_DIV, cg::OP_RET}, Outcome::BadArithmetic, "zero"},
-      {"code that runs off its end", {cg::OP_LDLIT0}, Outcome::JumpOutside, "past the end"},
+      {"a division by zero", {format::OP_PUSH1, format::OP_LDLIT0, format::OP_DIV, format::OP_RET}, Outcome::BadArithmetic, "zero"},
+      {"code that runs off its end", {format::OP_LDLIT0}, Outcome::JumpOutside, "past the end"},
   };
   for (const Case& c : cases) {
     Machine m(Image(c.code));
@@ -66,20 +69,20 @@ TEST(Interp, RunsFramesParametersAndStrings) {
   // t: push 7 and the address of a local string, call f, keep its result.
   // f(integer a, var string s): s = "ab" + its old text; return a + 1.
   std::vector<uint8_t> code = {
-      cg::OP_FRAME, 12, 0,                                 // 0: t
-      cg::OP_INITLSTR, 0xf4, 0xff,                         // the string at -12 (capacity 10)
-      cg::OP_LDLITBYTE, 7, cg::OP_PUSH,                    //
-      cg::OP_LDLOCADDR, 0xf4, 0xff, cg::OP_PUSH,           //
-      cg::OP_CALL, 17, 0,                                  //
-      cg::OP_RET,                                          //
-      cg::OP_PARMS, 8, 0,                                  // 17: f; a at 16, s at 12
-      cg::OP_FRAME, 0, 1,                                  // a temporary at -256
-      cg::OP_LDLOCADDR, 0x00, 0xff, cg::OP_PUSH,           //
-      cg::OP_LDSTR, 2, 0, 'a', 'b', cg::OP_STSTR, 255,     // temp = "ab"
-      cg::OP_PUSH, cg::OP_LDLOC, 12, cg::OP_CATSTR, 255,   // temp += s
-      cg::OP_PUSH, cg::OP_LDLOC, 12, cg::OP_SWAP,          //
-      cg::OP_STSTR, 10,                                    // s = temp
-      cg::OP_LDLOC, 16, cg::OP_INC, cg::OP_RET,            // return a + 1
+      format::OP_FRAME, 12, 0,                                 // 0: t
+      format::OP_INITLSTR, 0xf4, 0xff,                         // the string at -12 (capacity 10)
+      format::OP_LDLITBYTE, 7, format::OP_PUSH,                    //
+      format::OP_LDLOCADDR, 0xf4, 0xff, format::OP_PUSH,           //
+      format::OP_CALL, 17, 0,                                  //
+      format::OP_RET,                                          //
+      format::OP_PARMS, 8, 0,                                  // 17: f; a at 16, s at 12
+      format::OP_FRAME, 0, 1,                                  // a temporary at -256
+      format::OP_LDLOCADDR, 0x00, 0xff, format::OP_PUSH,           //
+      format::OP_LDSTR, 2, 0, 'a', 'b', format::OP_STSTR, 255,     // temp = "ab"
+      format::OP_PUSH, format::OP_LDLOC, 12, format::OP_CATSTR, 255,   // temp += s
+      format::OP_PUSH, format::OP_LDLOC, 12, format::OP_SWAP,          //
+      format::OP_STSTR, 10,                                    // s = temp
+      format::OP_LDLOC, 16, format::OP_INC, format::OP_RET,            // return a + 1
   };
   Machine m(Image(code));
   RunResult r = m.Call(0);
@@ -104,7 +107,7 @@ TEST(Interp, ReadsTheCompiledFile) {
   u16(8 + 12), u16(0xffff), bytes += '\1', bytes += std::string(8, '\0'), bytes += '\x08', bytes += "++main++";
   u16(3 + 12), u16(0x123), bytes += '\0', bytes += std::string(8, '\0'), bytes += '\x03', bytes += "Foo";
   bytes += std::string(0x123, '\0');
-  bytes += static_cast<char>(cg::OP_RET);
+  bytes += static_cast<char>(format::OP_RET);
   ASSERT_TRUE(LoadMacro(bytes, image, error)) << error;
   EXPECT_EQ(image.code.size(), 0x124u);
   EXPECT_EQ(image.FindPublic("FOO"), 0x123);
@@ -228,7 +231,7 @@ TEST(Interp, EndToEndFixturesKeepTheStackBalanced) {
         m.stepLimit = 200000;
         // Public procedures of internal sources may take parameters: zeros.
         int paramBytes = 0;
-        if (address + 2 < static_cast<int>(image.code.size()) && image.code[static_cast<size_t>(address)] == cg::OP_PARMS)
+        if (address + 2 < static_cast<int>(image.code.size()) && image.code[static_cast<size_t>(address)] == format::OP_PARMS)
           paramBytes = image.code[static_cast<size_t>(address) + 1] | image.code[static_cast<size_t>(address) + 2] << 8;
         RunResult r = m.Call(address, std::vector<int32_t>(static_cast<size_t>(paramBytes / 4), 0));
         if (r.outcome == Outcome::UnknownInstruction) {

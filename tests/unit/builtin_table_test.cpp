@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "codegen/builtins.h"
 #include "base/codes.h"
+#include "format/builtin_table.h"
 
-namespace zk::codegen {
+namespace zk::format {
 namespace {
 
 struct SignatureUse {
@@ -741,4 +741,4 @@ TEST(BuiltinTable, KeyBindableCommandsAreOneByteOpcodes) {
 }
 
 }  // namespace
-}  // namespace zk::codegen
+}  // namespace zk::format

@@ -17,18 +17,18 @@
 #include <random>
 #include <set>
 
-#include "decls/settings.h"
-#include "output/disassembler.h"
 #include "driver/burn_in.h"
+#include "format/settings.h"
 #include "output/interface_image.h"
 #include "platform/platform.h"
+#include "reader/disassembler.h"
 #include "test_util.h"
 
 namespace zk {
 namespace {
 
-using output::GetI32;
-using output::GetU16;
+using format::GetI32;
+using format::GetU16;
 using test::TempDir;
 
 constexpr size_t kArea = 1000;  // where the fake editor keeps its configuration area
@@ -52,10 +52,10 @@ std::vector<uint8_t> FakeEditor(uint16_t version = kInternalVersion, bool withAr
   exe[0] = 'M';
   exe[1] = 'Z';
   if (withArea) {
-    output::InterfaceHeader h;
+    format::InterfaceHeader h;
     h.version = version;
-    std::vector<uint8_t> area = output::EncodeInterfaceHeader(h);
-    decls::SettingsImage settings = decls::DefaultSettingsImage();
+    std::vector<uint8_t> area = format::EncodeInterfaceHeader(h);
+    format::SettingsImage settings = format::DefaultSettingsImage();
     area.insert(area.end(), settings.bytes.begin(), settings.bytes.end());
     exe.insert(exe.end(), area.begin(), area.end());
   }
@@ -153,8 +153,8 @@ TEST(BurnIn, RepeatedBurnInsKeepTheOriginalSize) {
   // Everything but the area is copied as it was, and the interface follows.
   EXPECT_TRUE(std::equal(old.begin(), old.begin() + kArea, exe.begin()));
   EXPECT_TRUE(std::equal(old.begin() + kArea + kImage, old.end(), exe.begin() + kArea + kImage));
-  output::InterfaceHeader appended;
-  ASSERT_TRUE(output::DecodeInterfaceHeader(exe.data() + old.size(), exe.size() - old.size(), appended));
+  format::InterfaceHeader appended;
+  ASSERT_TRUE(format::DecodeInterfaceHeader(exe.data() + old.size(), exe.size() - old.size(), appended));
   EXPECT_EQ(appended.imageKind, 5);
   EXPECT_EQ(appended.originalSize, 0);
   EXPECT_EQ(appended.sourcePath, src);
@@ -174,7 +174,7 @@ TEST(BurnIn, RepeatedBurnInsKeepTheOriginalSize) {
   EXPECT_EQ(Entries(s.dir.path()), (std::set<std::string>{"main.ui", "z32.exe"}));
 
   bool ok = false;
-  std::string listing = output::ListFile(again, true, ok);
+  std::string listing = reader::ListFile(again, true, ok);
   EXPECT_TRUE(ok) << listing;
   EXPECT_TRUE(Has(listing, "appended interface at " + std::to_string(old.size()))) << listing;
   EXPECT_TRUE(Has(listing, "* TabWidth                 4  (default 8)")) << listing;
@@ -302,23 +302,23 @@ TEST(BurnIn, ListingsSurviveDamage) {
   for (const std::string& path : {s.editor, s.ui, s.cfg}) {
     std::vector<uint8_t> file = ReadBytes(path);
     bool ok = false;
-    std::string listing = output::ListFile(file, false, ok);
+    std::string listing = reader::ListFile(file, false, ok);
     EXPECT_TRUE(ok) << path << "\n" << listing;
     for (size_t n = 0; n < file.size(); n += (n < 400 ? 1 : 97)) {
       std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<long>(n));
-      output::ListFile(cut, true, ok);
+      reader::ListFile(cut, true, ok);
     }
     // In the editor, the damage goes to the area and the interface.
     size_t from = path == s.editor ? kArea : 0;
     for (int round = 0; round < 300; ++round) {
       std::vector<uint8_t> bad = file;
       for (int k = 0; k < 3; ++k) bad[from + rng() % (bad.size() - from)] = static_cast<uint8_t>(rng());
-      output::ListFile(bad, false, ok);
-      output::ListProcedureOps(bad, "Main", ok);
+      reader::ListFile(bad, false, ok);
+      reader::ListProcedureOps(bad, "Main", ok);
     }
   }
   bool ok = false;
-  EXPECT_TRUE(Has(output::ListFile(ReadBytes(s.ui), false, ok), "\"F2 hello\"")) << "help decoded";
+  EXPECT_TRUE(Has(reader::ListFile(ReadBytes(s.ui), false, ok), "\"F2 hello\"")) << "help decoded";
 }
 
 // Without a name the editor is looked for under its default names in the

@@ -6,15 +6,16 @@
 #include <fstream>
 #include <iterator>
 
-#include "decls/settings.h"
-#include "output/disassembler.h"
+#include "format/settings.h"
 #include "output/interface_image.h"
+#include "reader/disassembler.h"
 #include "test_util.h"
 
 namespace zk {
 namespace {
 
 using namespace decls;
+using namespace format;
 using test::TempDir;
 
 struct Compiled {
@@ -220,9 +221,9 @@ TEST(ConfigSection, CompiledInterfaceFile) {
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(file.size(), 3997u + static_cast<size_t>(r.c->compiled->code.length));
   EXPECT_EQ(file[9], 1);
-  EXPECT_EQ(output::GetU16(&file[329 + 0xCD2 + 2 * 158]), 4);
+  EXPECT_EQ(format::GetU16(&file[329 + 0xCD2 + 2 * 158]), 4);
   bool ok = false;
-  std::string listing = output::ListFile(file, true, ok);
+  std::string listing = reader::ListFile(file, true, ok);
   EXPECT_TRUE(ok) << listing;
   EXPECT_TRUE(Has(listing, "* TabWidth                 4  (default 8)\n")) << listing;
   EXPECT_TRUE(Has(listing, "publics (not stored)")) << listing;
@@ -255,7 +256,7 @@ TEST(ConfigSection, IndexesOfSettings) {
     std::ifstream in(d.path() + "/idx.mac", std::ios::binary);
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     bool ok = false;
-    std::string ops = output::ListProcedureOps(file, "Main", ok);
+    std::string ops = reader::ListProcedureOps(file, "Main", ok);
     EXPECT_TRUE(Has(ops, " " + std::string(tc.operand) + "\n")) << tc.expression << "\n" << ops;
   }
   // Refused at the name, whatever follows it.
@@ -272,7 +273,7 @@ TEST(ConfigSection, IndexesOfSettings) {
 }
 
 TEST(InterfaceHeader, FieldsByOffset) {
-  output::InterfaceHeader h;
+  format::InterfaceHeader h;
   h.imageKind = 254;
   h.entryPoints = {0x11, -1, 0x33, 0x44};
   h.blocks[0] = {0x0102, 0};
@@ -287,7 +288,7 @@ TEST(InterfaceHeader, FieldsByOffset) {
   h.macroTime = 0x7C11;
   h.interfaceLength = 329 + 0x0C0C;
   h.sourcePath = "~/ui/main.ui";
-  std::vector<uint8_t> b = output::EncodeInterfaceHeader(h);
+  std::vector<uint8_t> b = format::EncodeInterfaceHeader(h);
   ASSERT_EQ(b.size(), 329u);
   auto u16 = [&](size_t at) { return b[at] | b[at + 1] << 8; };
   auto i32 = [&](size_t at) { return static_cast<int32_t>(u16(at) | static_cast<uint32_t>(u16(at + 2)) << 16); };
@@ -313,13 +314,13 @@ TEST(InterfaceHeader, FieldsByOffset) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[74])), "~/ui/main.ui");
   EXPECT_EQ(b[328], 0);
 
-  output::InterfaceHeader back;
-  ASSERT_TRUE(output::DecodeInterfaceHeader(b.data(), b.size(), back));
-  EXPECT_EQ(output::EncodeInterfaceHeader(back), b);
-  EXPECT_FALSE(output::DecodeInterfaceHeader(b.data(), 328, back));
+  format::InterfaceHeader back;
+  ASSERT_TRUE(format::DecodeInterfaceHeader(b.data(), b.size(), back));
+  EXPECT_EQ(format::EncodeInterfaceHeader(back), b);
+  EXPECT_FALSE(format::DecodeInterfaceHeader(b.data(), 328, back));
   // A path longer than the field keeps its NUL.
   h.sourcePath = std::string(400, 'p');
-  b = output::EncodeInterfaceHeader(h);
+  b = format::EncodeInterfaceHeader(h);
   EXPECT_EQ(b.size(), 329u);
   EXPECT_EQ(b[328], 0);
   EXPECT_EQ(b[327], 'p');

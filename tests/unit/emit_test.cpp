@@ -9,6 +9,7 @@ namespace zk {
 namespace {
 
 using namespace codegen;
+using namespace format;
 using test::Harness;
 
 // A context with a code buffer, positioned inside a procedure body.

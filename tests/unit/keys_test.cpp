@@ -1,13 +1,15 @@
-#include "decls/keys.h"
+#include "format/keys.h"
 
 #include <gtest/gtest.h>
 
+#include "frontend/key_literal.h"
 #include "test_util.h"
 
 namespace zk {
 namespace {
 
-using namespace decls;
+using namespace format;
+using frontend::KeyFromLiteral;
 using test::Harness;
 
 TEST(KeyNames, TextToCode) {

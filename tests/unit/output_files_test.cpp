@@ -9,11 +9,12 @@
 #include <random>
 #include <sstream>
 
+#include "format/debug_block.h"
 #include "output/binding_source.h"
 #include "output/debug_info.h"
-#include "output/debug_listing.h"
-#include "output/disassembler.h"
 #include "output/map_file.h"
+#include "reader/debug_listing.h"
+#include "reader/disassembler.h"
 #include "test_util.h"
 
 namespace zk {
@@ -51,7 +52,7 @@ struct Compiled {
 // The text records of a debug block, after its 50-byte head.
 std::vector<std::string> DebugRecords(const std::vector<uint8_t>& block) {
   std::vector<std::string> records;
-  for (size_t at = output::kDebugHeadSize; at < block.size(); at += 1 + block[at])
+  for (size_t at = format::kDebugHeadSize; at < block.size(); at += 1 + block[at])
     records.emplace_back(reinterpret_cast<const char*>(block.data()) + at + 1, block[at]);
   return records;
 }
@@ -216,7 +217,7 @@ TEST(DebugInfo, LineRecordsFollowTheCodeWhenJumpsShorten) {
   Compiled r(src.str(), {"-v"});
   ASSERT_EQ(r.status, 0) << r.console.output;
   const CodeBuffer& code = r.c->code;
-  std::string listing = output::ListCode(code.bytes.get(), static_cast<size_t>(code.length));
+  std::string listing = reader::ListCode(code.bytes.get(), static_cast<size_t>(code.length));
   EXPECT_EQ(listing.find("JMP "), std::string::npos) << listing;
   EXPECT_EQ(listing.find("JF "), std::string::npos) << listing;
   EXPECT_NE(listing.find("JMPS"), std::string::npos);
@@ -224,7 +225,7 @@ TEST(DebugInfo, LineRecordsFollowTheCodeWhenJumpsShorten) {
   for (const LineRecord& rec : r.c->debug.lines) {
     if (std::find(assignments.begin(), assignments.end(), rec.line) == assignments.end()) continue;
     ASSERT_LT(rec.codeOffset + 1, code.length);
-    EXPECT_EQ(code.bytes[rec.codeOffset], codegen::OP_LDLITBYTE) << "line " << rec.line;
+    EXPECT_EQ(code.bytes[rec.codeOffset], format::OP_LDLITBYTE) << "line " << rec.line;
     EXPECT_EQ(code.bytes[rec.codeOffset + 1], rec.line) << "line " << rec.line;
     ++checked;
   }
@@ -235,15 +236,15 @@ TEST(DebugInfo, ZkdisNeverCrashesOnDamagedBlocks) {
   Compiled r("integer g\nproc Main()\n  integer x\n  x = g\nend\n", {"-v"});
   std::vector<uint8_t> file = r.Read("t.mac");
   bool ok = false;
-  std::string listing = output::ListMacroFile(file, ok);
+  std::string listing = reader::ListMacroFile(file, ok);
   ASSERT_TRUE(ok) << listing;
   EXPECT_NE(listing.find("  0000  data"), std::string::npos);
   EXPECT_NE(listing.find("\nMain:\n"), std::string::npos);
   size_t blockSize = output::DebugBlock(*r.c).size();
   // Cut anywhere inside the block's records: the listing says it is damaged.
-  for (size_t n = file.size() - blockSize + output::kDebugHeadSize; n < file.size(); ++n) {
+  for (size_t n = file.size() - blockSize + format::kDebugHeadSize; n < file.size(); ++n) {
     std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<long>(n));
-    output::ListMacroFile(cut, ok);
+    reader::ListMacroFile(cut, ok);
     EXPECT_FALSE(ok) << n;
   }
   std::mt19937 rng(11);
@@ -253,8 +254,8 @@ TEST(DebugInfo, ZkdisNeverCrashesOnDamagedBlocks) {
       size_t at = file.size() - blockSize + rng() % blockSize;
       bad[at] = static_cast<uint8_t>(round % 2 ? rng() : "0123456789abcdef* "[rng() % 18]);
     }
-    output::ListMacroFile(bad, ok);
-    output::ListProcedureOps(bad, "Main", ok);
+    reader::ListMacroFile(bad, ok);
+    reader::ListProcedureOps(bad, "Main", ok);
   }
 }
 

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <random>
 
-#include "decls/text_pack.h"
-#include "output/disassembler.h"
+#include "format/text_pack.h"
+#include "reader/disassembler.h"
 #include "test_util.h"
 
 namespace zk {
@@ -24,29 +24,29 @@ std::vector<uint8_t> Compile(const TempDir& d, const std::string& source) {
 }
 
 TEST(PackText, TheWorkedExample) {
-  decls::PackedText p = decls::PackText({"aaaa", "ab"});
+  format::PackedText p = format::PackText({"aaaa", "ab"});
   std::vector<uint8_t> expected = {2, 0, 'a', 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                    0x40, 0x2f, 0x00, 0x02, 0x01};
   EXPECT_EQ(p.bytes, expected);
   EXPECT_EQ(p.maxLength, 4);
-  EXPECT_TRUE(decls::PackText({}).bytes.empty());
+  EXPECT_TRUE(format::PackText({}).bytes.empty());
 }
 
 TEST(PackText, RunsAndUncodedCharacters) {
   // 15 distinct characters: 'o' (the 15th by count, then code) has no code.
   std::string line = "bbbbccccddddeeeeffffgggghhhhiiiijjjjkkkkllllmmmmnnnnoo";
   line += std::string(20, 'z');
-  decls::PackedText p = decls::PackText({line, "aa"});
+  format::PackedText p = format::PackText({line, "aa"});
   std::vector<std::string> back;
   size_t used = 0;
-  ASSERT_TRUE(decls::UnpackText(p.bytes.data(), p.bytes.size(), back, used));
+  ASSERT_TRUE(format::UnpackText(p.bytes.data(), p.bytes.size(), back, used));
   EXPECT_EQ(used, p.bytes.size());
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[0], line);
   EXPECT_EQ(back[1], "aa");
   // Lines are cut at 255 characters.
-  decls::PackedText longLine = decls::PackText({std::string(300, 'x')});
-  ASSERT_TRUE(decls::UnpackText(longLine.bytes.data(), longLine.bytes.size(), back, used));
+  format::PackedText longLine = format::PackText({std::string(300, 'x')});
+  ASSERT_TRUE(format::UnpackText(longLine.bytes.data(), longLine.bytes.size(), back, used));
   EXPECT_EQ(back[0].size(), 255u);
   EXPECT_EQ(longLine.maxLength, 255);
 }
@@ -56,15 +56,15 @@ TEST(PackText, TwoEqualCodedCharactersAreTwoNibbles) {
   // 14 characters occur) reads back.
   std::vector<std::string> lines = {"xx"};
   for (int ch = 'A'; ch < 'A' + 13; ++ch) lines.push_back(std::string(3, static_cast<char>(ch)));
-  decls::PackedText p = decls::PackText(lines);
+  format::PackedText p = format::PackText(lines);
   // 'x' (count 2) is the last of the 14 chosen: its code is 14, nibble 13.
   EXPECT_EQ(p.bytes[2 + 13], 'x');
   EXPECT_EQ(p.bytes[16], 0x20);  // length 2: nibbles 0, 2
   EXPECT_EQ(p.bytes[17], 0xdd);  // x, x
-  decls::PackedText q = decls::PackText({std::string(2, '\x01') + std::string(10, 'a')});
+  format::PackedText q = format::PackText({std::string(2, '\x01') + std::string(10, 'a')});
   std::vector<std::string> back;
   size_t used = 0;
-  ASSERT_TRUE(decls::UnpackText(q.bytes.data(), q.bytes.size(), back, used));
+  ASSERT_TRUE(format::UnpackText(q.bytes.data(), q.bytes.size(), back, used));
   EXPECT_EQ(back[0], std::string(2, '\x01') + std::string(10, 'a'));
 }
 
@@ -97,11 +97,11 @@ TEST(PackText, NibblesOfRunsAndTies) {
     expected.insert(expected.end(), tc.frequent.begin(), tc.frequent.end());
     for (size_t i = 0; i < tc.nibbles.size(); i += 2)
       expected.push_back(static_cast<uint8_t>(tc.nibbles[i] | (tc.nibbles[i + 1] << 4)));
-    decls::PackedText p = decls::PackText(tc.lines);
+    format::PackedText p = format::PackText(tc.lines);
     EXPECT_EQ(p.bytes, expected) << tc.lines[0];
     std::vector<std::string> back;
     size_t used = 0;
-    ASSERT_TRUE(decls::UnpackText(p.bytes.data(), p.bytes.size(), back, used));
+    ASSERT_TRUE(format::UnpackText(p.bytes.data(), p.bytes.size(), back, used));
     EXPECT_EQ(back, tc.lines);
     EXPECT_EQ(used, p.bytes.size());
   }
@@ -115,34 +115,34 @@ TEST(Disassembler, NeverCrashesOnDamagedFiles) {
                                       "public proc P() end\nproc Main() end\n");
   ASSERT_GT(file.size(), 50u);
   bool ok = false;
-  std::string listing = output::ListMacroFile(file, ok);
+  std::string listing = reader::ListMacroFile(file, ok);
   EXPECT_TRUE(ok) << listing;
   for (size_t n = 0; n < file.size(); ++n) {
     std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<long>(n));
-    output::ListMacroFile(cut, ok);
+    reader::ListMacroFile(cut, ok);
     EXPECT_FALSE(ok) << n;
   }
   std::mt19937 rng(7);
   for (int round = 0; round < 2000; ++round) {
     std::vector<uint8_t> bad = file;
     for (int k = 0; k < 3; ++k) bad[rng() % bad.size()] = static_cast<uint8_t>(rng());
-    output::ListMacroFile(bad, ok);
-    output::ListProcedureOps(bad, "P", ok);
-    output::ListProcedure(bad, "#1", ok);
-    output::ListSizes(bad, ok);
+    reader::ListMacroFile(bad, ok);
+    reader::ListProcedureOps(bad, "P", ok);
+    reader::ListProcedure(bad, "#1", ok);
+    reader::ListSizes(bad, ok);
   }
   std::vector<uint8_t> noise(300);
   for (uint8_t& b : noise) b = static_cast<uint8_t>(rng());
-  output::ListCode(noise.data(), noise.size());
+  reader::ListCode(noise.data(), noise.size());
 }
 
 TEST(Disassembler, OpsOfAProcedureThatIsNotThere) {
   TempDir d;
   std::vector<uint8_t> file = Compile(d, "public proc P() end\nproc Main() P() end\n");
   bool ok = true;
-  EXPECT_EQ(output::ListProcedureOps(file, "Q", ok), "error: no procedure 'Q'; the file shows P Main\n");
+  EXPECT_EQ(reader::ListProcedureOps(file, "Q", ok), "error: no procedure 'Q'; the file shows P Main\n");
   EXPECT_FALSE(ok);
-  EXPECT_EQ(output::ListProcedureOps(file, "#2", ok), "  CALL P\n  RET\n");
+  EXPECT_EQ(reader::ListProcedureOps(file, "#2", ok), "  CALL P\n  RET\n");
   EXPECT_TRUE(ok);
 }
 
@@ -150,7 +150,7 @@ TEST(Disassembler, ListsOperandsAndTargets) {
   const uint8_t code[] = {0x01, 0xf8, 0x12, 0xa6, 0xfe, 0xd1, 0x02, 0xce, 0xfd, 0xff,
                           0xba, 0x02, 0x00, 'h', 'i', 0x9a, 0xa2, 0xfe, 0xff, 0x20,
                           0xba, 0x03, 0x00, 'a', 'b', 'c', 0xba, 0x04, 0x00, 'a', 'b', 'c', 'd'};
-  EXPECT_EQ(output::ListCode(code, sizeof code),
+  EXPECT_EQ(reader::ListCode(code, sizeof code),
             "  0000  01                  Left\n"
             "  0001  f8 12               Write\n"
             "  0003  a6 fe               LDLITBYTE -2\n"
@@ -167,7 +167,7 @@ TEST(Disassembler, ListsOperandsAndTargets) {
 // text, not decoded as instructions.
 TEST(Disassembler, SkippedDataIsData) {
   const uint8_t code[] = {0xf5, 0x03, 0x00, 0xba, 'b', 'c', 0x97};
-  EXPECT_EQ(output::ListCode(code, sizeof code),
+  EXPECT_EQ(reader::ListCode(code, sizeof code),
             "  0000  f5 03 00            SKIP 3 bytes\n"
             "  0003  data ba 62 63                                         .bc\n"
             "  0006  97                  RET\n");
@@ -179,7 +179,7 @@ TEST(Disassembler, LabelsAndCalledNames) {
   TempDir d;
   std::vector<uint8_t> file = Compile(d, "public proc P() end\nproc Q() end\nproc Main() P() Q() end\n");
   bool ok = false;
-  std::string listing = output::ListMacroFile(file, ok);
+  std::string listing = reader::ListMacroFile(file, ok);
   EXPECT_TRUE(ok) << listing;
   EXPECT_NE(listing.find("\nP:\n  0000  97 "), std::string::npos) << listing;
   EXPECT_NE(listing.find("\nMain:\n  0002  99 00 00            CALL 0000 P\n"), std::string::npos) << listing;

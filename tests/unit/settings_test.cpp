@@ -1,4 +1,4 @@
-#include "decls/settings.h"
+#include "format/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,13 @@
 #include <string>
 
 #include "base/codes.h"
+#include "decls/editor_vars.h"
 
 namespace zk {
 namespace {
 
 using namespace decls;
+using namespace format;
 
 // Reads the image as the editor does, without going through the tables.
 uint16_t U16At(const SettingsImage& image, int32_t offset) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "codegen/builtins.h"
+#include "format/builtin_table.h"
 #include "decls/config.h"
 #include "decls/editor_vars.h"
 #include "frontend/constants.h"
@@ -156,7 +157,7 @@ TEST(BuiltinNames, LookupIgnoresCaseAndHonoursInternalMode) {
   Harness h;
   h.Open("");
   h.c->internalMode = false;
-  const codegen::BuiltinEntry* e = FindBuiltin(*h.c, "gotoblockend");
+  const format::BuiltinEntry* e = FindBuiltin(*h.c, "gotoblockend");
   ASSERT_NE(e, nullptr);
   EXPECT_STREQ(e->name, "GotoBlockEnd");
   EXPECT_EQ(FindBuiltin(*h.c, "QueryInt"), nullptr);
@@ -166,7 +167,7 @@ TEST(BuiltinNames, LookupIgnoresCaseAndHonoursInternalMode) {
   h.c->internalMode = true;
   EXPECT_NE(FindBuiltin(*h.c, "queryint"), nullptr);
   // Every command is found by its own name, first and last of each letter too.
-  for (const codegen::BuiltinEntry& b : codegen::kBuiltins)
+  for (const format::BuiltinEntry& b : format::kBuiltins)
     EXPECT_EQ(FindBuiltin(*h.c, UpperCase(b.name)), &b) << b.name;
 }
 
@@ -177,7 +178,7 @@ TEST(BuiltinNames, EditorVariables) {
   const decls::EditorVariable* v = decls::FindEditorVariable(*h.c, "TABWIDTH");
   ASSERT_NE(v, nullptr);
   EXPECT_STREQ(v->name, "TabWidth");
-  EXPECT_EQ((v->where - decls::kIntSlotBase) / 2, 158);
+  EXPECT_EQ((v->where - format::kIntSlotBase) / 2, 158);
   EXPECT_EQ(decls::FindEditorVariable(*h.c, "HiFind"), nullptr);
   h.c->internalMode = true;
   ASSERT_NE(decls::FindEditorVariable(*h.c, "HiFind"), nullptr);

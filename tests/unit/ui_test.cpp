@@ -8,16 +8,17 @@
 #include <random>
 
 #include "decls/keydefs.h"
-#include "decls/keys.h"
 #include "decls/menus.h"
-#include "output/disassembler.h"
-#include "output/records.h"
+#include "format/keys.h"
+#include "reader/disassembler.h"
+#include "reader/records.h"
 #include "test_util.h"
 
 namespace zk {
 namespace {
 
 using namespace decls;
+using namespace format;
 using test::TempDir;
 
 struct Result {
@@ -177,7 +178,7 @@ TEST(UiLimits, LongTextsAreCut) {
   EXPECT_EQ(help.status, 1);
   EXPECT_TRUE(Has(help.out, "Warning 1105  (2,3)      String truncated")) << help.out;
   bool ok = false;
-  std::string listing = output::ListMacroFile(help.file, ok);
+  std::string listing = reader::ListMacroFile(help.file, ok);
   EXPECT_TRUE(ok) << listing;
   EXPECT_TRUE(Has(listing, "height 1  width 255")) << listing;
   EXPECT_TRUE(Has(listing, "\"" + std::string(255, 'x') + "\"\n")) << listing;
@@ -186,7 +187,7 @@ TEST(UiLimits, LongTextsAreCut) {
                                std::string(300, 'i') + "\",,, \"" + std::string(260, 'h') +
                                "\"\nend\nproc Main() M() end\n");
   EXPECT_EQ(menu.status, 1) << menu.out;
-  listing = output::ListMacroFile(menu.file, ok);
+  listing = reader::ListMacroFile(menu.file, ok);
   EXPECT_TRUE(ok) << listing;
   EXPECT_TRUE(Has(listing, "width 255")) << listing;
   EXPECT_TRUE(Has(listing, "1  \"" + std::string(255, 'i') + "\"")) << listing;
@@ -198,7 +199,7 @@ TEST(UiLimits, LongTextsAreCut) {
   EXPECT_TRUE(Has(desc.out, "Warning 1105  (1,1)      String truncated\n"
                             "Warning 1105  (3,1)      String truncated\n"))
       << desc.out;
-  listing = output::ListMacroFile(desc.file, ok);
+  listing = reader::ListMacroFile(desc.file, ok);
   EXPECT_TRUE(ok) << listing;
   EXPECT_TRUE(Has(listing, "first line 256\n")) << listing;
   EXPECT_TRUE(Has(listing, "\"" + std::string(256, 'f') + "\"\n")) << listing;
@@ -243,30 +244,30 @@ TEST(UiListing, DamagedInterfacesAreListedSafely) {
                      "<Ctrl K> <B> QuickHelp(H)\n<F3> SaveFile()\n");
   ASSERT_EQ(r.status, 0) << r.out;
   bool ok = false;
-  std::string listing = output::ListMacroFile(r.file, ok);
+  std::string listing = reader::ListMacroFile(r.file, ok);
   ASSERT_TRUE(ok) << listing;
   EXPECT_TRUE(Has(listing, "Ctrl K B        code")) << listing;
   EXPECT_TRUE(Has(listing, "key \"Enter\"")) << listing;
   for (size_t n = 0; n < r.file.size(); ++n) {
     std::vector<uint8_t> cut(r.file.begin(), r.file.begin() + static_cast<long>(n));
-    output::ListMacroFile(cut, ok);
+    reader::ListMacroFile(cut, ok);
     EXPECT_FALSE(ok) << n;
   }
   std::mt19937 rng(11);
   for (int round = 0; round < 2000; ++round) {
     std::vector<uint8_t> bad = r.file;
     for (int k = 0; k < 3; ++k) bad[rng() % bad.size()] = static_cast<uint8_t>(rng());
-    output::ListMacroFile(bad, ok);
-    output::ListRecord(bad, "M", ok);
+    reader::ListMacroFile(bad, ok);
+    reader::ListRecord(bad, "M", ok);
   }
   std::vector<uint8_t> noise(400);
   for (uint8_t& b : noise) b = static_cast<uint8_t>(rng());
-  output::ActionNamer namer = [](int32_t a) { return std::to_string(a); };
-  output::ListKeyArea(noise.data(), noise.size(), namer);
+  reader::ActionNamer namer = [](int32_t a) { return std::to_string(a); };
+  reader::ListKeyArea(noise.data(), noise.size(), namer);
   for (size_t at = 0; at < noise.size(); ++at)
-    for (output::RecordKind kind : {output::RecordKind::Menu, output::RecordKind::Help,
-                                    output::RecordKind::Data, output::RecordKind::CmdMap})
-      output::DecodeRecord(kind, noise.data(), noise.size(), at, namer);
+    for (reader::RecordKind kind : {reader::RecordKind::Menu, reader::RecordKind::Help,
+                                    reader::RecordKind::Data, reader::RecordKind::CmdMap})
+      reader::DecodeRecord(kind, noise.data(), noise.size(), at, namer);
 }
 
 TEST(UiListing, RecordsByNameOrOffset) {
@@ -274,14 +275,14 @@ TEST(UiListing, RecordsByNameOrOffset) {
   Result r = Compile(d, "menu Files()\n  \"&Open\", EditFile()\nend\nhelpdef H \"x\" end\n");
   ASSERT_EQ(r.status, 0) << r.out;
   bool ok = false;
-  EXPECT_TRUE(Has(output::ListRecord(r.file, "Files", ok), "menu \"Files\"")) << ok;
+  EXPECT_TRUE(Has(reader::ListRecord(r.file, "Files", ok), "menu \"Files\"")) << ok;
   EXPECT_TRUE(ok);
-  std::string help = output::ListRecord(r.file, "help@20", ok);
+  std::string help = reader::ListRecord(r.file, "help@20", ok);
   EXPECT_TRUE(ok) << help;
   EXPECT_EQ(help, "  0020  helpdef  flags 00c0 (no-x no-y)  height 1  width 1  x 0  y 0\n          \"x\"\n");
-  EXPECT_TRUE(Has(output::ListRecord(r.file, "Nothing", ok), "error: no menu named 'Nothing'"));
+  EXPECT_TRUE(Has(reader::ListRecord(r.file, "Nothing", ok), "error: no menu named 'Nothing'"));
   EXPECT_FALSE(ok);
-  EXPECT_TRUE(Has(output::ListRecord(r.file, "menu@20", ok), "error: no menu record at 0020"));
+  EXPECT_TRUE(Has(reader::ListRecord(r.file, "menu@20", ok), "error: no menu record at 0020"));
   EXPECT_FALSE(ok);
 }
 

@@ -1,29 +1,16 @@
-#include "decls/settings.h"
+#include "format/settings.h"
 
 #include <algorithm>
 
-namespace zk::decls {
+#include "base/text.h"
+#include "format/bytes.h"
+
+namespace zk::format {
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
-}
-
 void AddMember(std::array<uint8_t, kSetBytes>& set, unsigned value) {
   set[value / 8] |= static_cast<uint8_t>(1u << (value % 8));
-}
-
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-void WriteU16(uint8_t* p, uint16_t value) {
-  p[0] = static_cast<uint8_t>(value & 0xFF);
-  p[1] = static_cast<uint8_t>(value >> 8);
 }
 
 // Writes the image front to back, one field after the other.
@@ -31,7 +18,7 @@ class ImageWriter {
  public:
   explicit ImageWriter(SettingsImage& image) : image_(image) {}
   void U16(uint16_t value) {
-    WriteU16(&image_.bytes[pos_], value);
+    PutU16(&image_.bytes[pos_], value);
     pos_ += 2;
   }
   // `text` followed by zeros up to `size` bytes.
@@ -63,7 +50,7 @@ void WriteStringSetting(ImageWriter& w, const StringSetting& s) {
 
 const StringSetting* FindStringSetting(std::string_view name) {
   for (const StringSetting& s : kStringSettings)
-    if (EqualNoCase(s.name, name)) return &s;
+    if (base::EqualsNoCase(s.name, name)) return &s;
   return nullptr;
 }
 
@@ -72,7 +59,7 @@ bool SlotHasName(const IntSlot& s, std::string_view name) {
   std::string_view names = s.names;
   while (!names.empty()) {
     size_t end = std::min(names.find(' '), names.size());
-    if (EqualNoCase(names.substr(0, end), name)) return true;
+    if (base::EqualsNoCase(names.substr(0, end), name)) return true;
     names.remove_prefix(std::min(end + 1, names.size()));
   }
   return false;
@@ -138,18 +125,18 @@ std::array<uint8_t, kSetBytes> TabSetBytes(std::string_view members) {
 
 uint16_t SettingsImage::Slot(int slot) const {
   if (slot < 0 || slot >= kIntSlotCount) return 0;
-  return ReadU16(&bytes[SlotOffset(slot)]);
+  return GetU16(&bytes[SlotOffset(slot)]);
 }
 
 void SettingsImage::SetSlot(int slot, uint16_t value) {
   if (slot < 0 || slot >= kIntSlotCount) return;
-  WriteU16(&bytes[SlotOffset(slot)], value);
+  PutU16(&bytes[SlotOffset(slot)], value);
 }
 
 std::string_view SettingsImage::Text(int index) const {
   if (index < 0 || index >= kStringSettingCount) return {};
   const StringSetting& s = kStringSettings[index];
-  size_t length = std::min<size_t>(ReadU16(&bytes[s.offset + 2]), s.capacity);
+  size_t length = std::min<size_t>(GetU16(&bytes[s.offset + 2]), s.capacity);
   return std::string_view(reinterpret_cast<const char*>(&bytes[s.offset + 4]), length);
 }
 
@@ -159,7 +146,7 @@ bool SettingsImage::SetText(int index, std::string_view text) {
   bool fits = text.size() <= s.capacity;
   if (!fits) text = text.substr(0, s.capacity);
   uint8_t* field = &bytes[s.offset];
-  WriteU16(field + 2, static_cast<uint16_t>(text.size()));
+  PutU16(field + 2, static_cast<uint16_t>(text.size()));
   std::copy(text.begin(), text.end(), field + 4);
   field[4 + text.size()] = 0;
   return fits;
@@ -174,4 +161,4 @@ SettingsImage DefaultSettingsImage() {
   return image;
 }
 
-}  // namespace zk::decls
+}  // namespace zk::format

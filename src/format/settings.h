@@ -20,9 +20,13 @@
 #include <optional>
 #include <string_view>
 
-#include "decls/editor_vars.h"
+namespace zk::format {
 
-namespace zk::decls {
+// Layout of the settings image.
+constexpr int32_t kSettingsImageSize = 3668;
+constexpr int32_t kIntSlotBase = 0xCD2;
+constexpr int kIntSlotCount = 193;
+constexpr int kStringSettingCount = 25;
 
 enum SettingKind : uint8_t {
   SETTING_UNUSED,     // a slot that no name reaches; it keeps its default
@@ -124,4 +128,4 @@ struct SettingsImage {
 // The image with every default of the tables, written field by field.
 SettingsImage DefaultSettingsImage();
 
-}  // namespace zk::decls
+}  // namespace zk::format

@@ -1,19 +1,18 @@
-#include "output/records.h"
+#include "reader/records.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "decls/keydefs.h"
-#include "decls/keys.h"
-#include "decls/menus.h"
-#include "decls/text_pack.h"
-#include "output/byte_reader.h"
+#include "format/keys.h"
+#include "format/records.h"
+#include "format/text_pack.h"
+#include "reader/byte_reader.h"
 
-namespace zk::output {
+namespace zk::reader {
+
+using namespace format;
 
 namespace {
-
-using namespace decls;
 
 // A key's name filled out to its column; a name as wide as the column or
 // wider still gets one blank, so that it never runs into what follows.
@@ -156,15 +155,22 @@ struct RecordHeader {
   uint32_t marker, flags, count, width, history, x, y;
 };
 
+// The header at the reader's position; the reader is left behind it.
 RecordHeader ReadHeader(ByteReader& b) {
+  size_t at = b.pos();
+  auto field = [&](int32_t offset, bool word) {
+    b.Seek(at + static_cast<size_t>(offset));
+    return word ? b.U16() : b.U8();
+  };
   RecordHeader h{};
-  h.marker = b.U8();
-  h.flags = b.U16();
-  h.count = b.U8();
-  h.width = b.U8();
-  h.history = b.U8();
-  h.x = b.U16();
-  h.y = b.U16();
+  h.marker = field(0, false);
+  h.flags = field(kMenuFlagsAt, true);
+  h.count = field(kMenuCountAt, false);
+  h.width = field(kMenuWidthAt, false);
+  h.history = field(kMenuHistoryAt, false);
+  h.x = field(kMenuXAt, true);
+  h.y = field(kMenuYAt, true);
+  b.Seek(at + static_cast<size_t>(kMenuHeaderSize));
   return h;
 }
 
@@ -375,4 +381,4 @@ DecodedRecord DecodeRecord(RecordKind kind, const uint8_t* code, size_t size, si
   return r;
 }
 
-}  // namespace zk::output
+}  // namespace zk::reader

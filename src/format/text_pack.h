@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zk::decls {
+namespace zk::format {
 
 struct PackedText {
   std::vector<uint8_t> bytes;  // empty when there are no lines
@@ -23,4 +23,4 @@ PackedText PackText(const std::vector<std::string>& lines);
 bool UnpackText(const uint8_t* data, size_t size, std::vector<std::string>& lines,
                 size_t& used);
 
-}  // namespace zk::decls
+}  // namespace zk::format

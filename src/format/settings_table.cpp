@@ -1,9 +1,9 @@
 // The settings image as data: every string setting and every 16-bit slot with
 // its name, place, factory default and checked range. The compile-time checks
 // at the end keep the layout contiguous and every default inside its field.
-#include "decls/settings.h"
+#include "format/settings.h"
 
-namespace zk::decls {
+namespace zk::format {
 
 namespace {
 
@@ -302,4 +302,4 @@ static_assert(SlotDefaultsFit(), "a slot row is inconsistent");
 
 }  // namespace
 
-}  // namespace zk::decls
+}  // namespace zk::format

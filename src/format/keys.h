@@ -1,16 +1,14 @@
 // Key names: the 16-bit key codes the compiler shares with the editor, the
 // conversion of key literals such as <CtrlAlt F1> into codes, and the
-// reverse mapping from a code to its name.
+// reverse mapping from a code to its name. Lexical data: the parsers read
+// key literals with it, the key tables and menus store its codes and
+// texts, and the disassembler names keys by it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace zk::frontend {
-struct FrontState;
-}
-
-namespace zk::decls {
+namespace zk::format {
 
 constexpr uint16_t KEY_VIRTUAL = 0x1000;
 constexpr uint16_t KEY_KEYPAD = 0x2000;
@@ -36,10 +34,9 @@ constexpr size_t kKeyTextMax = 255;
 
 // One key literal's text to a code; no messages.
 KeyParse ParseKeyText(const std::string& text, uint16_t code = KEY_NONE);
-// The checked conversion with its messages; false when it failed. After a
-// reported failure the token after the key has been read (`skipped`).
-bool KeyFromLiteral(frontend::FrontState& c, std::string_view text, uint16_t& code,
-                    bool* skipped = nullptr);
+// The word of `text` that a parse with kKeyBlameValid blames (empty when
+// none begins at the offset it names).
+std::string BlamedKeyWord(const std::string& text, const KeyParse& p);
 // The name of a key code; false when the result is only a hex number.
 bool KeyNameOf(uint16_t code, std::string& out);
 // The compact form used by menus and key tables: a leading byte 1..7 for
@@ -53,4 +50,4 @@ bool IsHelpLineKey(uint16_t code);
 // The name of a shift state 1..7.
 const char* ShiftStateName(int index);
 
-}  // namespace zk::decls
+}  // namespace zk::format

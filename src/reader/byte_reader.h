@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace zk::output {
+namespace zk::reader {
 
 class ByteReader {
  public:
@@ -65,4 +65,4 @@ class ByteReader {
   bool failed_ = false;
 };
 
-}  // namespace zk::output
+}  // namespace zk::reader

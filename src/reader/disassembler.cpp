@@ -1,34 +1,32 @@
-#include "output/disassembler.h"
+#include "reader/disassembler.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 
-#include "codegen/builtins.h"
-#include "codegen/opcodes.h"
-#include "decls/keydefs.h"
-#include "decls/menus.h"
-#include "decls/text_pack.h"
-#include "output/byte_reader.h"
-#include "output/debug_listing.h"
-#include "output/interface_listing.h"
-#include "output/records.h"
+#include "base/text.h"
+#include "format/builtins.h"
+#include "format/bytes.h"
+#include "format/compiled_file.h"
+#include "format/interface_header.h"
+#include "format/opcodes.h"
+#include "format/records.h"
+#include "format/settings.h"
+#include "format/text_pack.h"
+#include "reader/byte_reader.h"
+#include "reader/debug_listing.h"
+#include "reader/interface_listing.h"
+#include "reader/records.h"
 
-namespace zk::output {
+namespace zk::reader {
+
+using namespace format;
 
 namespace {
 
-using codegen::OperandLayout;
-
-const codegen::BuiltinEntry* BuiltinById(int id) {
-  for (const codegen::BuiltinEntry& e : codegen::kBuiltins)
-    if (e.id == id) return &e;
-  return nullptr;
-}
-
 const char* BuiltinName(int id) {
-  const codegen::BuiltinEntry* e = BuiltinById(id);
+  const BuiltinEntry* e = BuiltinById(id);
   return e ? e->name : nullptr;
 }
 
@@ -53,7 +51,7 @@ struct Instruction {
 };
 
 // The operands of one of the compiler's own instructions, read from `r`.
-void DecodeOperands(const codegen::OpcodeInfo& info, ByteReader& r, Instruction& ins) {
+void DecodeOperands(const OpcodeInfo& info, ByteReader& r, Instruction& ins) {
   size_t operand = r.pos();
   auto relative = [&](int32_t rel) {
     ins.jump = true;
@@ -70,7 +68,7 @@ void DecodeOperands(const codegen::OpcodeInfo& info, ByteReader& r, Instruction&
     case OperandLayout::Addr16:
       ins.callee = r.U16();
       ins.value = ins.callee;
-      ins.call = info.code == codegen::OP_CALL;
+      ins.call = info.code == OP_CALL;
       ins.operands = " " + Hex(ins.callee, 4);
       break;
     case OperandLayout::Rel16: relative(static_cast<int16_t>(r.U16())); break;
@@ -109,28 +107,27 @@ Instruction Decode(const uint8_t* code, size_t size, size_t at) {
   r.Seek(at);
   int op = static_cast<int>(r.U8());
   int id = op;
-  if (op >= codegen::kFirstPrefix) {
+  if (op >= kFirstPrefix) {
     if (!r.Has(1)) {
       ins.mnemonic = "truncated extended opcode";
       ins.end = r.pos();
       ins.endsPath = true;
       return ins;
     }
-    id = (op - codegen::kExtPrefixBase) * 256 + static_cast<int>(r.U8());
+    id = (op - kExtPrefixBase) * 256 + static_cast<int>(r.U8());
   }
   ins.id = id;
-  const codegen::OpcodeInfo* info = codegen::FindOpcode(id);
+  const OpcodeInfo* info = FindOpcode(id);
   if (info) {
     ins.mnemonic = info->mnemonic;
     DecodeOperands(*info, r, ins);
     ins.truncated = r.failed();
-    ins.endsPath = ins.truncated || id == codegen::OP_RET || id == codegen::OP_HALT ||
-                   id == codegen::OP_JMP || id == codegen::OP_JMPS;
+    ins.endsPath = ins.truncated || info->path == Path::Ends;
   } else if (const char* name = BuiltinName(id)) {
     ins.mnemonic = name;
-  } else if (op >= codegen::kFirstPrefix) {
+  } else if (op >= kFirstPrefix) {
     ins.mnemonic = "ext " + std::to_string(id);
-  } else if (op < codegen::kFirstOwnOpcode) {
+  } else if (op < kFirstOwnOpcode) {
     ins.mnemonic = "cmd " + std::to_string(id);
   } else {
     ins.mnemonic = "db " + Hex(static_cast<uint32_t>(op), 2);
@@ -316,7 +313,7 @@ std::vector<Instruction> SpanInstructions(const uint8_t* code, const Procedure& 
 
 // The kind of record a built-in command's first argument names, if any.
 bool NamedRecordArgument(int id, RecordKind& kind) {
-  const codegen::BuiltinEntry* e = BuiltinById(id);
+  const BuiltinEntry* e = BuiltinById(id);
   if (!e || !e->signature) return false;
   std::string first = e->signature;
   first = first.substr(0, first.find(':'));
@@ -347,15 +344,15 @@ std::vector<RecordRef> RecordReferences(const uint8_t* code, size_t size,
     std::vector<Instruction> list = Instructions(code, size, p);
     for (size_t i = 0; i < list.size(); ++i) {
       const Instruction& ins = list[i];
-      if (ins.id == codegen::OP_MENU || ins.id == codegen::OP_MENUARG) {
+      if (ins.id == OP_MENU || ins.id == OP_MENUARG) {
         refs.push_back({RecordKind::Menu, ins.callee});
         continue;
       }
-      if (ins.id != codegen::OP_LDLITINT || ins.value < 0 || ins.value >= static_cast<int64_t>(size))
+      if (ins.id != OP_LDLITINT || ins.value < 0 || ins.value >= static_cast<int64_t>(size))
         continue;
       for (size_t k = i + 1; k < list.size() && k <= i + kArgumentLookAhead; ++k) {
         RecordKind kind;
-        if (list[k].id >= codegen::kFirstOwnOpcode && list[k].id < codegen::kFirstPrefix) continue;
+        if (list[k].id >= kFirstOwnOpcode && list[k].id < kFirstPrefix) continue;
         if (NamedRecordArgument(list[k].id, kind)) refs.push_back({kind, static_cast<size_t>(ins.value)});
         break;
       }
@@ -414,7 +411,7 @@ std::string CalleeName(const CodeLayout& layout, const Instruction& ins) {
     const Procedure* p = ProcedureAt(layout.procedures, ins.callee);
     return p && p->labeled ? p->name : "";
   }
-  if (ins.id != codegen::OP_MENU && ins.id != codegen::OP_MENUARG) return "";
+  if (ins.id != OP_MENU && ins.id != OP_MENUARG) return "";
   for (const DecodedRecord& r : layout.records)
     if (r.kind == RecordKind::Menu && r.start == ins.callee) return r.name;
   return "";
@@ -481,9 +478,9 @@ std::string ListCodeBlock(const uint8_t* code, size_t size, const CodeLayout& la
 }
 
 // One procedure's instructions by mnemonic, jump targets as labels L1, L2,
-// ... in the order of their offsets, calls by the procedure's name.
-std::string ListOps(const uint8_t* code, const Procedure& proc,
-                    const std::vector<Procedure>& procedures) {
+// ... in the order of their offsets, calls by the procedure's name and
+// menus by the menu's.
+std::string ListOps(const uint8_t* code, const Procedure& proc, const CodeLayout& layout) {
   std::vector<Instruction> list = SpanInstructions(code, proc);
   // The jump targets inside the procedure, in code order: label n + 1 is
   // targets[n].
@@ -505,8 +502,10 @@ std::string ListOps(const uint8_t* code, const Procedure& proc,
     if (!here.empty()) out += here + ":\n";
     std::string text = ins.mnemonic + ins.operands;
     if (ins.call) {
-      for (const Procedure& p : procedures)
+      for (const Procedure& p : layout.procedures)
         if (p.start == ins.callee) text = ins.mnemonic + " " + p.name;
+    } else if (std::string menu = CalleeName(layout, ins); !menu.empty()) {
+      text = ins.mnemonic + " " + menu;
     }
     if (ins.jump) {
       std::string there = label(ins.target);
@@ -576,8 +575,8 @@ class FileLister {
     // publics and the debugger's procedures are known.
     std::string why;
     if (rest) ReadDebug(why);
-    std::string keys = "keys (" + std::to_string(sizes_[0]) + " bytes)\n";
-    KeyAreaListing listing = ListKeyArea(keys_, sizes_[0], Namer());
+    std::string keys = "keys (" + std::to_string(sizes_[BLOCK_KEYS]) + " bytes)\n";
+    KeyAreaListing listing = ListKeyArea(keys_, sizes_[BLOCK_KEYS], Namer());
     if (!listing.ok) {
       out_.resize(keysAt);
       out_ += keys + listing.text;
@@ -590,7 +589,7 @@ class FileLister {
   std::string& out() { return out_; }
   bool noCode() const { return noCode_; }
   const uint8_t* code() const { return code_; }
-  size_t codeSize() const { return sizes_[2]; }
+  size_t codeSize() const { return sizes_[BLOCK_CODE]; }
   size_t trailer() const { return file_.size() - r_.pos(); }
 
   // The debugger information after the code, when the file has it: its
@@ -651,12 +650,12 @@ class FileLister {
   // offset.
   ActionNamer Namer() const {
     return [this](int32_t action) -> std::string {
-      if (action < codegen::kFirstOwnOpcode) {
+      if (action < kFirstOwnOpcode) {
         const char* name = BuiltinName(action);
         return name ? name : "cmd " + std::to_string(action);
       }
-      if (action < decls::kCodeActionBase) return "action " + std::to_string(action);
-      uint32_t offset = static_cast<uint32_t>(action - decls::kCodeActionBase);
+      if (action < kCodeActionBase) return "action " + std::to_string(action);
+      uint32_t offset = static_cast<uint32_t>(action - kCodeActionBase);
       for (const std::vector<Procedure>* named : {&debugProcs_, &known_})
         for (const Procedure& p : *named)
           if (p.start == offset) return p.name;
@@ -671,36 +670,36 @@ class FileLister {
   }
 
   bool Header() {
-    if (!r_.Has(kHeaderSize))
-      return Fail("file too short for the 50-byte header (" + std::to_string(file_.size() - r_.pos()) +
-                  " bytes)");
-    const uint8_t* mark = r_.Bytes(2);
-    const uint8_t* magic = r_.Bytes(5);
+    if (!r_.Has(kMacroHeaderSize))
+      return Fail("file too short for the " + std::to_string(kMacroHeaderSize) + "-byte header (" +
+                  std::to_string(file_.size() - r_.pos()) + " bytes)");
+    const uint8_t* mark = r_.Bytes(kMarkSize);
+    const uint8_t* magic = r_.Bytes(kSignatureSize - kMarkSize);
     uint32_t version = r_.U16();
     kind_ = r_.U8();
     bool interface = kind_ != IMAGE_MACRO;
     out_ += areaOnly_ ? "configuration area\n" : interface ? "interface header\n" : "header\n";
     out_ += "  mark     " + Hex(mark[0], 2) + Hex(mark[1], 2) + "\n";
-    out_ += "  magic    " + Printable(magic, 5) + "\n";
+    out_ += "  magic    " + Printable(magic, kSignatureSize - kMarkSize) + "\n";
     out_ += "  version  " + std::to_string(version) + "\n";
     out_ += "  kind     " + std::to_string(kind_) + "\n";
     Entries();
     static const char* const kBlocks[] = {"keys", "publics", "code", "description"};
-    int32_t offsets[4];
-    for (int i = 0; i < 4; ++i) {
+    int32_t offsets[kBlockCount];
+    for (int i = 0; i < kBlockCount; ++i) {
       sizes_[i] = r_.U16();
       offsets[i] = static_cast<int32_t>(r_.U32());
     }
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < BLOCK_DESCRIPTION; ++i)
       out_ += std::string("  block    ") + kBlocks[i] + " size " + std::to_string(sizes_[i]) +
               " offset " + std::to_string(offsets[i]) + "\n";
     if (!interface) {
-      firstLength_ = static_cast<uint32_t>(offsets[3]) & 0xffff;
-      out_ += "  block    description size " + std::to_string(sizes_[3]) + " first line " +
+      firstLength_ = static_cast<uint32_t>(offsets[BLOCK_DESCRIPTION]) & 0xffff;
+      out_ += "  block    description size " + std::to_string(sizes_[BLOCK_DESCRIPTION]) + " first line " +
               std::to_string(firstLength_) + "\n";
     }
-    if (!std::equal(std::begin(kFileSignature), std::begin(kFileSignature) + 2, mark) ||
-        !std::equal(std::begin(kFileSignature) + 2, std::end(kFileSignature), magic))
+    if (!std::equal(std::begin(kFileSignature), std::begin(kFileSignature) + kMarkSize, mark) ||
+        !std::equal(std::begin(kFileSignature) + kMarkSize, std::end(kFileSignature), magic))
       return Fail("not a compiled macro file (no FF FF \"Quorx\" mark)");
     if (kind_ != IMAGE_MACRO && kind_ != IMAGE_SETTINGS && kind_ != IMAGE_INTERFACE &&
         kind_ != IMAGE_INTERFACE_ALT)
@@ -710,7 +709,7 @@ class FileLister {
 
   // The interface header's fields behind the common 50 bytes.
   bool InterfaceFields() {
-    size_t start = r_.pos() - kHeaderSize;
+    size_t start = r_.pos() - kMacroHeaderSize;
     InterfaceHeader h;
     if (!DecodeInterfaceHeader(file_.data() + start, file_.size() - start, h))
       return Fail("truncated in the interface header");
@@ -725,8 +724,8 @@ class FileLister {
   // header and the counted title stand before it.
   bool FindHelpOfText(size_t text, size_t& start) const {
     if (text > codeSize()) return false;
-    for (size_t title = 0; title <= 0xFF && title + 1 + decls::kMenuHeaderSize <= text; ++title) {
-      size_t at = text - title - 1 - static_cast<size_t>(decls::kMenuHeaderSize);
+    for (size_t title = 0; title <= 0xFF && title + 1 + kMenuHeaderSize <= text; ++title) {
+      size_t at = text - title - 1 - static_cast<size_t>(kMenuHeaderSize);
       if (code_[text - title - 1] != title) continue;
       if (DecodeRecord(RecordKind::Help, code_, codeSize(), at, Namer()).ok) {
         start = at;
@@ -737,9 +736,9 @@ class FileLister {
   }
 
   bool Settings() {
-    const uint8_t* image = r_.Bytes(decls::kSettingsImageSize);
+    const uint8_t* image = r_.Bytes(kSettingsImageSize);
     if (!image) return Fail("truncated in the settings image");
-    out_ += std::string("settings (") + std::to_string(decls::kSettingsImageSize) + " bytes" +
+    out_ += std::string("settings (") + std::to_string(kSettingsImageSize) + " bytes" +
             (onlyChanged_ ? ", only those that differ from the defaults" : "; * differs from the default") +
             ")\n";
     out_ += ListSettings(image, onlyChanged_);
@@ -751,7 +750,7 @@ class FileLister {
   // file.
   bool CompiledDescription() {
     size_t rest = file_.size() - r_.pos();
-    size_t blocks = static_cast<size_t>(sizes_[0]) + sizes_[2];
+    size_t blocks = static_cast<size_t>(sizes_[BLOCK_KEYS]) + sizes_[BLOCK_CODE];
     if (rest < blocks) return Fail("file shorter than its key area and code");
     size_t length = rest - blocks;
     out_ += "description (" + std::to_string(length) + " bytes)\n";
@@ -767,82 +766,82 @@ class FileLister {
 
   // The entry points; all but MainMenu (a menu) start procedures.
   void Entries() {
-    static const char* const kEntries[] = {"Main", "WhenLoaded", "WhenPurged", "MainMenu"};
+    static const char* const kEntries[kEntryPointCount] = {"Main", "WhenLoaded", "WhenPurged", "MainMenu"};
     out_ += "  entries ";
-    for (const char* e : kEntries) {
+    for (int i = 0; i < kEntryPointCount; ++i) {
       int32_t a = static_cast<int32_t>(r_.U32());
-      out_ += std::string(" ") + e + " " + (a < 0 ? std::to_string(a) : Hex(static_cast<uint32_t>(a), 4));
+      out_ += std::string(" ") + kEntries[i] + " " +
+              (a < 0 ? std::to_string(a) : Hex(static_cast<uint32_t>(a), 4));
       if (a < 0) continue;
-      if (std::string(e) == "MainMenu")
+      if (i == ENTRY_MAIN_MENU)
         mainMenu_ = a;
       else
-        known_.push_back({static_cast<size_t>(a), 0, e, true});
+        known_.push_back({static_cast<size_t>(a), 0, kEntries[i], true});
     }
     out_ += "\n";
   }
 
   bool Description() {
-    if (sizes_[3] < firstLength_) return Fail("description size below its first line's length");
+    if (sizes_[BLOCK_DESCRIPTION] < firstLength_) return Fail("description size below its first line's length");
     const uint8_t* first = r_.Bytes(firstLength_);
     if (!first) return Fail("truncated in the description");
     out_ += "description\n";
     if (firstLength_ > 0) out_ += "  " + Printable(first, firstLength_) + "\n";
-    size_t packedSize = sizes_[3] - firstLength_;
+    size_t packedSize = sizes_[BLOCK_DESCRIPTION] - firstLength_;
     const uint8_t* packed = r_.Bytes(packedSize);
     if (!packed) return Fail("truncated in the description");
     if (packedSize == 0) return true;
     std::vector<std::string> lines;
     size_t used = 0;
-    if (!decls::UnpackText(packed, packedSize, lines, used)) return Fail("damaged packed description");
+    if (!UnpackText(packed, packedSize, lines, used)) return Fail("damaged packed description");
     for (const std::string& line : lines)
       out_ += "  " + Printable(reinterpret_cast<const uint8_t*>(line.data()), line.size()) + "\n";
     return true;
   }
 
   bool ReadKeys() {
-    keys_ = r_.Bytes(sizes_[0]);
+    keys_ = r_.Bytes(sizes_[BLOCK_KEYS]);
     if (!keys_) return Fail("truncated in the key area");
     return true;
   }
 
-  // The publics; a public (kind 0) or protected (2) procedure starts code.
+  // The publics; a public or protected procedure, and the main code, start code.
   bool Publics() {
-    const uint8_t* pub = r_.Bytes(sizes_[1]);
+    const uint8_t* pub = r_.Bytes(sizes_[BLOCK_PUBLICS]);
     if (!pub) return Fail("truncated in the publics block");
-    ByteReader pr(pub, sizes_[1]);
+    ByteReader pr(pub, sizes_[BLOCK_PUBLICS]);
     uint32_t blockSize = pr.U16();
     uint32_t count = pr.U16();
     out_ += "publics (" + std::to_string(blockSize) + " bytes, " + std::to_string(count) + " records)\n";
-    if (blockSize != sizes_[1]) return Fail("publics block size differs from the block table");
+    if (blockSize != sizes_[BLOCK_PUBLICS]) return Fail("publics block size differs from the block table");
     for (uint32_t i = 0; i < count; ++i) {
-      uint32_t length = pr.U16();
-      uint32_t address = pr.U16();
-      uint32_t kind = pr.U8();
-      pr.Bytes(8);
-      uint32_t nameLength = pr.U8();
-      const uint8_t* name = pr.Bytes(nameLength);
+      size_t record = pr.pos();
+      auto at = [&](size_t field) -> ByteReader& {
+        pr.Seek(record + field);
+        return pr;
+      };
+      uint32_t length = at(0).U16();
+      uint32_t address = at(kPublicAddressAt).U16();
+      uint32_t kind = at(kPublicKindAt).U8();
+      uint32_t nameLength = at(kPublicNameLengthAt).U8();
+      const uint8_t* name = at(kPublicNameAt).Bytes(nameLength);
       if (pr.failed() || !name)
         return Fail("publics record " + std::to_string(i) + " runs past the block");
-      if (length != nameLength + 12)
+      if (length != kPublicNameAt - kPublicLengthWordSize + nameLength)
         return Fail("publics record " + std::to_string(i) + " has a bad length");
       std::string text(reinterpret_cast<const char*>(name), nameLength);
       out_ += "  " + text + "  kind " + std::to_string(kind) + "  address " + Hex(address, 4) + "\n";
-      if (kind == kPublicProcedure || kind == kProtectedProcedure || kind == kMainEntry)
+      if (kind == PUBLIC_PROCEDURE || kind == PUBLIC_PROTECTED || kind == PUBLIC_MAIN)
         known_.push_back({address, 0, text, true});
     }
     return true;
   }
 
   bool Code() {
-    code_ = r_.Bytes(sizes_[2]);
+    code_ = r_.Bytes(sizes_[BLOCK_CODE]);
     if (!code_) return Fail("truncated in the bytecode");
     return true;
   }
-
-  static constexpr size_t kHeaderSize = 50;
-  static constexpr uint32_t kPublicProcedure = 0;
-  static constexpr uint32_t kProtectedProcedure = 2;
-  static constexpr uint32_t kMainEntry = 1;
 
   const std::vector<uint8_t>& file_;
   ByteReader r_;
@@ -852,7 +851,7 @@ class FileLister {
   uint32_t kind_ = 0;
   int32_t keyHelp_ = -1;  // where the text of the help on the keys begins
   std::string out_;
-  uint32_t sizes_[4] = {};
+  uint32_t sizes_[kBlockCount] = {};
   uint32_t firstLength_ = 0;
   const uint8_t* keys_ = nullptr;
   const uint8_t* code_ = nullptr;
@@ -976,6 +975,14 @@ std::string ListMacroFile(const std::vector<uint8_t>& file, bool& ok) { return L
 
 namespace {
 
+// Whether a name the file shows is the one asked for. Names are asked for
+// as the language finds them, whatever their letter case; one spelled
+// exactly so is looked for first (the file may show names that differ in
+// case alone, such as the routines of the keys a and A).
+bool SameName(const std::string& shown, const std::string& asked, bool anyCase) {
+  return anyCase ? base::EqualsNoCase(shown, asked) : shown == asked;
+}
+
 // The code of a file read up to its end, for the views of one part of it;
 // `error` is what to show instead when the file is damaged or holds no
 // code.
@@ -995,9 +1002,10 @@ struct CodeView {
   // The procedure called `name`, or the n-th for "#n"; null when there is
   // none, and `error` says which there are.
   const Procedure* Find(const std::string& name) {
-    for (size_t i = 0; i < layout.procedures.size(); ++i)
-      if (layout.procedures[i].name == name || name == "#" + std::to_string(i + 1))
-        return &layout.procedures[i];
+    for (bool anyCase : {false, true})
+      for (size_t i = 0; i < layout.procedures.size(); ++i)
+        if (SameName(layout.procedures[i].name, name, anyCase) || name == "#" + std::to_string(i + 1))
+          return &layout.procedures[i];
     error = "error: no procedure '" + name + "'; the file shows";
     for (const Procedure& p : layout.procedures) error += " " + p.name;
     error += "\n";
@@ -1017,7 +1025,7 @@ std::string ListProcedureOps(const std::vector<uint8_t>& file, const std::string
   if (!ok) return view.error;
   const Procedure* p = view.Find(name);
   ok = p != nullptr;
-  return p ? ListOps(view.lister.code(), *p, view.layout.procedures) : view.error;
+  return p ? ListOps(view.lister.code(), *p, view.layout) : view.error;
 }
 
 std::string ListProcedure(const std::vector<uint8_t>& file, const std::string& name, bool& ok) {
@@ -1091,12 +1099,15 @@ std::string ListRecord(const std::vector<uint8_t>& file, const std::string& what
   const uint8_t* code = lister.code();
   size_t size = lister.codeSize();
   const CodeLayout& layout = view.layout;
-  for (const DecodedRecord& r : layout.records)
-    if (r.kind == RecordKind::Menu && r.name == what) return "  " + Hex(static_cast<uint32_t>(r.start), 4) + "  " + r.text;
-  for (size_t i = 0; i < size; ++i) {
-    if (code[i] != decls::kMenuMarker) continue;
-    DecodedRecord r = DecodeRecord(RecordKind::Menu, code, size, i, lister.Namer());
-    if (r.ok && r.name == what) return "  " + Hex(static_cast<uint32_t>(i), 4) + "  " + r.text;
+  for (bool anyCase : {false, true}) {
+    for (const DecodedRecord& r : layout.records)
+      if (r.kind == RecordKind::Menu && SameName(r.name, what, anyCase))
+        return "  " + Hex(static_cast<uint32_t>(r.start), 4) + "  " + r.text;
+    for (size_t i = 0; i < size; ++i) {
+      if (code[i] != kMenuMarker) continue;
+      DecodedRecord r = DecodeRecord(RecordKind::Menu, code, size, i, lister.Namer());
+      if (r.ok && SameName(r.name, what, anyCase)) return "  " + Hex(static_cast<uint32_t>(i), 4) + "  " + r.text;
+    }
   }
   ok = false;
   std::string out = "error: no menu named '" + what + "'; the code leads to";
@@ -1105,4 +1116,4 @@ std::string ListRecord(const std::vector<uint8_t>& file, const std::string& what
   return out + "\n";
 }
 
-}  // namespace zk::output
+}  // namespace zk::reader

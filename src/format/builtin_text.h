@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "codegen/builtins.h"
+#include "format/builtin_table.h"
 
-namespace zk::codegen {
+namespace zk::format {
 
 constexpr int kAnyCount = -1;
 
@@ -29,4 +29,4 @@ BuiltinDescription DescribeBuiltin(const BuiltinEntry& e, const BuiltinEntry* ne
 // "GetText(integer, integer) -> string", for a note.
 std::string BuiltinSignatureText(const BuiltinEntry& e);
 
-}  // namespace zk::codegen
+}  // namespace zk::format

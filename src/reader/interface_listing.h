@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "output/interface_image.h"
+#include "format/interface_header.h"
 
-namespace zk::output {
+namespace zk::reader {
 
 // The fields after the 50-byte common header, one line each.
-std::string ListInterfaceFields(const InterfaceHeader& h);
+std::string ListInterfaceFields(const format::InterfaceHeader& h);
 
 // Every setting of a 3668-byte settings image by name with its value, a
 // line per name; a line beginning with `*` differs from the editor's
@@ -25,4 +25,4 @@ std::string SetMembers(const uint8_t* set, bool tabSet);
 // A DOS date and time as "yyyy-mm-dd hh:mm:ss", or "none" when both are 0.
 std::string DosStamp(uint16_t date, uint16_t time);
 
-}  // namespace zk::output
+}  // namespace zk::reader

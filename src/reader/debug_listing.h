@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace zk::output {
+namespace zk::reader {
 
 // A hexadecimal field of a record; one written as asterisks (its value did
 // not fit the width) is not known.
@@ -53,4 +53,4 @@ std::string ListDebugInfo(const DebugInfo& info);
 // line numbers beside the code.
 std::string DebugSourceName(const DebugInfo& info, int32_t source);
 
-}  // namespace zk::output
+}  // namespace zk::reader

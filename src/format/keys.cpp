@@ -1,11 +1,10 @@
-#include "decls/keys.h"
+#include "format/keys.h"
 
 #include <vector>
 
 #include "base/text.h"
-#include "frontend/state.h"
 
-namespace zk::decls {
+namespace zk::format {
 
 using base::EqualsNoCase;
 
@@ -190,37 +189,10 @@ KeyParse ParseKeyText(const std::string& text, uint16_t code) {
   return r;
 }
 
-bool KeyFromLiteral(frontend::FrontState& c, std::string_view literal, uint16_t& code,
-                    bool* skipped) {
-  if (skipped) *skipped = false;
-  const std::string text(literal.substr(0, kKeyTextMax));
-  KeyParse p = ParseKeyText(text, code);
-  if (p.status & kKeyUnknown) {
-    Symbol* s = frontend::FindVisible(c, text);
-    if (s && s->kind == SK_DATA && (s->flags & SF_CONST)) {
-      code = static_cast<uint16_t>(s->value & 0xffff);
-      return true;
-    }
-    if (p.status & kKeyBlameValid) {
-      if (p.status & kKeyShiftWord) {
-        std::vector<Word> words = SplitKeyWords(text);
-        std::string blamed;
-        for (const Word& w : words)
-          if (w.offset == static_cast<size_t>(p.status & 0xff)) blamed = w.text;
-        frontend::ReportAtToken(c, msg::kUnknownKeyIn, {blamed, text});
-      } else {
-        frontend::ReportAtToken(c, msg::kUnknownKey, {text});
-      }
-      frontend::NextToken(c);
-      if (skipped) *skipped = true;
-    }
-    return false;
-  }
-  code = p.code;
-  std::string name;
-  if ((p.status & kKeyNumeric) && KeyNameOf(p.code, name))
-    frontend::ReportAtToken(c, msg::kKorKeyName, {text, name});
-  return true;
+std::string BlamedKeyWord(const std::string& text, const KeyParse& p) {
+  for (const Word& w : SplitKeyWords(text))
+    if (w.offset == static_cast<size_t>(p.status & 0xff)) return w.text;
+  return "";
 }
 
 bool KeyNameOf(uint16_t code, std::string& out) {
@@ -319,4 +291,4 @@ std::string KeySequenceName(uint16_t first, uint16_t second) {
 
 bool IsHelpLineKey(uint16_t code) { return (code & ~kShiftMask) == 0x100E; }
 
-}  // namespace zk::decls
+}  // namespace zk::format

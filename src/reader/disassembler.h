@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace zk::output {
+namespace zk::reader {
 
 // The listing of a whole file; `ok` is false when the file is damaged. The
 // key tables show each key by name with its action. In the code block only
@@ -39,9 +39,10 @@ std::string ListFile(const std::vector<uint8_t>& file, bool onlyChanged, bool& o
 
 // One procedure's instructions by mnemonic, without offsets or bytes, every
 // instruction of its span decoded (the dead code behind a RET included,
-// which the listings show as data): jump
-// targets are labels (L1, L2, ... in code order), called procedures are
-// named. `name` is an entry point or public procedure's name, or "#n" for
+// which the listings show as data): jump targets are labels (L1, L2, ... in
+// code order), called procedures and menus are named. `name` is the name of
+// a procedure the file names (an entry point, a public procedure, one the
+// debugger information names), found whatever its letter case, or "#n" for
 // the n-th procedure of the code block; `ok` is false when there is none.
 std::string ListProcedureOps(const std::vector<uint8_t>& file, const std::string& name, bool& ok);
 
@@ -59,13 +60,14 @@ std::string ListSizes(const std::vector<uint8_t>& file, bool& ok);
 // as text.
 std::string ListHex(const std::vector<uint8_t>& file);
 
-// One record of the code block: a menu by the name its record carries, or
-// "kind@offset" (kind menu, help, data or cmdmap, the offset in hex) for
-// any record; `ok` is false when there is none.
+// One record of the code block: a menu by the name its record carries
+// (whatever its letter case), or "kind@offset" (kind menu, help, data or
+// cmdmap, the offset in hex) for any record; `ok` is false when there is
+// none, and the listing is one line beginning "error:".
 std::string ListRecord(const std::vector<uint8_t>& file, const std::string& what, bool& ok);
 
 // The listing of bytecode decoded from its first byte on; `base` is the
 // code offset of its first byte.
 std::string ListCode(const uint8_t* code, size_t size, int32_t base = 0);
 
-}  // namespace zk::output
+}  // namespace zk::reader

@@ -1,6 +1,6 @@
-#include "decls/text_pack.h"
+#include "format/text_pack.h"
 
-namespace zk::decls {
+namespace zk::format {
 
 namespace {
 
@@ -135,4 +135,4 @@ bool UnpackText(const uint8_t* data, size_t size, std::vector<std::string>& line
   return true;
 }
 
-}  // namespace zk::decls
+}  // namespace zk::format

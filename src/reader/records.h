@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace zk::output {
+namespace zk::reader {
 
 // Code that a table or record names: a key's or an item's routine, a
 // menu's history routine, a command map's option or entry.
@@ -65,4 +65,4 @@ std::string Hex(uint32_t v, int width);
 std::string Printable(const uint8_t* p, size_t n);
 std::string Printable(const std::string& s);
 
-}  // namespace zk::output
+}  // namespace zk::reader

@@ -1,19 +1,18 @@
-#include "output/interface_listing.h"
+#include "reader/interface_listing.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
 
-#include "decls/settings.h"
-#include "output/records.h"
+#include "format/bytes.h"
+#include "format/settings.h"
+#include "reader/records.h"
 
-namespace zk::output {
+namespace zk::reader {
+
+using namespace format;
 
 namespace {
-
-using decls::IntSlot;
-using decls::SettingsImage;
-using decls::StringSetting;
 
 constexpr size_t kNameColumn = 24;
 
@@ -39,8 +38,8 @@ bool IsMember(const uint8_t* set, unsigned v) { return (set[v / 8] >> (v % 8)) &
 // A string setting's value as written in a configuration section.
 std::string StringValue(const SettingsImage& image, const StringSetting& s) {
   std::string_view text = image.Text(s.index);
-  if (s.kind != decls::SETTING_STRING && text.size() == decls::kSetBytes) {
-    bool tabs = s.kind == decls::SETTING_TAB_SET;
+  if (s.kind != SETTING_STRING && text.size() == kSetBytes) {
+    bool tabs = s.kind == SETTING_TAB_SET;
     std::string members =
         SetMembers(reinterpret_cast<const uint8_t*>(text.data()), tabs);
     return std::string(tabs ? "tabset(" : "chrset(") + "\"" + members + "\")";
@@ -56,8 +55,8 @@ bool SameString(const SettingsImage& a, const SettingsImage& b, const StringSett
 
 std::string SlotValue(const SettingsImage& image, const IntSlot& s) {
   uint16_t v = image.Slot(s.slot);
-  if (s.kind == decls::SETTING_FLAG && v <= 1) return v ? "on" : "off";
-  if (s.kind == decls::SETTING_LONG_HIGH) {
+  if (s.kind == SETTING_FLAG && v <= 1) return v ? "on" : "off";
+  if (s.kind == SETTING_LONG_HIGH) {
     uint32_t whole = static_cast<uint32_t>(v) << 16 | image.Slot(s.slot + 1);
     return "0x" + Hex(whole, 8);
   }
@@ -119,23 +118,23 @@ std::string ListInterfaceFields(const InterfaceHeader& h) {
 
 std::string ListSettings(const uint8_t* bytes, bool onlyChanged) {
   SettingsImage image;
-  std::copy(bytes, bytes + decls::kSettingsImageSize, image.bytes.begin());
-  const SettingsImage defaults = decls::DefaultSettingsImage();
+  std::copy(bytes, bytes + kSettingsImageSize, image.bytes.begin());
+  const SettingsImage defaults = DefaultSettingsImage();
   std::string out;
   auto add = [&](bool differs, const std::string& name, const std::string& value,
                  const std::string& defaultValue) {
     if (differs || !onlyChanged) out += Line(differs, name, value, defaultValue);
   };
-  for (const StringSetting& s : decls::kStringSettings)
+  for (const StringSetting& s : kStringSettings)
     add(!SameString(image, defaults, s), s.name, StringValue(image, s), StringValue(defaults, s));
-  for (const IntSlot& s : decls::kIntSlots) {
-    if (s.kind == decls::SETTING_LONG_LOW) continue;
+  for (const IntSlot& s : kIntSlots) {
+    if (s.kind == SETTING_LONG_LOW) continue;
     bool differs = image.Slot(s.slot) != defaults.Slot(s.slot) ||
-                   (s.kind == decls::SETTING_LONG_HIGH &&
+                   (s.kind == SETTING_LONG_HIGH &&
                     image.Slot(s.slot + 1) != defaults.Slot(s.slot + 1));
     std::string value = SlotValue(image, s);
     std::string defaultValue = SlotValue(defaults, s);
-    if (s.kind == decls::SETTING_UNUSED) {
+    if (s.kind == SETTING_UNUSED) {
       if (differs) add(true, "slot " + std::to_string(s.slot), value, defaultValue);
       continue;
     }
@@ -144,4 +143,4 @@ std::string ListSettings(const uint8_t* bytes, bool onlyChanged) {
   return out;
 }
 
-}  // namespace zk::output
+}  // namespace zk::reader

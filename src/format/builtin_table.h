@@ -69,16 +69,19 @@
 //
 // isAutoLoaded has an argument form, but it is the next row, isAutoLoaded2,
 // not a row named "isAutoLoaded+".
+#pragma once
+
 #include "base/codes.h"
-#include "codegen/builtins.h"
-#include "frontend/symbols.h"
+#include "format/builtins.h"
 
-namespace zk::codegen {
+namespace zk::format {
 
+// The rows are in a header so that the parsers can build the hash index of
+// their names when zk32 is built.
 // clang-format off
 // Columns: internalOnly, name, resultType, resultCapacity, id, kind,
 // optionalCount, signature, advice.
-constexpr BuiltinEntry kBuiltins[kBuiltinCount] = {
+inline constexpr BuiltinEntry kBuiltins[kBuiltinCount] = {
   //  name                              result       cap    id kind                  opt signature, advice
   {0, "AbandonEditor",                  TY_FLAG,      0,  346, BK_PLAIN,             1, "int:word", nullptr},
   {0, "AbandonFile",                    TY_FLAG,      0,  328, BK_HAS_PLUS,          0, nullptr, nullptr},
@@ -884,18 +887,4 @@ constexpr BuiltinEntry kBuiltins[kBuiltinCount] = {
 };
 // clang-format on
 
-static_assert(frontend::SortedNameTable(kBuiltins),
-              "names sorted without regard to case, each once, at most 31 letters");
-constexpr auto kBuiltinIndex = frontend::MakeNameHashIndex<2048>(kBuiltins);
-
-const BuiltinEntry* FindBuiltin(bool internalMode, std::string_view name) {
-  int row = frontend::FindTableName(kBuiltins, kBuiltinIndex, name, internalMode);
-  return row < 0 ? nullptr : &kBuiltins[row];
-}
-
-const BuiltinEntry* FindBuiltinKey(bool internalMode, const frontend::NameKey& key) {
-  int row = frontend::FindTableKey(kBuiltins, kBuiltinIndex, key, internalMode);
-  return row < 0 ? nullptr : &kBuiltins[row];
-}
-
-}  // namespace zk::codegen
+}  // namespace zk::format

@@ -1,11 +1,11 @@
-#include "codegen/builtin_text.h"
+#include "format/builtin_text.h"
 
 #include <map>
 #include <sstream>
 
 #include "base/codes.h"
 
-namespace zk::codegen {
+namespace zk::format {
 
 namespace {
 
@@ -136,4 +136,4 @@ std::string BuiltinSignatureText(const BuiltinEntry& e) {
   return text;
 }
 
-}  // namespace zk::codegen
+}  // namespace zk::format

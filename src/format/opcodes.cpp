@@ -1,12 +1,12 @@
-#include "codegen/opcodes.h"
+#include "format/opcodes.h"
 
-namespace zk::codegen {
+namespace zk::format {
 
 namespace {
 
 const OpcodeInfo kOpcodes[] = {
-#define ZK_OPCODE_INFO(code, name, layout, shortForm, negation, meaning) \
-  {code, #name, OperandLayout::layout, meaning},
+#define ZK_OPCODE_INFO(code, name, layout, shortForm, negation, pops, pushes, path, meaning) \
+  {code, #name, OperandLayout::layout, pops, pushes, Path::path, meaning},
     ZK_OPCODES(ZK_OPCODE_INFO)
 #undef ZK_OPCODE_INFO
 };
@@ -21,4 +21,4 @@ const OpcodeInfo* FindOpcode(int code) {
   return nullptr;
 }
 
-}  // namespace zk::codegen
+}  // namespace zk::format

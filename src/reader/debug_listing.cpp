@@ -1,28 +1,31 @@
-#include "output/debug_listing.h"
+#include "reader/debug_listing.h"
 
+#include <array>
 #include <cstdio>
 
 #include "base/codes.h"
-#include "output/debug_info.h"
-#include "output/macro_file.h"
-#include "output/records.h"
+#include "format/debug_block.h"
+#include "reader/records.h"
 
-namespace zk::output {
+namespace zk::reader {
+
+using namespace format;
 
 namespace {
 
 // Field widths of the records, in the order written.
-constexpr int kSummaryWidths[] = {4, 4, 4, 4, 4};
-constexpr int kSourceWidths[] = {4, 4, 4};
-constexpr int kProcedureWidths[] = {2, 4, 4, 4, 4, 4, 4, 4};
-constexpr int kVariableWidths[] = {2, 8, 4, 4};
-constexpr int kLineWidths[] = {2, 4, 4};
-constexpr size_t kLineRecordSize = 10;
+template <const char* kPattern>
+constexpr auto kWidths = DebugFieldWidths<DebugFieldCount(kPattern)>(kPattern);
+constexpr auto kSummaryWidths = kWidths<kDebugSummaryFields>;
+constexpr auto kSourceWidths = kWidths<kDebugSourceFields>;
+constexpr auto kProcedureWidths = kWidths<kDebugProcedureFields>;
+constexpr auto kVariableWidths = kWidths<kDebugVariableFields>;
+constexpr auto kLineWidths = kWidths<kDebugLineFields>;
 
 // A record's fixed fields and its trailing name; false when the text is
 // too short or a field is not hexadecimal.
 template <size_t N>
-bool SplitRecord(const std::string& text, const int (&widths)[N], DebugField* (&fields)[N],
+bool SplitRecord(const std::string& text, const std::array<int, N>& widths, DebugField* (&fields)[N],
                  std::string* name) {
   size_t at = 0;
   for (size_t i = 0; i < N; ++i) {
@@ -150,7 +153,7 @@ bool ParseDebugBlock(const uint8_t* data, size_t size, DebugInfo& info, std::str
   // Variables, then lines: a line record is the only one of 10 characters.
   for (; next < records.size(); ++next) {
     const std::string& r = records[next];
-    if (r.size() == kLineRecordSize) {
+    if (r.size() == kDebugLineRecordSize) {
       DebugLine l;
       DebugField* f[] = {&l.source, &l.offset, &l.line};
       if (!SplitRecord(r, kLineWidths, f, nullptr)) return bad("line");
@@ -217,4 +220,4 @@ std::string ListDebugInfo(const DebugInfo& info) {
   return out;
 }
 
-}  // namespace zk::output
+}  // namespace zk::reader
