@@ -160,6 +160,17 @@ bool IsCallable(const ParseState& c, std::string_view name, std::string& what) {
 // "'(' expected" after a name that is called: the brackets are missing.
 void BracketsNote(ParseState& c, MessageRecord& m) {
   if (m.number != 336 || m.text != "'(' expected") return;
+  // The callee whose brackets are missing, as the call knows it.
+  if (!c.calls.empty()) {
+    const CallNote& call = c.calls.back();
+    std::string name = call.builtin ? call.builtin->name : call.procedure->name;
+    std::string what = call.builtin                          ? "a built-in command"
+                       : call.procedure->kind == SK_MENU ? "a menu"
+                                                             : "a procedure";
+    m.notes.push_back(frontend::NoteAt(
+        c, call.at, "'" + name + "' is " + what + ": a call needs '()', even without arguments"));
+    return;
+  }
   const frontend::Token& t = c.lex.token;
   const frontend::PreviousToken& p = c.lex.previous;
   std::string what;

@@ -74,6 +74,9 @@ void LateNote(FrontState& c, MessageRecord& m) {
   const PreviousToken& p = c.lex.previous;
   if (!FoundLate(m) || !AtToken(m, t) || p.line <= 0 || p.file != t.file || p.line >= t.line)
     return;
+  // A declaration that begins where a block was to be closed: the open
+  // block is the fault, not the line before.
+  if (StartsBlock(t.kind) && !c.open.empty()) return;
   // A note of the layers above may point there already, saying more.
   for (const RelatedNote& n : m.notes)
     if (n.line == p.line && n.column == p.column) return;

@@ -37,19 +37,26 @@ proc Main()
   Message(y)
 end
 EOF
+# The notes of a message follow it, at the place they name.
 cat > expected <<EOF
 inc.s:2:11: note: 'unused' declared but never used [0001]
 $dir/main.s:5:3: warning: Division by zero [1103]
+$dir/main.s:4:11: note: the fault is at the end of line 4, after '0'
 $dir/main.s:5:11: error: Undefined symbol 'y' encountered [2335]
+$dir/main.s:5:11: note: did you mean 'x'?
 EOF
 
 # As a wrapper: zk32's exit status comes through.
 ZK32=$zk32 sh "$gnu" -q main.s > actual
 check wrapper 2 $? expected actual
 
-# As a filter: the worst class read becomes the exit status.
-"$zk32" -q main.s | sh "$gnu" > actual
+# As a filter: the worst class read becomes the exit status; the hints come
+# when zk32 is asked for them.
+"$zk32" --hints -q main.s | sh "$gnu" > actual
 check filter 2 $? expected actual
+grep -v ': note: [td]' expected > expected.plain
+"$zk32" -q main.s | sh "$gnu" > actual
+check filter_without_hints 2 $? expected.plain actual
 
 # A warning alone: status 1, and lines that are no messages pass unchanged.
 cat > warn.s <<'EOF'
@@ -61,6 +68,7 @@ end
 EOF
 cat > expected <<EOF
 $dir/warn.s:4:3: warning: Division by zero [1103]
+$dir/warn.s:3:13: note: the fault is at the end of line 3, after '0'
 Writing output to file '$dir/warn.mac'
 EOF
 ZK32=$zk32 sh "$gnu" -q warn.s > actual
@@ -74,11 +82,18 @@ EOF
 ZK32=$zk32 sh "$gnu" -q 'none*.zz' > actual
 check no_file 2 $? expected actual
 
-# Position fields of long lines and columns, and a text that starts on the
-# next line, as the compiler's message format lays them out.
+# Position fields of long lines and columns, a text that starts on the
+# next line, and the hint lines under a message (its source line and caret
+# go; its notes stand at their own place, in their own file), as the
+# compiler lays them out.
 cat > input <<'EOF'
 File: /src/big.s...
 Error   2333  (12345,999)syntax error
+    12345 |   x = y
+          |       ^
+    note: my inc.s(3,4): declared here
+    note: (12,1): 'proc Main' begins here and is not closed
+    note: did you mean 'x'?
 Warning 1105  (123,45)   String truncated
 Error   2347  (7,1)      
 (big.s:7:1) LDLITINT keydef ptr may not work with offset: 40000
@@ -87,6 +102,9 @@ Note    0003  (0,0)      Possibly infinite loop
 EOF
 cat > expected <<'EOF'
 /src/big.s:12345:999: error: syntax error [2333]
+my inc.s:3:4: note: declared here
+/src/big.s:12:1: note: 'proc Main' begins here and is not closed
+/src/big.s:12345:999: note: did you mean 'x'?
 /src/big.s:123:45: warning: String truncated [1105]
 /src/big.s:7:1: error: (big.s:7:1) LDLITINT keydef ptr may not work with offset: 40000 [2347]
 /src/big.s: note: Possibly infinite loop [0003]
