@@ -2,10 +2,12 @@
 # documentation and the editor integration true to the compiler.
 #
 #   cmake --build build --target update-docs
-# rewrites docs/builtins.md and editors/vim/syntax/zk.vim from the tables.
+# rewrites docs/builtins.md, editors/vim/syntax/zk.vim and the playground's
+# word lists web/src/words.json from the tables.
 
 set(ZK_BUILTINS_MD ${CMAKE_SOURCE_DIR}/docs/builtins.md)
 set(ZK_VIM_SYNTAX ${CMAKE_SOURCE_DIR}/editors/vim/syntax/zk.vim)
+set(ZK_WEB_WORDS ${CMAKE_SOURCE_DIR}/web/src/words.json)
 # The message catalogue, wherever the source tree keeps it.
 file(GLOB_RECURSE ZK_CATALOGUE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/catalogue.h)
 if(NOT ZK_CATALOGUE)
@@ -15,13 +17,16 @@ endif()
 add_custom_target(update-docs
   COMMAND zkdoc write builtins ${ZK_BUILTINS_MD}
   COMMAND zkdoc write vim ${ZK_VIM_SYNTAX}
+  COMMAND zkdoc write weblang ${ZK_WEB_WORDS}
   DEPENDS zkdoc
-  COMMENT "Writing docs/builtins.md and editors/vim/syntax/zk.vim from the tables")
+  COMMENT "Writing the documents made from the tables")
 
 add_test(NAME docs.builtins_md_matches_table
          COMMAND zkdoc check builtins ${ZK_BUILTINS_MD})
 add_test(NAME docs.vim_syntax_matches_tables
          COMMAND zkdoc check vim ${ZK_VIM_SYNTAX})
+add_test(NAME docs.web_words_match_tables
+         COMMAND zkdoc check weblang ${ZK_WEB_WORDS})
 add_test(NAME docs.messages_md_covers_catalogue
          COMMAND zkdoc messages ${ZK_CATALOGUE} ${CMAKE_SOURCE_DIR}/docs/messages.md)
 add_test(NAME docs.guide_examples_compile
