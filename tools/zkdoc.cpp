@@ -503,10 +503,14 @@ std::string WebWordsDocument() {
     if (!tableWords.count(w)) throw TableSurprise{"'" + w + "' is no reserved word"};
   for (const std::string& w : SplitWords(kContextualWords)) byGroup["repeat"].push_back(w);
 
-  std::vector<std::string> builtins;
+  // The commands whose first argument names a setting.
+  std::vector<std::string> builtins, settingCommands;
   for (int i = 0; i < kBuiltinCount; ++i) {
     std::string name = kBuiltins[i].name;
     if (name.back() != '+') builtins.push_back(Lower(name));
+    uint8_t kind = kBuiltins[i].kind & 0x1f;
+    if (kind == zk::codegen::BK_QUERY || kind == zk::codegen::BK_TOGGLE || kind == zk::codegen::BK_SET)
+      settingCommands.push_back(Lower(name));
   }
   std::vector<std::string> predefined;
   for (int i = 0; i < zk::frontend::kPredefinedCount; ++i) {
@@ -535,7 +539,8 @@ std::string WebWordsDocument() {
   JsonWords(out, "predefined", predefined, false);
   JsonWords(out, "constants", constants, false);
   JsonWords(out, "directives", directives, false);
-  JsonWords(out, "settings", settings, true);
+  JsonWords(out, "settings", settings, false);
+  JsonWords(out, "settingCommands", settingCommands, true);
   out << "}\n";
   return out.str();
 }

@@ -1,0 +1,60 @@
+// Puts the page together in SITE: index.html and the style sheets as they are,
+// app.js and worker.js bundled by esbuild (the editor component and the
+// menu of examples with them), and the compiler's module from MODULE_DIR.
+// The module must stay within its size budget.
+//
+// usage: node bundle.mjs MODULE_DIR SITE
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import * as esbuild from 'esbuild';
+import { buildExamples } from './examples.mjs';
+
+const kModuleBudget = 600 * 1024;
+
+const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const root = path.dirname(web);
+const [moduleDir, site] = process.argv.slice(2).map((a) => path.resolve(a));
+if (!moduleDir || !site) {
+  console.error('usage: node bundle.mjs MODULE_DIR SITE');
+  process.exit(2);
+}
+fs.mkdirSync(site, { recursive: true });
+
+// `import examples from 'zk:examples'` is the menu, read from the sources.
+const examplesModule = {
+  name: 'zk-examples',
+  setup(build) {
+    build.onResolve({ filter: /^zk:examples$/ }, () => ({ path: 'examples', namespace: 'zk' }));
+    build.onLoad({ filter: /.*/, namespace: 'zk' }, () => ({
+      contents: JSON.stringify(buildExamples(root)),
+      loader: 'json',
+      watchFiles: [path.join(root, 'docs', 'guide.md')],
+    }));
+  },
+};
+
+await esbuild.build({
+  entryPoints: { app: path.join(web, 'src', 'main.js'), worker: path.join(web, 'src', 'worker.js') },
+  outdir: site,
+  bundle: true,
+  minify: true,
+  // A classic script and a classic worker, which can importScripts the
+  // module's loader.
+  format: 'iife',
+  target: ['chrome100', 'firefox100', 'safari15'],
+  plugins: [examplesModule],
+  logLevel: 'warning',
+  legalComments: 'linked',
+});
+
+for (const f of ['index.html', 'style.css', 'editor.css', 'favicon.svg']) fs.copyFileSync(path.join(web, f), path.join(site, f));
+for (const f of ['zk32.js', 'zk32.wasm']) fs.copyFileSync(path.join(moduleDir, f), path.join(site, f));
+
+const sizes = ['zk32.wasm', 'zk32.js', 'app.js', 'worker.js'].map((f) => [f, fs.statSync(path.join(site, f)).size]);
+console.log(`page in ${site}: ${sizes.map(([f, n]) => `${f} ${(n / 1024).toFixed(0)} KB`).join(', ')}`);
+const wasm = sizes[0][1];
+if (wasm > kModuleBudget) {
+  console.error(`zk32.wasm is ${wasm} bytes, more than its budget of ${kModuleBudget}`);
+  process.exit(1);
+}
