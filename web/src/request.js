@@ -26,3 +26,8 @@ export function buildRequest(program) {
     files: program.files.map((f) => ({ name: f.name, text: f.text })),
   };
 }
+
+export const emptyProgram = () => ({
+  files: [{ name: 'main.s', text: '' }],
+  options: { internal: false, defines: '', map: false, debug: false },
+});

@@ -1,6 +1,6 @@
 // Puts the page together in SITE: index.html and the style sheets as they are,
-// app.js and worker.js bundled by esbuild (the editor component and the
-// menu of examples with them), and the compiler's module from MODULE_DIR.
+// the scripts bundled by esbuild (the editor component and the menu of
+// examples with them), and the compiler's module from MODULE_DIR.
 // The module must stay within its size budget.
 //
 // usage: node bundle.mjs MODULE_DIR SITE
@@ -19,6 +19,8 @@ if (!moduleDir || !site) {
   console.error('usage: node bundle.mjs MODULE_DIR SITE');
   process.exit(2);
 }
+// Made afresh: the names of the scripts' chunks change with their contents.
+fs.rmSync(site, { recursive: true, force: true });
 fs.mkdirSync(site, { recursive: true });
 
 // `import examples from 'zk:examples'` is the menu, read from the sources.
@@ -34,24 +36,37 @@ const examplesModule = {
   },
 };
 
-await esbuild.build({
-  entryPoints: { app: path.join(web, 'src', 'main.js'), worker: path.join(web, 'src', 'worker.js') },
-  outdir: site,
+const common = {
   bundle: true,
   minify: true,
-  // A classic script and a classic worker, which can importScripts the
-  // module's loader.
-  format: 'iife',
   target: ['chrome100', 'firefox100', 'safari15'],
-  plugins: [examplesModule],
   logLevel: 'warning',
   legalComments: 'linked',
+};
+// The page: app.js starts the first compile and loads the rest of the page
+// (the editor) as a second script.
+await esbuild.build({
+  ...common,
+  entryPoints: { app: path.join(web, 'src', 'main.js') },
+  outdir: site,
+  format: 'esm',
+  splitting: true,
+  chunkNames: '[name]-[hash]',
+  plugins: [examplesModule],
+});
+// The worker: a classic script, which can importScripts the module's loader.
+await esbuild.build({
+  ...common,
+  entryPoints: { worker: path.join(web, 'src', 'worker.js') },
+  outdir: site,
+  format: 'iife',
 });
 
 for (const f of ['index.html', 'style.css', 'editor.css', 'favicon.svg']) fs.copyFileSync(path.join(web, f), path.join(site, f));
 for (const f of ['zk32.js', 'zk32.wasm']) fs.copyFileSync(path.join(moduleDir, f), path.join(site, f));
 
-const sizes = ['zk32.wasm', 'zk32.js', 'app.js', 'worker.js'].map((f) => [f, fs.statSync(path.join(site, f)).size]);
+const scripts = fs.readdirSync(site).filter((f) => f.endsWith('.js') && f !== 'zk32.js').sort();
+const sizes = ['zk32.wasm', 'zk32.js', ...scripts].map((f) => [f, fs.statSync(path.join(site, f)).size]);
 console.log(`page in ${site}: ${sizes.map(([f, n]) => `${f} ${(n / 1024).toFixed(0)} KB`).join(', ')}`);
 const wasm = sizes[0][1];
 if (wasm > kModuleBudget) {
