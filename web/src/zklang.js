@@ -22,18 +22,20 @@ const settingCommands = new Set(words.settingCommands);
 // operators.
 const kStyleOf = {
   conditional: 'keyword', repeat: 'keyword', statement: 'keyword', keyword: 'keyword',
-  type: 'typeName', structure: 'definitionKeyword', function: 'builtin', operator: 'operatorKeyword',
-  builtin: 'builtin', predefined: 'constant',
+  type: 'typeName', structure: 'definitionKeyword', function: 'zkBuiltin', operator: 'operatorKeyword',
+  builtin: 'zkBuiltin', predefined: 'zkConstant',
 };
 
+// Token names of this language (the editor component gives some plain
+// names, such as "builtin", meanings of its own).
 const tokenTable = {
-  builtin: tags.standard(tags.function(tags.variableName)),
-  constant: tags.constant(tags.variableName),
-  badConstant: tags.invalid,
-  setting: tags.propertyName,
-  directive: tags.processingInstruction,
-  description: tags.docComment,
-  key: tags.special(tags.string),
+  zkBuiltin: tags.standard(tags.function(tags.variableName)),
+  zkConstant: tags.constant(tags.variableName),
+  zkBadConstant: tags.invalid,
+  zkSetting: tags.propertyName,
+  zkDirective: tags.processingInstruction,
+  zkDescription: tags.docComment,
+  zkKey: tags.special(tags.string),
 };
 
 function startState() {
@@ -62,7 +64,7 @@ function token(stream, state) {
 function tokenAt(stream, state, lineStart) {
   if (lineStart && stream.peek() === '$') {
     stream.skipToEnd();
-    return 'description';
+    return 'zkDescription';
   }
   if (stream.match('//')) {
     stream.skipToEnd();
@@ -88,7 +90,7 @@ function tokenAt(stream, state, lineStart) {
   }
   if (ch === '#') {
     const m = stream.match(/^#([A-Za-z]+)/);
-    if (m) return directives.has(m[1].toLowerCase()) ? 'directive' : null;
+    if (m) return directives.has(m[1].toLowerCase()) ? 'zkDirective' : null;
     stream.next();
     return null;
   }
@@ -97,8 +99,8 @@ function tokenAt(stream, state, lineStart) {
     // operand after '=', '(' or ','.
     const first = lineStart || state.before === '>';
     const operand = state.before !== '' && '=(,'.includes(state.before);
-    if (first && stream.match(/^<(?:>[^>]*|[^>]+)>/)) return 'key';
-    if (operand && stream.match(/^<[A-Za-z][^<>]*>/)) return 'key';
+    if (first && stream.match(/^<(?:>[^>]*|[^>]+)>/)) return 'zkKey';
+    if (operand && stream.match(/^<[A-Za-z][^<>]*>/)) return 'zkKey';
     stream.next();
     return 'operator';
   }
@@ -124,11 +126,11 @@ function wordStyle(word, stream, state) {
   state.settingNext = settingCommands.has(lower);
   if (word.length > 1 && word.startsWith('_') && word.endsWith('_')) {
     // The lexer drops every underscore of a constant's name.
-    return constants.has(lower.replace(/_/g, '')) ? 'constant' : 'badConstant';
+    return constants.has(lower.replace(/_/g, '')) ? 'zkConstant' : 'zkBadConstant';
   }
   if (lower === 'config') state.inConfig = true;
   if (lower === 'endconfig') state.inConfig = false;
-  if ((state.inConfig || settingArgument) && settings.has(lower)) return 'setting';
+  if ((state.inConfig || settingArgument) && settings.has(lower)) return 'zkSetting';
   const kind = wordKind.get(lower);
   return kind ? kStyleOf[kind] : null;
 }

@@ -169,6 +169,33 @@ await check('an error shows its numbered message, and clicking it goes to its pl
   return page;
 });
 
+// The compiler gives no notes with its messages yet; a stand-in worker
+// answers with a message that has a hint and a related place, as the
+// compile's records will carry them.
+await check('the notes of a message are listed under it: a hint, and a place to go to', async (keep) => {
+  const page = keep(await openPage(''));
+  await page.route('**/worker.js', (route) => route.fulfill({
+    contentType: 'text/javascript',
+    body: `self.onmessage = (e) => self.postMessage({ id: e.data.id, result: {
+      status: 2, console: '', outputs: [], listingOf: '', listing: '', listingOk: false, elapsed: 1,
+      messages: [{ kind: 'error', number: 2335, file: 'hello.s', line: 6, column: 3,
+        text: "Undefined symbol 'Mesage' encountered",
+        notes: [{ kind: 'hint', text: 'did you mean Message?', file: '', line: 0, column: 0 },
+                { kind: 'related', text: '<b>declared here</b>', file: 'hello.s', line: 5, column: 6 }] }] } });`,
+  }));
+  await page.reload();
+  await resultAfter(page, 0);
+  const notes = page.locator('#messages .msg-error .note');
+  assert(await notes.count() === 2, 'the notes are not listed');
+  assert(await notes.nth(0).textContent() === 'hintdid you mean Message?', await notes.nth(0).textContent());
+  assert(await notes.nth(1).locator('.note-text').textContent() === '<b>declared here</b>', 'a note is not text');
+  await notes.nth(1).locator('.note-place').click();
+  const activeLine = await page.evaluate(() =>
+    document.getElementById('editor').shadowRoot.querySelector('.cm-activeLine').textContent);
+  assert(activeLine === 'proc Main()', `the note's place is not line 5: '${activeLine}'`);
+  return page;
+});
+
 await check('a shared link opens the same program and options', async (keep) => {
   const source = 'proc Main()\n  integer n\n  n = 6 * 7\n  Message(Str(n))\nend\n';
   const page = keep(await openPage(''));
