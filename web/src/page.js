@@ -422,9 +422,14 @@ function scheduleHash() {
   hashTimer = setTimeout(writeHash, kHashDelay);
 }
 
+let hashWrites = 0;
+
 async function writeHash() {
   clearTimeout(hashTimer);
+  const write = ++hashWrites;
   const code = await encodeProgram(currentProgram());
+  // A later change may have been packed first: it is the one that stays.
+  if (write !== hashWrites) return;
   hashWritten = '#' + code;
   if (location.hash !== hashWritten) window.history.replaceState(null, '', hashWritten);
 }
