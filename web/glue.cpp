@@ -293,8 +293,8 @@ std::string ReadBytes(const std::string& path) {
   return bytes;
 }
 
-// Calls `visit(relative name, is directory)` for every entry below `dir`,
-// a directory's entries before the directory itself.
+// Calls `visit(path, name relative to the top, is directory)` for every
+// entry below `dir`, a directory's entries before the directory itself.
 template <typename Visit>
 void Walk(const std::string& dir, const std::string& relative, Visit visit) {
   DIR* d = opendir(dir.c_str());
