@@ -16,9 +16,17 @@ export class CompilerClient {
 
   start() {
     this.worker = new Worker('worker.js');
-    this.worker.onmessage = (e) => this.finished(e.data);
+    // Settled when the worker runs (or cannot be loaded).
+    this.started = new Promise((resolve) => {
+      this.onStarted = resolve;
+    });
+    this.worker.onmessage = (e) => {
+      if (e.data.started) this.onStarted();
+      else this.finished(e.data);
+    };
     this.worker.onerror = (e) => {
       e.preventDefault();
+      this.onStarted();
       if (this.busy) this.finished({ id: this.busy.id, error: 'the compiler could not be loaded' });
     };
   }
@@ -39,7 +47,10 @@ export class CompilerClient {
       this.finished({ id, error: `the compile was stopped after ${kCompileTimeLimit / 1000} s` });
     }, kCompileTimeLimit);
     this.busy = { id, timer };
-    this.worker.postMessage({ id, request });
+    // Posted once the worker runs: a message posted before waits in the
+    // page's thread, which may be busy by then.
+    const worker = this.worker;
+    this.started.then(() => worker.postMessage({ id, request }));
   }
 
   finished(answer) {

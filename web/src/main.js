@@ -1,6 +1,8 @@
 // The page starts here. The compile of the program in the address (or of
 // the first example) is under way before the editor exists: the editor and
-// the rest of the page come in a second script (page.js), loaded meanwhile.
+// the rest of the page come in a second script (page.js), fetched
+// meanwhile (index.html preloads it) and run once the compiler's worker
+// runs, which it cannot while the page's thread is busy running a script.
 import examples from 'zk:examples';
 import { CompilerClient } from './client.js';
 import { buildRequest, emptyProgram } from './request.js';
@@ -18,9 +20,11 @@ async function programOfAddress(hash) {
   }
 }
 
+const kWorkerWait = 500;  // ms at most
+
 const client = new CompilerClient();
-const page = import('./page.js');
 const opened = await programOfAddress(location.hash);
 client.compile(buildRequest(opened.program));
-const { startPage } = await page;
+await Promise.race([client.started, new Promise((resolve) => setTimeout(resolve, kWorkerWait))]);
+const { startPage } = await import('./page.js');
 startPage({ client, examples, opened, programOfAddress });

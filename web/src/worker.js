@@ -34,6 +34,9 @@ const quiet = (p) => {
 };
 
 let module = quiet(load());
+// The page waits for this before it builds the editor: a worker does not
+// start while the page's thread is busy.
+self.postMessage({ started: true });
 
 self.onmessage = async (event) => {
   const { id, request } = event.data;

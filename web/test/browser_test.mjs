@@ -176,7 +176,8 @@ await check('the notes of a message are listed under it: a hint, and a place to 
   const page = keep(await openPage(''));
   await page.route('**/worker.js', (route) => route.fulfill({
     contentType: 'text/javascript',
-    body: `self.onmessage = (e) => self.postMessage({ id: e.data.id, result: {
+    body: `self.postMessage({ started: true });
+    self.onmessage = (e) => self.postMessage({ id: e.data.id, result: {
       status: 2, console: '', outputs: [], listingOf: '', listing: '', listingOk: false, elapsed: 1,
       messages: [{ kind: 'error', number: 2335, file: 'hello.s', line: 6, column: 3,
         text: "Undefined symbol 'Mesage' encountered",

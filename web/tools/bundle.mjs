@@ -43,15 +43,16 @@ const common = {
   logLevel: 'warning',
   legalComments: 'linked',
 };
-// The page: app.js starts the first compile and loads the rest of the page
-// (the editor) as a second script.
-await esbuild.build({
+// The page: app.js starts the first compile and then loads page.js, the
+// rest of the page (the editor); what both use is in a shared chunk.
+const pageBuild = await esbuild.build({
   ...common,
-  entryPoints: { app: path.join(web, 'src', 'main.js') },
+  entryPoints: { app: path.join(web, 'src', 'main.js'), page: path.join(web, 'src', 'page.js') },
   outdir: site,
   format: 'esm',
   splitting: true,
-  chunkNames: '[name]-[hash]',
+  chunkNames: 'chunk-[hash]',
+  metafile: true,
   plugins: [examplesModule],
 });
 // The worker: a classic script, which can importScripts the module's loader.
@@ -62,7 +63,17 @@ await esbuild.build({
   format: 'iife',
 });
 
-for (const f of ['index.html', 'style.css', 'editor.css', 'favicon.svg']) fs.copyFileSync(path.join(web, f), path.join(site, f));
+for (const f of ['style.css', 'editor.css', 'favicon.svg']) fs.copyFileSync(path.join(web, f), path.join(site, f));
+// Every script but app.js is fetched from the start, not when a script
+// that imports it has been read.
+const preloads = Object.keys(pageBuild.metafile.outputs)
+  .map((f) => path.basename(f))
+  .filter((f) => f.endsWith('.js') && f !== 'app.js')
+  .sort()
+  .map((f) => `<link rel="modulepreload" href="${f}">`);
+const html = fs.readFileSync(path.join(web, 'index.html'), 'utf8');
+if (!html.includes('<!-- modulepreload -->')) throw new Error('index.html has no <!-- modulepreload --> line');
+fs.writeFileSync(path.join(site, 'index.html'), html.replace('<!-- modulepreload -->', preloads.join('\n')));
 for (const f of ['zk32.js', 'zk32.wasm']) fs.copyFileSync(path.join(moduleDir, f), path.join(site, f));
 
 const scripts = fs.readdirSync(site).filter((f) => f.endsWith('.js') && f !== 'zk32.js').sort();
