@@ -72,8 +72,9 @@ const preloads = Object.keys(pageBuild.metafile.outputs)
   .sort()
   .map((f) => `<link rel="modulepreload" href="${f}">`);
 const html = fs.readFileSync(path.join(web, 'index.html'), 'utf8');
-if (!html.includes('<!-- modulepreload -->')) throw new Error('index.html has no <!-- modulepreload --> line');
-fs.writeFileSync(path.join(site, 'index.html'), html.replace('<!-- modulepreload -->', preloads.join('\n')));
+const marker = '<!-- modulepreload: web/tools/bundle.mjs lists the other scripts here -->';
+if (!html.includes(marker)) throw new Error(`index.html has no line ${marker}`);
+fs.writeFileSync(path.join(site, 'index.html'), html.replace(marker, preloads.join('\n')));
 for (const f of ['zk32.js', 'zk32.wasm']) fs.copyFileSync(path.join(moduleDir, f), path.join(site, f));
 
 const scripts = fs.readdirSync(site).filter((f) => f.endsWith('.js') && f !== 'zk32.js').sort();
