@@ -100,6 +100,8 @@ CompileResult Compile(const CompileRequest& request) {
   // The sources are only read: closing them says nothing.
   c->finished = true;
   base::CloseAllFiles(*c);
+  // A text of its own ends its last line, as zk32's finish step does.
+  if (!request.log && log.diag.linePending) base::NewLine(*c);
 
   result.messages.assign(log.records.begin() + static_cast<long>(firstRecord), log.records.end());
   result.text = std::move(text.output);

@@ -1,7 +1,6 @@
 #include "format/builtin_text.h"
 
 #include <map>
-#include <sstream>
 
 #include "base/codes.h"
 
@@ -35,11 +34,19 @@ std::string ResultName(int32_t type, uint8_t capacity, std::string& surprise) {
   return "?";
 }
 
+// The words of a signature, which one blank separates.
 std::vector<std::string> SplitWords(const char* text) {
   std::vector<std::string> words;
-  std::istringstream in(text ? text : "");
   std::string w;
-  while (in >> w) words.push_back(w);
+  for (const char* p = text ? text : ""; ; ++p) {
+    if (*p == ' ' || *p == '\0') {
+      if (!w.empty()) words.push_back(w);
+      w.clear();
+      if (*p == '\0') break;
+    } else {
+      w += *p;
+    }
+  }
   return words;
 }
 

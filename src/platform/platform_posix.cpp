@@ -478,6 +478,14 @@ bool CurrentDosTimeUtc(uint16_t& time, uint16_t& date) {
 
 int SpawnAndWait(const std::string& program, const std::vector<std::string>& args,
                  int& error) {
+#ifdef __EMSCRIPTEN__
+  // A WebAssembly module (the playground) starts no processes: a run there
+  // compiles one source, and child runs are refused as a start failure.
+  (void)program;
+  (void)args;
+  error = ENOSYS;
+  return -1;
+#else
   // An argument is handed on whole or not at all.
   for (const auto& a : args)
     if (HasNul(a)) {
@@ -513,6 +521,7 @@ int SpawnAndWait(const std::string& program, const std::vector<std::string>& arg
   }
   runningChild = 0;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+#endif
 }
 
 int ProcessId() { return static_cast<int>(::getpid()); }

@@ -2,11 +2,13 @@
 # documentation and the editor integration true to the compiler.
 #
 #   cmake --build build --target update-docs
-# rewrites the generated references in docs/, editors/vim/syntax/zk.vim
-# and the VS Code extension's grammar from the tables.
+# rewrites the generated references in docs/, editors/vim/syntax/zk.vim,
+# the VS Code extension's grammar and the playground's word lists
+# web/src/words.json from the tables.
 
 set(ZK_VIM_SYNTAX ${CMAKE_SOURCE_DIR}/editors/vim/syntax/zk.vim)
 set(ZK_TM_GRAMMAR ${CMAKE_SOURCE_DIR}/editors/vscode/syntaxes/zk.tmLanguage.json)
+set(ZK_WEB_WORDS ${CMAKE_SOURCE_DIR}/web/src/words.json)
 # The references zkdoc makes, each docs/NAME.md.
 set(ZK_GENERATED_DOCS builtins settings constants instructions)
 # The message catalogue, wherever the source tree keeps it.
@@ -26,13 +28,16 @@ add_custom_target(update-docs
   ${ZK_WRITE_DOCS}
   COMMAND zkdoc write vim ${ZK_VIM_SYNTAX}
   COMMAND zkdoc write tmgrammar ${ZK_TM_GRAMMAR}
+  COMMAND zkdoc write weblang ${ZK_WEB_WORDS}
   DEPENDS zkdoc
-  COMMENT "Writing the generated references and the editors' syntax files from the tables")
+  COMMENT "Writing the documents made from the tables")
 
 add_test(NAME docs.vim_syntax_matches_tables
          COMMAND zkdoc check vim ${ZK_VIM_SYNTAX})
 add_test(NAME docs.tmgrammar_matches_tables
          COMMAND zkdoc check tmgrammar ${ZK_TM_GRAMMAR})
+add_test(NAME docs.web_words_match_tables
+         COMMAND zkdoc check weblang ${ZK_WEB_WORDS})
 add_test(NAME docs.messages_md_covers_catalogue
          COMMAND zkdoc messages ${ZK_CATALOGUE} ${CMAKE_SOURCE_DIR}/docs/messages.md)
 add_test(NAME docs.guide_examples_compile
