@@ -50,8 +50,8 @@ struct LoopTargets {
   int32_t continueTarget_;
 };
 
-// The symbol of the current token, looked up without counting a use: the
-// name a statement starts with is used only if it is read.
+// The symbol of the current token, looked up without counting a use: a
+// statement that assigns to a variable does not use it.
 Symbol* FindUncounted(ParseState& c, bool dataOnly) {
   ScopedValue counting(c.sym.useCounting, false);
   return FindTokenSymbol(c, dataOnly);
@@ -208,6 +208,7 @@ void ForStatement(ParseState& c) {
   if (!up && !EqualsNoCase(c.lex.token.text, "downto"))
     ReportAtToken(c, msg::kExpected, {"'to' or 'downto'"});
   NextToken(c);
+  // The loop's hidden slots are given back when it ends.
   ScopedValue slots(c.body.frame.temps.tempMark);
   int32_t endSlot = AllocLoopSlot(c);
   CompileNumeric(c);
@@ -257,6 +258,7 @@ void ForStatement(ParseState& c) {
 void DoStatement(ParseState& c) {
   LoopTargets saved(c);
   NextToken(c);
+  // The count's hidden slot is given back when the loop ends.
   ScopedValue slots(c.body.frame.temps.tempMark);
   int32_t slot = AllocLoopSlot(c);
   Operand count;
