@@ -181,11 +181,11 @@ void VariableOperand(ParseState& c, Operand& op, Symbol& s) {
         NormalizeBool(c, value);
         EmitOpcode(c, OP_STIND);
         s.flags |= SF_SET;
+        c.body.conditionFlag = 0;
       } else {
         SetCodeLength(c, op.start);
         CompileAssignment(c, false, s);
       }
-      op.assignment = 1;
       return;
     }
   } else {
@@ -706,7 +706,6 @@ void StringBinary(ParseState& c, int opKind, Operand& left) {
         left.length = kStringMax;
       }
       left.type = TY_STRING;
-      left.assignment = right.assignment;
     }
     return;
   }
@@ -744,7 +743,6 @@ void StringBinary(ParseState& c, int opKind, Operand& left) {
   left.constant = 0;
   left.length = kIntSize;
   left.boolPending = 0;
-  left.assignment = right.assignment;
 }
 
 // How a value of a `case` or `in` list compares with the selector.
@@ -784,8 +782,7 @@ int ListCompareOpcode(const ListComparison& how, bool equality) {
 }
 
 // `x in list`: the value is kept in a hidden slot and compared with each
-// entry of the list; a match jumps to the end with 1 in A. The value of
-// the list's last entry decides whether the whole is an assignment.
+// entry of the list; a match jumps to the end with 1 in A.
 void InOperator(ParseState& c, Operand& x) {
   NormalizeBool(c, x);
   ScopedValue slots(c.body.frame.temps.tempMark);
@@ -797,14 +794,12 @@ void InOperator(ParseState& c, Operand& x) {
   for (;;) {
     Operand value;
     ParseListValue(c, value, x.type);
-    x.assignment = value.assignment;
     if (c.lex.token.kind == TK_DOTDOT) {
       EmitCaseCompare(c, false, false, value, x);
       EmitOpcode(c, OP_NOT);
       int32_t failChain = EmitJump(c, false, kNewPlaceholder, OP_JF);
       Operand high;
       ParseListValue(c, high, x.type);
-      x.assignment = high.assignment;
       // The upper bound is compared behind a reload of the value (high <
       // x), which is made a string there when it must be; no rewrite
       // reaches back into the bound.
@@ -959,6 +954,7 @@ void Postfix(ParseState& c, int opKind, Operand& left, Operand& right, const Inf
 void ParseBinary(ParseState& c, Operand& left) {
   int opKind = c.lex.token.kind;
   Position opAt = TokenPosition(c);
+  c.body.conditionFlag = 1;
   // Only a join appends to the temporary that A may hold. Any other
   // operator takes the left value out of A (pushes or stores it) and leaves
   // a number there: the mark goes, or a join in the right operand would
@@ -984,7 +980,6 @@ void ParseBinary(ParseState& c, Operand& left) {
     Fold(c, opKind, left, right);
   else
     Postfix(c, opKind, left, right, in);
-  left.assignment = right.assignment;
 }
 
 }  // namespace
@@ -1010,7 +1005,6 @@ int32_t ParseOperand(ParseState& c, Operand& op) {
   op.text.clear();
   op.owned = 0;
   op.length = 0;
-  op.assignment = 0;
   int k = c.lex.token.kind;
   if (HasFlag(k, F_UNARY)) {
     Unary(c, op);
@@ -1075,6 +1069,7 @@ int32_t ParseExpression(ParseState& c, Operand& op) {
   // append to.
   ScopedValue inA(c.body.frame.temps.tempInA, false);
   op.boolPending = 0;
+  c.body.conditionFlag = 1;
   ParseOperand(c, op);
   while (HasFlag(c.lex.token.kind, F_BINARY)) ParseBinary(c, op);
   return op.type;
@@ -1169,7 +1164,7 @@ void CompileCondition(ParseState& c) {
   Position first = TokenPosition(c);
   Operand op;
   ParseTested(c, op);
-  if (op.assignment) ReportAt(c, msg::kComparisonRequired, first);
+  if (c.body.conditionFlag == 0) ReportAt(c, msg::kComparisonRequired, first);
 }
 
 void ParseListValue(ParseState& c, Operand& value, int32_t selectorType) {

@@ -26,10 +26,6 @@ struct ParseState;
 //   value        integer or character value
 //   text         a constant string's text
 //   owned        1 when the text was made for this operand (ReleaseOperand drops it)
-//   assignment   1 when the value is that of an assignment (`x = v`, internal
-//                mode): alone, in parentheses, after a unary operator, or
-//                as the last operand of a binary one or of an `in` list. A
-//                condition may not be one: `==` was meant (CompileCondition)
 constexpr int32_t kBoolPending = 0x80;
 
 struct Operand {
@@ -41,7 +37,6 @@ struct Operand {
   int32_t value = 0;
   std::string text;
   int32_t owned = 0;
-  int32_t assignment = 0;
 };
 
 int32_t ParseExpression(ParseState& c, Operand& op);

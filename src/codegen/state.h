@@ -34,6 +34,7 @@ struct BodyState {
   int32_t breakTarget = 0;     // where `break` jumps (a placeholder); 0 outside loops
   int32_t continueTarget = 0;  // where `continue` jumps; 0 outside loops
   bool exitMarked = false;     // a break, goto, halt or return was compiled
+  int conditionFlag = 0;       // the expression ended in a comparison, not an assignment
 
   // Starts the state of a new body whose code begins at `codeStart`. The
   // fixup table keeps its storage, so that a body costs no allocation once

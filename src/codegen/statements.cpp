@@ -647,6 +647,7 @@ void CompileAssignment(ParseState& c, bool subscriptAllowed, Symbol& s) {
   StoreValue(c, s, substring, value);
   CheckSameFamily(c, at, s.type, value.type);
   s.flags |= SF_SET;
+  c.body.conditionFlag = 0;
 }
 
 int32_t AllocLocal(ParseState& c, int32_t n) {
