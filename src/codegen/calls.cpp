@@ -7,6 +7,7 @@
 #include "codegen/emit.h"
 #include "codegen/expr.h"
 #include "codegen/fixups.h"
+#include "codegen/scoped.h"
 #include "codegen/state.h"
 #include "decls/config.h"
 
@@ -268,6 +269,10 @@ void CheckOffset(ParseState& c, const Argument& arg, int32_t passing) {
   if ((passing & ~PASS_EMPTY_OK) == PASS_WORD) ReportAtToken(c, msg::kFollowedByPushint);
 }
 
+// `Command(count)`: the command run `count` times by a loop that counts
+// the pushed count down (LOOPBACK), skipped when the count is 0 (JFS over
+// it); a small constant count is unrolled into copies of the command when
+// they are shorter than the loop.
 void RepeatCountForm(ParseState& c, const BuiltinEntry& e) {
   if (c.lex.token.kind == TK_RPAREN) {
     EmitExtOpcode(c, e.id);
@@ -284,23 +289,20 @@ void RepeatCountForm(ParseState& c, const BuiltinEntry& e) {
     SetCodeLength(c, start);
     return;
   }
-  int32_t jumpOperand = -1;
-  if (!count.constant) {
-    EmitOpcode(c, OP_JFS);
-    jumpOperand = c.code.length;
-    EmitByte(c, 0);
-  }
+  // The skip jumps over a few bytes only: it is short from the start.
+  int32_t skip = count.constant ? 0 : EmitJumpAsWritten(c, kNewPlaceholder, OP_JFS);
   PushAccumulator(c);
+  int32_t command = c.code.length;
   EmitExtOpcode(c, e.id);
-  int32_t size = c.code.length - c.code.lastOpcodePos;
+  int32_t size = c.code.length - command;
   EmitOpcode(c, OP_LOOPBACK);
   EmitByte(c, -(size + 1));
-  if (count.constant && count.value >= 0 && count.value <= kMaxUnrolledRepeat &&
+  if (count.constant && count.value <= kMaxUnrolledRepeat &&
       count.value * size < c.code.length - start) {
     SetCodeLength(c, start);
     for (int32_t i = 0; i < count.value; ++i) EmitExtOpcode(c, e.id);
-  } else if (jumpOperand >= 0) {
-    c.code.At(jumpOperand) = static_cast<uint8_t>(c.code.length - jumpOperand);
+  } else if (!count.constant) {
+    PatchToHere(c, skip);
   }
 }
 
@@ -325,8 +327,7 @@ ParamDescriptor* BuiltinSignature(ParseState& c, const BuiltinEntry& entry) {
 void PassArguments(ParseState& c, const std::string& name, int optionalCount,
                    ParamDescriptor* signature, bool bare) {
   if (!signature) return;
-  bool saved = c.inArgumentList;
-  c.inArgumentList = true;
+  ScopedValue arguments(c.inArgumentList, true);
   int32_t count = signature->Count();
   for (int32_t i = 0; i < count; ++i) {
     std::pair<int32_t, int32_t>& param = signature->params[static_cast<size_t>(i)];
@@ -351,7 +352,6 @@ void PassArguments(ParseState& c, const std::string& name, int optionalCount,
     Pass(c, param.second, arg);
     if (!arg.leftOut && !c.calls.empty()) c.calls.back().given = i + 1;
   }
-  c.inArgumentList = saved;
 }
 
 void CompileFormatList(ParseState& c) {
@@ -422,8 +422,8 @@ void CompileFormatList(ParseState& c) {
 }
 
 int32_t CallBuiltin(ParseState& c, const BuiltinEntry& entry, bool bareAllowed) {
-  bool savedInA = c.body.temps.tempInA;
-  c.body.temps.tempInA = false;
+  // The call's arguments and result are no temporary of A's to append to.
+  ScopedValue inA(c.body.frame.temps.tempInA, false);
   if (entry.advice) ReportAtToken(c, msg::kNotSupportedWin32, {entry.name, entry.advice});
   CallContext call(c, {&entry, nullptr, 0, TokenPosition(c)});
   NextToken(c);
@@ -492,7 +492,6 @@ int32_t CallBuiltin(ParseState& c, const BuiltinEntry& entry, bool bareAllowed) 
     default: frontend::ReportUnexpected(c); break;
   }
   if (!bare) ExpectToken(c, TK_RPAREN);
-  c.body.temps.tempInA = savedInA;
   return type;
 }
 

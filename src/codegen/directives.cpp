@@ -1,6 +1,7 @@
 #include "codegen/directives.h"
 
 #include "codegen/expr.h"
+#include "codegen/scoped.h"
 #include "codegen/state.h"
 #include "codegen/statements.h"
 #include "frontend/directives.h"
@@ -25,16 +26,15 @@ void WarningSwitch(ParseState& c) {
   c.diag.warningSwitch[index] = value == 0 ? 1 : 0;
 }
 
-// `#if expression`: the word `defined` is known only while it is read.
+// `#if expression`: the word `defined` is known only while it is read, and
+// the lexer reports nothing of the expression or of the section it opens.
 void IfDirective(ParseState& c, const Position& hash) {
-  bool reporting = c.lex.lexReporting;
   AddDefinedWord(c);
   NextToken(c);
-  c.lex.lexReporting = false;
+  ScopedValue quiet(c.lex.lexReporting, false);
   int32_t value = ParseConstant(c);
   RemoveDefinedWord(c);
   OpenSection(c, value != 0, false, hash);
-  c.lex.lexReporting = reporting;
 }
 
 }  // namespace

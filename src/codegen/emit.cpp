@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "codegen/scoped.h"
 #include "codegen/state.h"
 
 namespace zk::codegen {
@@ -54,7 +55,7 @@ void EmitBytes(ParseState& c, int32_t n, const void* data) {
 }
 
 void EmitOpcode(ParseState& c, int op) {
-  c.code.lastOpcodePos = c.code.length;
+  c.body.lookBack.last = c.code.length;
   EmitByte(c, op);
 }
 
@@ -69,16 +70,19 @@ void EmitExtOpcode(ParseState& c, int x) {
 }
 
 int PreviousInstruction(ParseState& c, Landing landing) {
-  if (c.code.lastOpcodePos < 0) return -1;
-  if (landing == Landing::Respect && c.body.landing == c.code.length) return -1;
-  return c.code.At(c.code.lastOpcodePos);
+  const LookBack& gate = c.body.lookBack;
+  if (gate.last < 0) return -1;
+  if (landing == Landing::Respect && gate.landing == c.code.length) return -1;
+  return c.code.At(gate.last);
 }
 
-void MarkLanding(ParseState& c) { c.body.landing = c.code.length; }
+int32_t PreviousInstructionAt(const ParseState& c) { return c.body.lookBack.last; }
+
+void MarkLanding(ParseState& c) { c.body.lookBack.landing = c.code.length; }
 
 void DropLastOpcode(ParseState& c) {
-  c.code.length = c.code.lastOpcodePos;
-  c.code.lastOpcodePos = -1;
+  c.code.length = c.body.lookBack.last;
+  c.body.lookBack.last = -1;
 }
 
 void SetCodeLength(ParseState& c, int32_t n) {
@@ -86,9 +90,10 @@ void SetCodeLength(ParseState& c, int32_t n) {
   // expression that turned out not to be one, say), and so does a landing.
   CancelFixupsFrom(c.body.fixups, n);
   CancelFixupsFrom(c.globalFixups, n);
-  if (c.body.landing > n) c.body.landing = -1;
+  LookBack& gate = c.body.lookBack;
+  if (gate.landing > n) gate.landing = -1;
+  gate.last = -1;
   c.code.length = n;
-  c.code.lastOpcodePos = -1;
   // A line record made for code that is taken back would point into the
   // code that replaces it. Records are made in code order: the last ones
   // are those behind the cut.
@@ -108,7 +113,7 @@ void RemoveCode(ParseState& c, int32_t at, int32_t count) {
   SetCodeLength(c, c.code.length - count);
 }
 
-void ForgetLastOpcode(ParseState& c) { c.code.lastOpcodePos = -1; }
+void ForgetLastOpcode(ParseState& c) { c.body.lookBack.last = -1; }
 
 void LoadLiteral(ParseState& c, int32_t v) {
   if (v == 0) {
@@ -235,24 +240,18 @@ void EmitStringLiteral(ParseState& c, int32_t n, const std::string& text) {
 }
 
 void StatementStart(ParseState& c) {
-  TempAllocator& t = c.body.temps;
-  t.lastTemp = c.unit.localBytes;
-  t.tempTop = t.tempMark;
-  t.tempInA = false;
-}
-
-void ResetTemps(ParseState& c) {
-  c.body.temps.tempMark = 0;
-  c.body.temps.tempMax = 0;
-  c.body.temps.beyondFrame = false;
-  StatementStart(c);
+  FrameState& f = c.body.frame;
+  f.temps.lastTemp = f.localBytes;
+  f.temps.tempTop = f.temps.tempMark;
+  f.temps.tempInA = false;
 }
 
 int32_t AllocTemp(ParseState& c, int32_t capacity) {
-  TempAllocator& t = c.body.temps;
+  FrameState& f = c.body.frame;
+  TempAllocator& t = f.temps;
   t.tempTop += capacity + 2;
   if (t.tempTop > t.tempMax) t.tempMax = t.tempTop;
-  t.lastTemp = -(c.unit.localBytes + t.tempTop);
+  t.lastTemp = -(f.localBytes + t.tempTop);
   // A temporary beyond a word's reach would be addressed at a wrapped,
   // wrong offset. It is reported when the body ends, so that one that
   // folding takes back again costs nothing.
@@ -264,25 +263,25 @@ int32_t AllocTemp(ParseState& c, int32_t capacity) {
 }
 
 void LoadTempAddress(ParseState& c, int32_t capacity, int opcode) {
-  c.body.tempBackup = c.body.temps;
+  FrameState& f = c.body.frame;
+  f.tempBackup = f.temps;
   EmitOpcode(c, opcode);
   EmitWordChecked(c, AllocTemp(c, capacity));
-  c.body.temps.tempInA = true;
+  f.temps.tempInA = true;
 }
 
-void UndoTemp(ParseState& c) { c.body.temps = c.body.tempBackup; }
+void UndoTemp(ParseState& c) { c.body.frame.temps = c.body.frame.tempBackup; }
 
-LoopSlot AllocLoopSlot(ParseState& c) {
+int32_t AllocLoopSlot(ParseState& c) {
+  TempAllocator& t = c.body.frame.temps;
   int32_t start = c.code.length;
-  LoopSlot slot{0, c.body.temps.tempMark};
-  bool inA = c.body.temps.tempInA;
-  LoadTempAddress(c, 2);
-  slot.offset = c.body.temps.lastTemp;
-  c.body.temps.tempMark = c.body.temps.tempTop;
-  SetCodeLength(c, start);
   // The address load is cut again: A holds what it held before.
-  c.body.temps.tempInA = inA;
-  return slot;
+  ScopedValue inA(t.tempInA);
+  LoadTempAddress(c, 2);
+  int32_t offset = t.lastTemp;
+  t.tempMark = t.tempTop;
+  SetCodeLength(c, start);
+  return offset;
 }
 
 }  // namespace zk::codegen

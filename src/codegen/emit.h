@@ -20,10 +20,6 @@ struct CodeBuffer {
   std::unique_ptr<uint8_t[]> bytes;
   int32_t capacity = 0;
   int32_t length = 0;
-  // The look-back (see PreviousInstruction): offset of the last opcode
-  // emitted, or -1 when nothing may be looked at (after every cut, patch or
-  // move of code).
-  int32_t lastOpcodePos = -1;
   // A procedure or another body has been started in this unit.
   bool bodyStarted = false;
 
@@ -51,6 +47,37 @@ struct TempAllocator {
   Position beyondAt;
 };
 
+// The frame of the body being compiled and where its code lies. Made
+// afresh when a body begins; the map lines of the records that follow a
+// body read the last one.
+struct FrameState {
+  int32_t codeStart = 0;     // where the body's code begins
+  int32_t codeLength = 0;    // its length once it ended (compacted)
+  int32_t paramBytes = 0;    // the parameters, above the frame link
+  int32_t localBytes = 0;    // the locals, below it
+  TempAllocator temps;       // the string temporaries, below the locals
+  TempAllocator tempBackup;  // the allocator before the latest temporary
+};
+
+// The look-back gate of the body being compiled: the one record that says
+// whether the instruction before the current offset may be looked at and
+// rewritten. PreviousInstruction and EmitJump read it; only the emit and
+// cut verbs below write it, so that no rewrite reaches an instruction that
+// a jump depends on.
+//   last            where the last instruction emitted begins; -1 after
+//                   every cut, patch or move of code: nothing to look at
+//   landing         a jump lands at this offset: the instruction that ends
+//                   here keeps its length and effect (see Landing)
+//   jumpsAsWritten  the value being computed is the result (an assignment,
+//                   an iif arm, a return value): EmitJump neither folds the
+//                   instruction before a jump into it nor threads the jumps
+//                   landing on it
+struct LookBack {
+  int32_t last = -1;
+  int32_t landing = -1;
+  bool jumpsAsWritten = false;
+};
+
 namespace codegen {
 
 struct ParseState;
@@ -70,11 +97,10 @@ void EmitOpcode(ParseState& c, int op);
 void EmitExtOpcode(ParseState& c, int x);
 
 // What a look-back at the last instruction owes the landing barrier
-// (BodyState::landing).
+// (LookBack::landing).
 enum class Landing {
-  // The caller removes or replaces the instruction: refused when a
-  // short-circuit jump lands just behind it, whose path would then run
-  // different code.
+  // The caller removes or replaces the instruction: refused when a jump
+  // lands just behind it, whose path would then run different code.
   Respect,
   // The caller re-targets the jumps landing there itself (EmitJump).
   ThreadedByCaller,
@@ -85,7 +111,10 @@ enum class Landing {
 // of the last instruction (for an extended opcode, its prefix), or -1 when
 // it must not be looked at.
 int PreviousInstruction(ParseState& c, Landing landing);
-// Marks the current offset as a place where a jump lands.
+// Where the last instruction begins, or -1 when it must not be looked at.
+int32_t PreviousInstructionAt(const ParseState& c);
+// Marks the current offset as a place where a jump lands (PatchToHere and
+// MarkTarget do it for every jump target).
 void MarkLanding(ParseState& c);
 
 // The verbs that cut code: the last instruction (after PreviousInstruction
@@ -128,17 +157,16 @@ constexpr int32_t kMaxFrameData = INT16_MAX;
 
 // String temporaries.
 void StatementStart(ParseState& c);
-void ResetTemps(ParseState& c);
 int32_t AllocTemp(ParseState& c, int32_t capacity);
 // `opcode` (LDLOCADDR, or a push through a temporary) with the frame offset
 // of a fresh temporary; UndoTemp takes the temporary back.
 void LoadTempAddress(ParseState& c, int32_t capacity, int opcode = format::OP_LDLOCADDR);
 void UndoTemp(ParseState& c);
-struct LoopSlot {
-  int32_t offset;
-  int32_t previousMark;
-};
-LoopSlot AllocLoopSlot(ParseState& c);
+// A hidden slot of a loop (its end, step or count), kept across the
+// statements of the loop: returns its frame offset. The caller holds the
+// temporaries' mark (TempAllocator::tempMark) for the loop's length, which
+// gives the slots back when it ends.
+int32_t AllocLoopSlot(ParseState& c);
 
 }  // namespace codegen
 }  // namespace zk

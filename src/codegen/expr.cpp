@@ -9,6 +9,7 @@
 #include "codegen/charsets.h"
 #include "codegen/emit.h"
 #include "codegen/fixups.h"
+#include "codegen/scoped.h"
 #include "codegen/state.h"
 #include "codegen/statements.h"
 #include "decls/config.h"
@@ -105,12 +106,11 @@ void CharInAToString(ParseState& c, const Operand& ch) {
     EmitStringLiteral(c, 1, std::string(1, static_cast<char>(ch.value)));
     return;
   }
-  bool inA = c.body.temps.tempInA;
+  ScopedValue inA(c.body.frame.temps.tempInA);
   PushAccumulator(c);
   LoadTempAddress(c, 1);
   EmitOpcode(c, OP_SWAP);
   StoreString(c, 1, TY_CHAR);
-  c.body.temps.tempInA = inA;
 }
 
 // ---- operands ---------------------------------------------------------------------
@@ -235,34 +235,39 @@ void IdentifierOperand(ParseState& c, Operand& op) {
   ReportAtToken(c, msg::kUndefinedSymbol, {std::string(c.lex.token.text)});
 }
 
+// The condition's jump on the current token (after `iif(`): only a test,
+// whose code jumps may rewrite, whatever the iif stands in.
+int32_t IifCondition(ParseState& c) {
+  ScopedValue rewritten(c.body.lookBack.jumpsAsWritten, false);
+  CompileCondition(c);
+  return EmitJump(c, true, kNewPlaceholder, OP_JF);
+}
+
 void Iif(ParseState& c, Operand& op) {
-  bool savedOpt = c.body.jumpOptOff;
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
-  c.body.jumpOptOff = false;
-  CompileCondition(c);
-  int32_t j1 = EmitJump(c, true, kNewPlaceholder, OP_JF);
-  c.body.jumpOptOff = true;
+  int32_t j1 = IifCondition(c);
+  // Either arm's value is the result.
+  ScopedValue asWritten(c.body.lookBack.jumpsAsWritten, true);
   ExpectToken(c, TK_COMMA);
   Operand a;
   ParseExpression(c, a);
   NormalizeBool(c, a);
   if (BaseType(a.type) == TY_CHAR) CharToString(c, true, a);
   int32_t j2 = EmitJump(c, false, kNewPlaceholder, OP_JMP);
-  ResolvePlaceholder(c.body.fixups, j1, c.code.length);
+  PatchToHere(c, j1);
   ExpectToken(c, TK_COMMA);
   Position bAt = TokenPosition(c);
   Operand b;
   ParseExpression(c, b);
   NormalizeBool(c, b);
   if (BaseType(b.type) == TY_CHAR) CharToString(c, true, b);
-  ResolvePlaceholder(c.body.fixups, j2, c.code.length);
+  PatchToHere(c, j2);
   ExpectToken(c, TK_RPAREN);
   CheckSameFamily(c, bAt, b.type, a.type);
-  c.body.jumpOptOff = savedOpt;
   ForgetLastOpcode(c);
   // Either arm may be in A: neither is a fresh temporary to append to.
-  c.body.temps.tempInA = false;
+  c.body.frame.temps.tempInA = false;
   // A flag only when both values are: iif(c, 0, 5) may be 5.
   if (IsIntFamily(a.type) && IsIntFamily(b.type))
     op.type = BaseType(a.type) == TY_FLAG && BaseType(b.type) == TY_FLAG ? TY_FLAG : TY_INTEGER;
@@ -348,37 +353,42 @@ void Length(ParseState& c, Operand& op) {
   op.length = kIntSize;
 }
 
-void Sizeof(ParseState& c, Operand& op) {
-  bool counting = c.sym.useCounting;
-  c.sym.useCounting = false;
+// The name sizeof asks about, looked up without counting a use: its size
+// goes into `op` when it is known now; a var string, whose capacity is read
+// when the code runs, is returned. `otherKind`: the name is of something
+// that has no size.
+const Symbol* SizeofName(ParseState& c, Operand& op, bool& otherKind) {
+  ScopedValue counting(c.sym.useCounting, false);
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
-  SetConstantInt(op, 0, TY_INTEGER);
-  const Symbol* cap = nullptr;
-  bool otherKind = false;
-  if (c.lex.token.kind == TK_IDENT) {
-    std::string name(c.lex.token.text);
-    Symbol* s = FindTokenSymbol(c, true);
-    if (s && s->kind == SK_MENU && (s->flags & SF_DEFINED)) {
-      op.value = c.code.At(s->address + 3);
-    } else if (!s || s->kind == SK_MENU) {
-      ReportAtToken(c, msg::kNotYetDeclared, {name});
-    } else if (s->kind != SK_DATA) {
-      otherKind = true;
-    } else if (s->type == TY_STRING) {
-      op.value = s->size;
-    } else if (s->type == TY_VAR_STRING) {
-      op.constant = 0;
-      cap = s;
-    } else if (IsStrFamily(s->type)) {
-      ReportAtToken(c, msg::kSizeNotKnown, {name});
-    } else if (s->type & TYM_ARRAY) {
-      op.value = s->count;
-    } else {
-      ReportAtToken(c, msg::kSizeNotKnown, {name});
-    }
+  if (c.lex.token.kind != TK_IDENT) return nullptr;
+  std::string name(c.lex.token.text);
+  Symbol* s = FindTokenSymbol(c, true);
+  if (s && s->kind == SK_MENU && (s->flags & SF_DEFINED)) {
+    op.value = c.code.At(s->address + 3);
+  } else if (!s || s->kind == SK_MENU) {
+    ReportAtToken(c, msg::kNotYetDeclared, {name});
+  } else if (s->kind != SK_DATA) {
+    otherKind = true;
+  } else if (s->type == TY_STRING) {
+    op.value = s->size;
+  } else if (s->type == TY_VAR_STRING) {
+    op.constant = 0;
+    return s;
+  } else if (IsStrFamily(s->type)) {
+    ReportAtToken(c, msg::kSizeNotKnown, {name});
+  } else if (s->type & TYM_ARRAY) {
+    op.value = s->count;
+  } else {
+    ReportAtToken(c, msg::kSizeNotKnown, {name});
   }
-  c.sym.useCounting = counting;
+  return nullptr;
+}
+
+void Sizeof(ParseState& c, Operand& op) {
+  SetConstantInt(op, 0, TY_INTEGER);
+  bool otherKind = false;
+  const Symbol* cap = SizeofName(c, op, otherKind);
   if (otherKind)
     ReportExpected(c, "Variable or Menu identifier");
   else
@@ -531,7 +541,7 @@ void Substring(ParseState& c, Operand& op, const Symbol& s) {
   auto variableCapacity = [&] { return (s.type & TYM_INDIRECT) ? kStringMax : s.size; };
   int32_t capacity = 0;
   if (c.lex.token.kind == TK_COLON) {
-    bool savedInA = c.body.temps.tempInA;
+    ScopedValue inA(c.body.frame.temps.tempInA);
     NextToken(c);
     PushAccumulator(c);
     Operand n;
@@ -544,9 +554,8 @@ void Substring(ParseState& c, Operand& op, const Symbol& s) {
     LoadTempAddress(c, capacity);
     codegen::Substring(c, capacity);
     ExpectToken(c, TK_RBRACKET);
-    c.body.temps.tempInA = savedInA;
   } else if (c.lex.token.kind == TK_DOTDOT) {
-    bool savedInA = c.body.temps.tempInA;
+    ScopedValue inA(c.body.frame.temps.tempInA);
     NextToken(c);
     PushAccumulator(c);
     int32_t mark = c.code.length;
@@ -569,7 +578,6 @@ void Substring(ParseState& c, Operand& op, const Symbol& s) {
     LoadTempAddress(c, capacity);
     codegen::Substring(c, capacity);
     ExpectToken(c, TK_RBRACKET);
-    c.body.temps.tempInA = savedInA;
   } else {
     ExpectToken(c, TK_RBRACKET);
   }
@@ -689,7 +697,7 @@ void StringBinary(ParseState& c, int opKind, Operand& left) {
     while (c.lex.token.kind == TK_PLUS) {
       PushAccumulator(c);
       bool tookTemp = false;
-      if (!c.body.temps.tempInA) {
+      if (!c.body.frame.temps.tempInA) {
         LoadTempAddress(c, kStringMax);
         EmitOpcode(c, OP_SWAP);
         StoreString(c, kStringMax, left.type);
@@ -787,10 +795,13 @@ int ListCompareOpcode(const ListComparison& how, bool equality) {
   return how.strings ? OP_SLT : OP_LT;
 }
 
+// `x in list`: the value is kept in a hidden slot and compared with each
+// entry of the list; a match jumps to the end with 1 in A.
 void InOperator(ParseState& c, Operand& x) {
   NormalizeBool(c, x);
-  LoopSlot slot = AllocLoopSlot(c);
-  StoreSlot(c, slot.offset, false);
+  ScopedValue slots(c.body.frame.temps.tempMark);
+  int32_t slot = AllocLoopSlot(c);
+  StoreSlot(c, slot, false);
   PushAccumulator(c);
   int32_t matchChain = kNewPlaceholder;
   bool matched = false;
@@ -809,26 +820,22 @@ void InOperator(ParseState& c, Operand& x) {
       ListComparison how = ConvertListValue(c, high, x);
       ForgetLastOpcode(c);
       PushAccumulator(c);
-      LoadSlot(c, slot.offset, false);
+      LoadSlot(c, slot, false);
       if (how.selectorToString) CharInAToString(c, x);
       if (how.known) EmitOpcode(c, ListCompareOpcode(how, false));
       EmitOpcode(c, OP_NOT);
       ForgetLastOpcode(c);
-      ResolvePlaceholder(c.body.fixups, failChain, c.code.length);
+      PatchToHere(c, failChain);
     } else {
       EmitCaseCompare(c, false, true, value, x);
     }
     if (c.lex.token.kind != TK_COMMA) break;
     matchChain = EmitJump(c, true, matchChain, OP_JT);
     matched = true;
-    LoadSlot(c, slot.offset, false);
+    LoadSlot(c, slot, false);
     PushAccumulator(c);
   }
-  if (matched) {
-    ResolvePlaceholder(c.body.fixups, matchChain, c.code.length);
-    MarkLanding(c);
-  }
-  c.body.temps.tempMark = slot.previousMark;
+  if (matched) PatchToHere(c, matchChain);
 }
 
 // ---- integer binary operators, in two halves ---------------------------------
@@ -860,7 +867,7 @@ InfixCode Infix(ParseState& c, int opKind, Operand& left) {
     NormalizeBool(c, left);
     int32_t end = c.code.length;
     PushAccumulator(c);
-    in.pushAt = c.code.lastOpcodePos;
+    in.pushAt = PreviousInstructionAt(c);
     if (in.pushAt < end) in.pushedLiteral = c.code.At(in.pushAt) == OP_PUSH0 ? OP_LDLIT0 : OP_LDLIT1;
   }
   return in;
@@ -887,7 +894,7 @@ void ParseRightOperand(ParseState& c, int precedence, Operand& right) {
 void EmitAddOrSubtract(ParseState& c, int opKind, int opcode, const InfixCode& in,
                        const Operand& right) {
   int last = PreviousInstruction(c, Landing::Respect);
-  bool literalAlone = c.code.lastOpcodePos == right.start && in.pushedLiteral < 0 &&
+  bool literalAlone = PreviousInstructionAt(c) == right.start && in.pushedLiteral < 0 &&
                       in.pushAt + 1 == right.start;
   if ((last == OP_LDLIT0 || last == OP_LDLIT1) && literalAlone) {
     SetCodeLength(c, in.pushAt);
@@ -943,8 +950,7 @@ void Postfix(ParseState& c, int opKind, Operand& left, Operand& right, const Inf
       // Types with the bits of a var parameter are integers too.
       left.type = (BaseType(leftType) == TY_INTEGER || BaseType(right.type) == TY_INTEGER) ? TY_INTEGER
                                                                                           : TY_FLAG;
-      ResolvePlaceholder(c.body.fixups, in.shortJump, c.code.length);
-      MarkLanding(c);
+      PatchToHere(c, in.shortJump);
       break;
     case TK_EQUALS: ReportAtToken(c, msg::kInvalidOperation); break;
     default:
@@ -970,7 +976,7 @@ void ParseBinary(ParseState& c, Operand& left) {
   // operator takes the left value out of A (pushes or stores it) and leaves
   // a number there: the mark goes, or a join in the right operand would
   // append to whatever string it starts from.
-  if (opKind != TK_PLUS || IsIntFamily(left.type)) c.body.temps.tempInA = false;
+  if (opKind != TK_PLUS || IsIntFamily(left.type)) c.body.frame.temps.tempInA = false;
   if (opKind == TK_IN) {
     InOperator(c, left);
     left.type = TY_FLAG;
@@ -1076,13 +1082,13 @@ int32_t ParseOperand(ParseState& c, Operand& op) {
 }
 
 int32_t ParseExpression(ParseState& c, Operand& op) {
-  bool savedInA = c.body.temps.tempInA;
-  c.body.temps.tempInA = false;
+  // A temporary that A holds outside is no place for this expression to
+  // append to.
+  ScopedValue inA(c.body.frame.temps.tempInA, false);
   op.boolPending = 0;
   c.body.conditionFlag = 1;
   ParseOperand(c, op);
   while (HasFlag(c.lex.token.kind, F_BINARY)) ParseBinary(c, op);
-  c.body.temps.tempInA = savedInA;
   return op.type;
 }
 
@@ -1246,7 +1252,7 @@ void NormalizeBool(ParseState& c, Operand& op) {
 }
 
 void ReEmitConstant(ParseState& c, Operand& op) {
-  c.code.length = op.start;
+  SetCodeLength(c, op.start);
   if (op.type == TY_STRING)
     EmitStringLiteral(c, static_cast<int32_t>(op.text.size()), op.text);
   else

@@ -35,10 +35,11 @@ Symbol* FindLabel(ParseState& c) {
 // when the new one is unconditional, goes on to the new jump's target; one
 // of the negated condition would see the new jump not taken, so it goes
 // just past it. The scan covers every entry of the body's table, active or
-// not, whichever table the new jump went to.
+// not, whichever table the new jump went to. A jump emitted short stays:
+// its byte reaches only as far as it was made for.
 void ThreadJumpsLandingAt(ParseState& c, int32_t at, int op, int32_t dest) {
   for (Fixup& f : c.body.fixups.entries) {
-    if (f.dest != at) continue;
+    if (f.dest != at || IsShortJump(f.kind)) continue;
     if (f.kind == op || op == OP_JMP)
       f.dest = dest;
     else if (f.kind == Negation(op))
@@ -57,10 +58,13 @@ void ThreadJumpsLandingAt(ParseState& c, int32_t at, int op, int32_t dest) {
 // table order. Operands are relative to their own offset: a jump whose
 // operand sits at p with offset k continues at p + k.
 
-// Range: a jump that a signed word cannot reach.
+// Range: a jump that a signed word cannot reach, or a jump emitted short
+// that a signed byte cannot.
 void CheckRanges(ParseState& c, const FixupTable& t) {
   for (const Fixup& f : t.entries) {
-    if (Patches(f) && IsJump(f.kind) && std::abs(f.dest - f.origin) > kMaxJump)
+    if (!Patches(f) || !IsJump(f.kind)) continue;
+    int32_t d = f.dest - f.origin;
+    if (std::abs(d) > kMaxJump || (IsShortJump(f.kind) && !FitsS8(d)))
       ReportAt(c, msg::kRangeTooLarge, PositionOf(f));
   }
 }
@@ -89,10 +93,11 @@ void PatchAddresses(ParseState& c, const FixupTable& t) {
 }
 
 // Shortening: a jump whose distance fits a signed byte loses the high byte
-// of its operand; its kind becomes the short form.
+// of its operand; its kind becomes the short form. One emitted short has
+// no high byte to lose.
 void ShortenJumps(ParseState& c, FixupTable& t) {
   for (size_t i = 0; i < t.entries.size(); ++i) {
-    if (!Patches(t.entries[i])) continue;
+    if (!Patches(t.entries[i]) || IsShortJump(t.entries[i].kind)) continue;
     if (!FitsS8(t.entries[i].dest - t.entries[i].origin)) continue;
     RemoveCode(c, t.entries[i].origin + 1, 1);
     t.entries[i].kind = ShortKind(c, t.entries[i].kind);
@@ -114,6 +119,23 @@ void PatchJumps(ParseState& c, const FixupTable& t) {
       if (d > kMaxJump) ReportAt(c, msg::kJumpTooFar, PositionOf(f));
     }
   }
+}
+
+// A known target farther than a signed word reaches from here.
+void CheckJumpRange(ParseState& c, int32_t target) {
+  if (target > 0 && std::abs(target - c.code.length) > kMaxJump)
+    ReportAtToken(c, msg::kRangeTooLarge);
+}
+
+// The operand of the jump whose opcode was just emitted: recorded with
+// `kind` in the table of the context, patched when the body ends.
+int32_t JumpOperand(ParseState& c, int32_t target, int kind) {
+  int32_t dest = AddFixup(c, CurrentFixups(c), target, c.code.length, kind);
+  if (IsShortJump(kind))
+    EmitByte(c, 0);
+  else
+    EmitWord(c, kUnpatchedOperand);
+  return dest;
 }
 
 }  // namespace
@@ -168,6 +190,11 @@ void ResolvePlaceholder(FixupTable& table, int32_t key, int32_t position) {
     if (f.active && f.dest == key) f.dest = position;
 }
 
+void PatchToHere(ParseState& c, int32_t key) {
+  ResolvePlaceholder(c.body.fixups, key, c.code.length);
+  MarkLanding(c);
+}
+
 bool IsJumpTarget(ParseState& c, int32_t position) {
   for (const Fixup& f : c.body.fixups.entries)
     if (f.active && f.dest == position) return true;
@@ -203,6 +230,7 @@ int32_t MarkTarget(ParseState& c, int32_t kind) {
   f.line = t.line;
   f.column = t.column;
   c.body.fixups.entries.push_back(f);
+  MarkLanding(c);
   return here;
 }
 
@@ -215,17 +243,16 @@ int ShortKind(ParseState& c, int kind) {
   return shortForm;
 }
 
+int32_t EmitJumpAsWritten(ParseState& c, int32_t target, int op) {
+  CheckJumpRange(c, target);
+  EmitOpcode(c, op);
+  return JumpOperand(c, target, op);
+}
+
 int32_t EmitJump(ParseState& c, bool conditional, int32_t target, int op) {
-  if (target > 0 && std::abs(target - c.code.length) > kMaxJump)
-    ReportAtToken(c, msg::kRangeTooLarge);
-  FixupTable& table = CurrentFixups(c);
-  if (c.body.jumpOptOff) {
-    EmitOpcode(c, op);
-    int32_t dest = AddFixup(c, table, target, c.code.length, op);
-    EmitWord(c, kUnpatchedOperand);
-    return dest;
-  }
-  int32_t oldLength = c.code.length;
+  if (c.body.lookBack.jumpsAsWritten) return EmitJumpAsWritten(c, target, op);
+  CheckJumpRange(c, target);
+  int32_t at = c.code.length;
   // `not x` before a jump on its value: drop the NOT and jump on the
   // negated condition. The jumps landing on the NOT are threaded below.
   if (conditional && op != OP_JMP &&
@@ -238,9 +265,8 @@ int32_t EmitJump(ParseState& c, bool conditional, int32_t target, int op) {
     EmitOpcode(c, op);
   }
   // The entry keeps the requested kind even when the negation was emitted.
-  int32_t dest = AddFixup(c, table, target, c.code.length, op);
-  EmitWord(c, kUnpatchedOperand);
-  ThreadJumpsLandingAt(c, oldLength, op, dest);
+  int32_t dest = JumpOperand(c, target, op);
+  ThreadJumpsLandingAt(c, at, op, dest);
   return dest;
 }
 
@@ -267,7 +293,7 @@ void DefineLabel(ParseState& c, const std::string& name, int file, int line, int
     return;
   }
   if (s) {
-    ResolvePlaceholder(c.body.fixups, s->address, c.code.length);
+    PatchToHere(c, s->address);
     s->address = c.code.length;
     s->flags |= SF_SET;
     return;

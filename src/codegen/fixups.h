@@ -15,9 +15,9 @@
 namespace zk {
 
 // What a fixup records. A jump keeps the opcode it asked for (long, or
-// short once the resolver shortened it), so that a new jump can be compared
-// with the jumps that land on it; an absolute reference has a kind that is
-// no instruction.
+// short once the resolver shortened it or when it was emitted short), so
+// that a new jump can be compared with the jumps that land on it; an
+// absolute reference has a kind that is no instruction.
 enum FixupKind : int32_t {
   FIX_ABSOLUTE = 148,  // a code offset patched whole (148 is never emitted)
   FIX_JMP = format::OP_JMP,
@@ -74,6 +74,9 @@ void RemoveLastFixup(ParseState& c);
 // away: their operands and targets are gone.
 void CancelFixupsFrom(FixupTable& table, int32_t position);
 void ResolvePlaceholder(FixupTable& table, int32_t key, int32_t position);
+// The body's jumps waiting on placeholder `key` land here: it is resolved
+// at the current offset, which becomes a landing (MarkLanding).
+void PatchToHere(ParseState& c, int32_t key);
 bool IsJumpTarget(ParseState& c, int32_t position);
 // Moves every recorded position behind `position` by `delta`: the origins
 // and dests of the active entries of one table, or of the body's table and
@@ -81,12 +84,19 @@ bool IsJumpTarget(ParseState& c, int32_t position);
 void ShiftFixups(FixupTable& table, int32_t delta, int32_t position);
 void ShiftRoutine(ParseState& c, int32_t delta, int32_t position);
 void DeactivateFixups(FixupTable& table, int32_t end, int32_t start);
-// Makes the current offset a jump target (a loop head, a label); returns it.
+// Makes the current offset a jump target (a loop head, a label) and a
+// landing; returns it.
 int32_t MarkTarget(ParseState& c, int32_t kind);
 // Emits a JMP/JT/JF to `target` (kNewPlaceholder: a new one); returns its
 // dest. `conditional`: the jump tests a condition just computed, so a NOT
-// before it may be folded into it.
+// before it may be folded into it. The jumps landing where it stands are
+// threaded on (unless the look-back keeps jumps as written).
 int32_t EmitJump(ParseState& c, bool conditional, int32_t target, int op);
+// Emits the jump `op` as it is asked for: nothing before it is folded into
+// it, no jump landing on it is threaded. A short jump (JMPS, JTS, JFS) is
+// short from the start, for a distance known to fit a byte: it is patched
+// like the others, but never re-targeted.
+int32_t EmitJumpAsWritten(ParseState& c, int32_t target, int op);
 // The short form of a jump kind; "Invalid jump" for anything else.
 int ShortKind(ParseState& c, int kind);
 // At the end of a code body (global false) or of the run (true).

@@ -22,32 +22,31 @@
 
 namespace zk::codegen {
 
-// What belongs to the code body being compiled (a procedure), apart from
-// the whole run: made afresh when a body begins (decls::BeginProcedureCode).
+// What belongs to the code body being compiled (a procedure, a key's or a
+// menu item's routine), apart from the whole run: made afresh when a body
+// begins (decls::BeginProcedureCode). At the top level it serves the code
+// that constants and initial values leave while they are computed.
 struct BodyState {
   FixupTable fixups;  // the body's jumps and jump-target markers
-  TempAllocator temps;
-  TempAllocator tempBackup;  // the allocator before the latest temporary
-  // The value of a condition is the result here (assignments, iif values,
-  // return values): no jump may rewrite the code that computes it.
-  bool jumpOptOff = false;
-  int conditionFlag = 0;       // the expression ended in a comparison, not an assignment
+  // A body's own: the offsets of an earlier body, compacted since, mean
+  // nothing in this one.
+  LookBack lookBack;
+  FrameState frame;
   int32_t breakTarget = 0;     // where `break` jumps (a placeholder); 0 outside loops
   int32_t continueTarget = 0;  // where `continue` jumps; 0 outside loops
   bool exitMarked = false;     // a break, goto, halt or return was compiled
-  // A short-circuit jump of this body lands at this offset: the instruction
-  // that ends here must keep its length and effect, so no rewrite may touch
-  // it. A body's own: the offsets of an earlier body, compacted since, mean
-  // nothing in this one.
-  int32_t landing = -1;
+  int conditionFlag = 0;       // the expression ended in a comparison, not an assignment
 
-  // Starts the state of a new body. The fixup table keeps its storage, so
-  // that a body costs no allocation once an earlier one had as many jumps.
-  void Reset() {
+  // Starts the state of a new body whose code begins at `codeStart`. The
+  // fixup table keeps its storage, so that a body costs no allocation once
+  // an earlier one had as many jumps.
+  void Begin(int32_t codeStart, int32_t paramBytes) {
     std::vector<Fixup> entries = std::move(fixups.entries);
     entries.clear();
     *this = BodyState{};
     fixups.entries = std::move(entries);
+    frame.codeStart = codeStart;
+    frame.paramBytes = paramBytes;
   }
 };
 

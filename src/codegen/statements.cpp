@@ -12,6 +12,7 @@
 #include "codegen/expr.h"
 #include "codegen/fixups.h"
 #include "codegen/map_records.h"
+#include "codegen/scoped.h"
 #include "codegen/state.h"
 #include "decls/unit.h"
 #include "frontend/directives.h"
@@ -50,17 +51,17 @@ struct LoopTargets {
   int32_t continueTarget_;
 };
 
-void Resolve(ParseState& c, int32_t placeholder) {
-  ResolvePlaceholder(c.body.fixups, placeholder, c.code.length);
+// The symbol of the current token, looked up without counting a use: a
+// statement that assigns to a variable does not use it.
+Symbol* FindUncounted(ParseState& c, bool dataOnly) {
+  ScopedValue counting(c.sym.useCounting, false);
+  return FindTokenSymbol(c, dataOnly);
 }
 
-// The variable a statement assigns to, looked up without counting a use.
+// The variable a statement assigns to.
 Symbol* AssignableVariable(ParseState& c) {
-  bool counting = c.sym.useCounting;
-  c.sym.useCounting = false;
   std::string name(c.lex.token.text);
-  Symbol* s = FindTokenSymbol(c, true);
-  c.sym.useCounting = counting;
+  Symbol* s = FindUncounted(c, true);
   if (!s || s->kind != SK_DATA) {
     ReportAtToken(c, msg::kVariableNotFound, {name});
     return s;
@@ -72,10 +73,7 @@ Symbol* AssignableVariable(ParseState& c) {
 void IdentifierStatement(ParseState& c) {
   std::string name(c.lex.token.text);
   Position at = TokenPosition(c);
-  bool counting = c.sym.useCounting;
-  c.sym.useCounting = false;
-  Symbol* s = FindTokenSymbol(c, false);
-  c.sym.useCounting = counting;
+  Symbol* s = FindUncounted(c, false);
   if (s) {
     switch (s->kind) {
       case SK_LABEL:
@@ -130,19 +128,19 @@ void IfStatement(ParseState& c) {
     if (c.lex.token.kind == TK_ELSE) {
       NextToken(c);
       int32_t j = EmitJump(c, false, kNewPlaceholder, OP_JMP);
-      Resolve(c, f);
+      PatchToHere(c, f);
       CompileStatements(c);
-      Resolve(c, j);
+      PatchToHere(c, j);
       break;
     }
     if (c.lex.token.kind != TK_ELSEIF) {
-      Resolve(c, f);
+      PatchToHere(c, f);
       break;
     }
     toEnd.push_back(EmitJump(c, false, kNewPlaceholder, OP_JMP));
-    Resolve(c, f);
+    PatchToHere(c, f);
   }
-  for (auto j = toEnd.rbegin(); j != toEnd.rend(); ++j) Resolve(c, *j);
+  for (auto j = toEnd.rbegin(); j != toEnd.rend(); ++j) PatchToHere(c, *j);
   ExpectKeyword(c, TK_ENDIF);
 }
 
@@ -158,8 +156,8 @@ void WhileStatement(ParseState& c) {
   CompileStatements(c);
   ExpectKeyword(c, TK_ENDWHILE);
   EmitJump(c, false, head, OP_JMP);
-  Resolve(c, exit);
-  Resolve(c, saved.Break());
+  PatchToHere(c, exit);
+  PatchToHere(c, saved.Break());
 }
 
 // `continue` in repeat, for and do loops goes to the step that ends the
@@ -179,28 +177,27 @@ void RepeatStatement(ParseState& c) {
   CompileStatements(c);
   AddLineRecord(c);
   ExpectKeyword(c, TK_UNTIL);
-  Resolve(c, next);
+  PatchToHere(c, next);
   CompileCondition(c);
   EmitJump(c, true, head, OP_JF);
-  Resolve(c, saved.Break());
+  PatchToHere(c, saved.Break());
 }
 
 void LoopStatement(ParseState& c) {
   frontend::OpenBlock open(c, "loop");
-  bool savedExit = c.body.exitMarked;
   LoopTargets saved(c);
   int32_t head = MarkTarget(c, FIX_MARK);
   c.body.continueTarget = head;
   saved.NewBreak();
   Position at = TokenPosition(c);
   NextToken(c);
-  c.body.exitMarked = false;
+  // Only an exit from this loop ends it; an enclosing one sees its own.
+  ScopedValue exits(c.body.exitMarked, false);
   CompileStatements(c);
   if (!c.body.exitMarked) ReportAt(c, msg::kInfiniteLoop, at);
   ExpectKeyword(c, TK_ENDLOOP);
   EmitJump(c, false, head, OP_JMP);
-  Resolve(c, saved.Break());
-  c.body.exitMarked = savedExit;
+  PatchToHere(c, saved.Break());
 }
 
 void ForStatement(ParseState& c) {
@@ -217,16 +214,18 @@ void ForStatement(ParseState& c) {
   if (!up && !EqualsNoCase(c.lex.token.text, "downto"))
     ReportAtToken(c, msg::kExpected, {"'to' or 'downto'"});
   NextToken(c);
-  LoopSlot endSlot = AllocLoopSlot(c);
+  // The loop's hidden slots are given back when it ends.
+  ScopedValue slots(c.body.frame.temps.tempMark);
+  int32_t endSlot = AllocLoopSlot(c);
   CompileNumeric(c);
-  StoreSlot(c, endSlot.offset, false);
+  StoreSlot(c, endSlot, false);
   bool hasStep = false;
-  LoopSlot stepSlot{0, 0};
+  int32_t stepSlot = 0;
   if (c.lex.token.kind == TK_BY) {
     NextToken(c);
     CompileNumeric(c);
     stepSlot = AllocLoopSlot(c);
-    StoreSlot(c, stepSlot.offset, false);
+    StoreSlot(c, stepSlot, false);
     hasStep = true;
   }
   if (!v) return;
@@ -235,14 +234,14 @@ void ForStatement(ParseState& c) {
   int32_t next = NewPlaceholder(c, c.body.fixups);
   c.body.continueTarget = next;
   PushAccumulator(c);
-  LoadSlot(c, endSlot.offset, false);
+  LoadSlot(c, endSlot, false);
   if (up) EmitOpcode(c, OP_SWAP);
   EmitOpcode(c, OP_LT);
   int32_t exit = EmitJump(c, false, kNewPlaceholder, OP_JT);
   saved.NewBreak();
   CompileStatements(c);
   ExpectKeyword(c, TK_ENDFOR);
-  Resolve(c, next);
+  PatchToHere(c, next);
   bool throughAddress = (v->type & TYM_VAR) != 0;
   if (throughAddress) {
     LoadSlot(c, v->address, v->isGlobal != 0);
@@ -251,26 +250,27 @@ void ForStatement(ParseState& c) {
   LoadIntVar(c, *v);
   if (hasStep) {
     PushAccumulator(c);
-    LoadSlot(c, stepSlot.offset, false);
+    LoadSlot(c, stepSlot, false);
     EmitOpcode(c, up ? OP_ADD : OP_SUB);
   } else {
     EmitOpcode(c, up ? OP_INC : OP_DEC);
   }
   StoreIntVar(c, *v);
   EmitJump(c, false, test, OP_JMP);
-  Resolve(c, exit);
-  Resolve(c, saved.Break());
-  c.body.temps.tempMark = endSlot.previousMark;
+  PatchToHere(c, exit);
+  PatchToHere(c, saved.Break());
 }
 
 void DoStatement(ParseState& c) {
   frontend::OpenBlock open(c, "do");
   LoopTargets saved(c);
   NextToken(c);
-  LoopSlot slot = AllocLoopSlot(c);
+  // The count's hidden slot is given back when the loop ends.
+  ScopedValue slots(c.body.frame.temps.tempMark);
+  int32_t slot = AllocLoopSlot(c);
   Operand count;
   ParseNumeric(c, count);
-  StoreSlot(c, slot.offset, false);
+  StoreSlot(c, slot, false);
   if (EqualsNoCase(c.lex.token.text, "times"))
     NextToken(c);
   else
@@ -290,33 +290,33 @@ void DoStatement(ParseState& c) {
   saved.NewBreak();
   CompileStatements(c);
   ExpectKeyword(c, TK_ENDDO);
-  Resolve(c, next);
-  LoadSlot(c, slot.offset, false);
+  PatchToHere(c, next);
+  LoadSlot(c, slot, false);
   EmitOpcode(c, OP_DEC);
-  StoreSlot(c, slot.offset, false);
+  StoreSlot(c, slot, false);
   EmitJump(c, false, head, OP_JT);
-  if (tested) Resolve(c, skip);
-  Resolve(c, saved.Break());
-  c.body.temps.tempMark = slot.previousMark;
+  if (tested) PatchToHere(c, skip);
+  PatchToHere(c, saved.Break());
 }
 
 void CaseStatement(ParseState& c) {
   frontend::OpenBlock open(c, "case");
-  int32_t savedMark = c.body.temps.tempMark;
+  // The selector's temporary is kept across the branches.
+  ScopedValue marks(c.body.frame.temps.tempMark);
   int32_t end = kNewPlaceholder;
   bool endJump = false;
   NextToken(c);
   Operand selector;
   ParseExpression(c, selector);
   NormalizeBool(c, selector);
-  c.body.temps.tempMark = c.body.temps.tempTop;
+  c.body.frame.temps.tempMark = c.body.frame.temps.tempTop;
   PushAccumulator(c);
   int32_t noMatch = kNewPlaceholder, match = kNewPlaceholder, rangeFail = kNewPlaceholder;
   while (c.lex.token.kind == TK_WHEN) {
     AddLineRecord(c);
     do {
       if (rangeFail != kNewPlaceholder) {
-        Resolve(c, rangeFail);
+        PatchToHere(c, rangeFail);
         rangeFail = kNewPlaceholder;
       }
       EmitOpcode(c, OP_DUP);
@@ -347,7 +347,7 @@ void CaseStatement(ParseState& c) {
       }
     } while (c.lex.token.kind == TK_COMMA);
     if (match != kNewPlaceholder) {
-      Resolve(c, match);
+      PatchToHere(c, match);
       match = kNewPlaceholder;
     }
     EmitOpcode(c, OP_POP);
@@ -355,8 +355,8 @@ void CaseStatement(ParseState& c) {
     if (noMatch != kNewPlaceholder || rangeFail != kNewPlaceholder) {
       end = EmitJump(c, false, end, OP_JMP);
       endJump = true;
-      if (noMatch != kNewPlaceholder) Resolve(c, noMatch);
-      if (rangeFail != kNewPlaceholder) Resolve(c, rangeFail);
+      if (noMatch != kNewPlaceholder) PatchToHere(c, noMatch);
+      if (rangeFail != kNewPlaceholder) PatchToHere(c, rangeFail);
       noMatch = kNewPlaceholder;
       rangeFail = kNewPlaceholder;
     }
@@ -368,12 +368,12 @@ void CaseStatement(ParseState& c) {
     CompileStatements(c);
   }
   ExpectKeyword(c, TK_ENDCASE);
-  if (endJump) Resolve(c, end);
-  c.body.temps.tempMark = savedMark;
+  if (endJump) PatchToHere(c, end);
 }
 
 void ReturnStatement(ParseState& c) {
-  c.body.jumpOptOff = true;
+  // The value computed is the result.
+  ScopedValue asWritten(c.body.lookBack.jumpsAsWritten, true);
   NextToken(c);
   ExpectToken(c, TK_LPAREN);
   if (Symbol* p = c.unit.currentProc) {
@@ -389,7 +389,6 @@ void ReturnStatement(ParseState& c) {
     EmitOpcode(c, OP_POP);
   }
   ExpectToken(c, TK_RPAREN);
-  c.body.jumpOptOff = false;
   EmitOpcode(c, OP_RET);
   c.body.exitMarked = true;
 }
@@ -636,8 +635,7 @@ void StoreValue(ParseState& c, const Symbol& s, bool substring, Operand& value) 
 
 void CompileAssignment(ParseState& c, bool subscriptAllowed, Symbol& s) {
   // The value of a condition is stored: no jump may rewrite its code.
-  bool savedOpt = c.body.jumpOptOff;
-  c.body.jumpOptOff = true;
+  ScopedValue asWritten(c.body.lookBack.jumpsAsWritten, true);
   Position at = TokenPosition(c);
   bool substring = false;
   bool array = (s.type & TYM_ARRAY) != 0;
@@ -658,13 +656,13 @@ void CompileAssignment(ParseState& c, bool subscriptAllowed, Symbol& s) {
   CheckSameFamily(c, at, s.type, value.type);
   s.flags |= SF_SET;
   c.body.conditionFlag = 0;
-  c.body.jumpOptOff = savedOpt;
 }
 
 int32_t AllocLocal(ParseState& c, int32_t n) {
-  c.unit.localBytes += n;
-  if (c.unit.localBytes > kMaxFrameData) ReportAtToken(c, msg::kLocalDataTooLarge);
-  return c.unit.localBytes;
+  FrameState& f = c.body.frame;
+  f.localBytes += n;
+  if (f.localBytes > kMaxFrameData) ReportAtToken(c, msg::kLocalDataTooLarge);
+  return f.localBytes;
 }
 
 Symbol* DeclareIntegers(ParseState& c, bool procAllowed) {
@@ -832,7 +830,7 @@ void DeclareRegister(ParseState& c) {
   reg->flags = 0;
   reg->size = kRegisterSize;
   reg->members = std::make_unique<SymbolTable>();
-  reg->address = global ? c.code.length : -(c.unit.localBytes + kRegisterSize);
+  reg->address = global ? c.code.length : -(c.body.frame.localBytes + kRegisterSize);
   CountVariableDeclaration(c, *reg);
   Position at = TokenPosition(c);
   NextToken(c);

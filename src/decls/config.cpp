@@ -8,6 +8,7 @@
 #include "codegen/directives.h"
 #include "codegen/emit.h"
 #include "codegen/expr.h"
+#include "codegen/scoped.h"
 #include "codegen/state.h"
 #include "codegen/statements.h"
 #include "decls/editor_vars.h"
@@ -313,16 +314,15 @@ void CompileConfig(ParseState& c) {
   c.unit.declContext = CTX_CONFIG;
   ProgressDot(c);
   // The section's values and constants are computed now; whatever code
-  // their expressions leave is not part of the unit.
+  // their expressions leave is not part of the unit, nor a body of it.
   int32_t mark = c.code.length;
-  bool bodyStarted = c.code.bodyStarted;
+  codegen::ScopedValue bodies(c.code.bodyStarted);
   for (;;) {
     switch (c.lex.token.kind) {
       case TK_ENDCONFIG:
         NextToken(c);
         ReleaseScope(c, false);
         codegen::SetCodeLength(c, mark);
-        c.code.bodyStarted = bodyStarted;
         return;
       case TK_CONSTANT: codegen::DeclareConstants(c, false); break;
       case TK_HASH: codegen::CompileDirective(c); break;

@@ -12,6 +12,7 @@
 #include "codegen/expr.h"
 #include "codegen/fixups.h"
 #include "codegen/map_records.h"
+#include "codegen/scoped.h"
 #include "codegen/state.h"
 #include "codegen/statements.h"
 #include "decls/unit.h"
@@ -234,17 +235,18 @@ void CompileKeydef(ParseState& c) {
   c.unit.declContext = CTX_KEYS;
   Symbol* s = DeclareRoutine(c, TY_NONE, SK_KEYDEF);
   auto list = std::make_unique<KeyList>();
-  KeyList* saved = c.keys.currentKeys;
-  c.keys.currentKeys = list.get();
-  for (;;) {
-    if (c.lex.token.kind == TK_HASH)
-      codegen::CompileDirective(c);
-    else if (c.lex.token.kind == TK_KEY)
-      CompileKeyAssignment(c);
-    else
-      break;
+  {
+    // The keydef's own keys are bound into its list.
+    codegen::ScopedValue keys(c.keys.currentKeys, list.get());
+    for (;;) {
+      if (c.lex.token.kind == TK_HASH)
+        codegen::CompileDirective(c);
+      else if (c.lex.token.kind == TK_KEY)
+        CompileKeyAssignment(c);
+      else
+        break;
+    }
   }
-  c.keys.currentKeys = saved;
   s->keys = list.get();
   c.keys.keydefLists.push_back(std::move(list));
   s->flags |= SF_ASSIGNED;
@@ -364,7 +366,7 @@ void CompileCmdMap(ParseState& c) {
   s->flags |= SF_SET;
   ExpectEnd(c, name);
   codegen::AddMapLine(c, MAP_CMDMAP, name, c.code.length - start,
-                      c.unit.paramBytes + c.unit.localBytes);
+                      c.body.frame.paramBytes + c.body.frame.localBytes);
 }
 
 int32_t RecordFieldValue(ParseState& c, const Position& at, int32_t v, int32_t mask) {

@@ -479,7 +479,7 @@ void CompileMenu(ParseState& c) {
   if (width > kMenuWidthWarning) ReportAt(c, msg::kMenuTooWide, keyword);
   c.unit.publicMode = false;
   codegen::AddMapLine(c, MAP_MENU, name, c.code.length - start,
-                      c.unit.paramBytes + c.unit.localBytes);
+                      c.body.frame.paramBytes + c.body.frame.localBytes);
 }
 
 void FinishMenus(ParseState& c) {

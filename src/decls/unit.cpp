@@ -372,7 +372,7 @@ void CompileBinary(ParseState& c) {
     ExpectKeyword(c, TK_END);
   }
   codegen::AddMapLine(c, MAP_BINARY, fileName, c.code.length - start,
-                      c.unit.paramBytes + c.unit.localBytes);
+                      c.body.frame.paramBytes + c.body.frame.localBytes);
   c.unit.externalMode = false;
 }
 
@@ -498,19 +498,19 @@ Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
     u.declContext = CTX_PROC;
     u.currentProc = s;
     s->flags |= SF_DEFINED | SF_ASSIGNED;
-    s->address = u.procStart;
+    s->address = c.body.frame.codeStart;
     base::ProgressDot(c);
-    codegen::ResetTemps(c);
     codegen::CompileLocalDeclarations(c);
     codegen::CompileStatements(c);
     codegen::AddLineRecord(c);
   }
   EndProcedure(c, resultType, name);
   if (body) {
-    codegen::AddMapLine(c, MAP_PROC, s->name, u.procLength,
-                        u.paramBytes + u.localBytes + c.body.temps.tempMax);
+    const FrameState& f = c.body.frame;
+    codegen::AddMapLine(c, MAP_PROC, s->name, f.codeLength,
+                        f.paramBytes + f.localBytes + f.temps.tempMax);
     if (c.options.debugInfo) {
-      s->debugEnd = s->address + u.procLength - 1;
+      s->debugEnd = s->address + f.codeLength - 1;
       ++c.debug.procedureNumber;
     }
   }
@@ -519,14 +519,8 @@ Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
 }
 
 void BeginProcedureCode(ParseState& c, int32_t paramBytes) {
-  UnitState& u = c.unit;
-  u.procStart = c.code.length;
-  u.paramBytes = paramBytes;
-  u.localBytes = 0;
-  u.procLength = 0;
-  codegen::ForgetLastOpcode(c);
-  c.body.Reset();
-  codegen::ResetTemps(c);
+  // A fresh body: no look-back, jump or frame of the one before reaches it.
+  c.body.Begin(c.code.length, paramBytes);
   c.code.bodyStarted = true;
   if (paramBytes > 0) {
     EmitOpcode(c, format::OP_PARMS);
@@ -569,11 +563,11 @@ void EndBody(ParseState& c) {
 // FRAME's operand becomes the size of the locals and temporaries; a
 // procedure without any loses the instruction.
 void SizeFrame(ParseState& c) {
-  UnitState& u = c.unit;
-  int32_t frame = u.procStart + (u.paramBytes > 0 ? kEntryInstructionSize : 0);
-  int32_t size = u.localBytes + c.body.temps.tempMax;
+  const FrameState& f = c.body.frame;
+  int32_t frame = f.codeStart + (f.paramBytes > 0 ? kEntryInstructionSize : 0);
+  int32_t size = f.localBytes + f.temps.tempMax;
   // The offsets of such temporaries have wrapped round to other slots.
-  if (c.body.temps.beyondFrame) ReportAt(c, msg::kLocalDataTooLarge, c.body.temps.beyondAt);
+  if (f.temps.beyondFrame) ReportAt(c, msg::kLocalDataTooLarge, f.temps.beyondAt);
   if (size == 0)
     codegen::RemoveCode(c, frame, kEntryInstructionSize);
   else
@@ -590,17 +584,17 @@ void EndProcedure(ParseState& c, int32_t resultType, const std::string& name) {
   ReleaseScope(c, false, !c.unit.forwardMode);
   codegen::ResolveFixups(c, false);
   SizeFrame(c);
-  c.unit.procLength = c.code.length - c.unit.procStart;
+  c.body.frame.codeLength = c.code.length - c.body.frame.codeStart;
 }
 
 int32_t BeginRoutine(ParseState& c) {
   BeginProcedureCode(c, 0);
-  return c.unit.procStart;
+  return c.body.frame.codeStart;
 }
 
 int32_t EndRoutine(ParseState& c) {
   EndProcedure(c, TY_INTEGER, "");
-  return c.unit.procLength;
+  return c.body.frame.codeLength;
 }
 
 void ExpectEnd(ParseState& c, const std::string& name) {

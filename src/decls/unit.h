@@ -27,10 +27,6 @@ struct UnitState {
   bool publicMode = false;    // the header after public/protected
   bool mainCodePresent = false;
   Symbol* currentProc = nullptr;
-  int32_t procStart = 0;
-  int32_t paramBytes = 0;
-  int32_t localBytes = 0;
-  int32_t procLength = 0;
   // Description lines ($ lines): the first one as written, the later ones
   // to be packed.
   std::string firstDescription;

@@ -59,7 +59,7 @@ void RecordPublics(OutputState& c) {
   // Anything compiled: a key assignment, a body, or an instruction that
   // stayed in the code (what constants and initial values leave while
   // they are computed is cut away again).
-  if (c.unit.mainCodePresent || c.code.bodyStarted || c.code.lastOpcodePos >= 0)
+  if (c.unit.mainCodePresent || c.code.bodyStarted || c.body.lookBack.last >= 0)
     AppendRecord(c, "++main++", EntryPoint(c, frontend::kMain), PUBLIC_MAIN);
   // In the order of the names without regard to case.
   std::vector<const Symbol*> publics;

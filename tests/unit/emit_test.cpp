@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "codegen/fixups.h"
+#include "codegen/scoped.h"
+#include "decls/unit.h"
 #include "test_util.h"
 
 namespace zk {
@@ -145,24 +147,30 @@ TEST(Emit, StringLiteralsCarryAnOpcodeOnlyInCode) {
 
 TEST(Emit, StringTemporaries) {
   CodeHarness h;
-  h.c->unit.localBytes = 10;
-  ResetTemps(*h.c);
+  TempAllocator& t = h.c->body.frame.temps;
+  h.c->body.frame.localBytes = 10;
+  StatementStart(*h.c);
   EXPECT_EQ(AllocTemp(*h.c, 255), -(10 + 257));
   LoadTempAddress(*h.c, 32);
-  EXPECT_EQ(h.c->body.temps.lastTemp, -(10 + 257 + 34));
-  EXPECT_TRUE(h.c->body.temps.tempInA);
+  EXPECT_EQ(t.lastTemp, -(10 + 257 + 34));
+  EXPECT_TRUE(t.tempInA);
   EXPECT_EQ(h.Bytes(), (std::vector<int>{OP_LDLOCADDR, 0xd3, 0xfe}));
   UndoTemp(*h.c);
-  EXPECT_EQ(h.c->body.temps.tempTop, 257);
-  EXPECT_EQ(h.c->body.temps.tempMax, 257);
-  LoopSlot slot = AllocLoopSlot(*h.c);
-  EXPECT_EQ(slot.offset, -(10 + 257 + 4));
-  EXPECT_EQ(slot.previousMark, 0);
-  EXPECT_EQ(h.c->body.temps.tempMark, 261);
-  EXPECT_EQ(h.c->code.length, 3);  // the address load is not kept
+  EXPECT_EQ(t.tempTop, 257);
+  EXPECT_EQ(t.tempMax, 257);
+  {
+    ScopedValue loop(t.tempMark);
+    EXPECT_EQ(AllocLoopSlot(*h.c), -(10 + 257 + 4));
+    EXPECT_EQ(t.tempMark, 261);
+    EXPECT_EQ(h.c->code.length, 3);  // the address load is not kept
+    StatementStart(*h.c);
+    EXPECT_EQ(t.tempTop, 261);  // the loop slot stays reserved
+    EXPECT_FALSE(t.tempInA);
+  }
+  // The loop's end gives its slot back.
+  EXPECT_EQ(t.tempMark, 0);
   StatementStart(*h.c);
-  EXPECT_EQ(h.c->body.temps.tempTop, 261);  // the loop slot stays reserved
-  EXPECT_FALSE(h.c->body.temps.tempInA);
+  EXPECT_EQ(t.tempTop, 0);
 }
 
 // ---- jumps and fixups ---------------------------------------------------------
@@ -181,7 +189,7 @@ TEST(Fixups, NotBeforeAConditionalJumpIsFoldedIntoIt) {
   EXPECT_EQ(h.c->body.fixups.entries.back().kind, OP_JF);
   // With the optimisation off (assignments), the NOT stays.
   CodeHarness a;
-  a.c->body.jumpOptOff = true;
+  a.c->body.lookBack.jumpsAsWritten = true;
   EmitOpcode(*a.c, OP_NOT);
   EmitJump(*a.c, true, -1, OP_JF);
   EXPECT_EQ(a.Bytes(), (std::vector<int>{OP_NOT, OP_JF, 2, 0}));
@@ -281,6 +289,43 @@ TEST(Fixups, RemoveLastFixupOnAnEmptyTable) {
   h.Guard([&] { RemoveLastFixup(*h.c); });
   EXPECT_TRUE(h.fatal);
   EXPECT_NE(h.out().find("Fixup error"), std::string::npos);
+}
+
+TEST(Fixups, AJumpEmittedShortIsPatchedButNeverThreaded) {
+  CodeHarness h;
+  int32_t skip = EmitJumpAsWritten(*h.c, kNewPlaceholder, OP_JFS);  // operand at 1
+  Filler(h, 3);
+  PatchToHere(*h.c, skip);
+  // An unconditional jump where the skip lands leaves the skip there.
+  EmitJump(*h.c, false, 0, OP_JMP);
+  EXPECT_EQ(h.c->body.fixups.entries[0].dest, 5);
+  ResolveFixups(*h.c, false);
+  EXPECT_EQ(h.Bytes(), (std::vector<int>{OP_JFS, 4, OP_INC, OP_INC, OP_INC, OP_JMPS, 0xfa}));
+}
+
+TEST(Fixups, PatchedJumpsLandBehindAnInstructionThatStays) {
+  CodeHarness h;
+  int32_t p = EmitJump(*h.c, false, kNewPlaceholder, OP_JT);
+  LoadLiteral(*h.c, 0);
+  PatchToHere(*h.c, p);
+  // The JT's path does not run the LDLIT0: it may not become a PUSH0.
+  PushAccumulator(*h.c);
+  EXPECT_EQ(h.Bytes(3), (std::vector<int>{OP_LDLIT0, OP_PUSH}));
+}
+
+// A fatal message deep in an assignment's value, inside an iif and an
+// argument list, unwinds them: the modes they set are as they were before.
+TEST(Fixups, ModesComeBackWhenAFatalMessageUnwinds) {
+  Harness h;
+  h.c->code.capacity = 0xffe0;
+  h.c->code.bytes = std::make_unique<uint8_t[]>(0xffe0);
+  h.Open("integer x\nproc Main()\n  x = iif(x, AdjPtr(" + std::string(kMaxNesting, '(') + "x");
+  h.Guard([&] { decls::CompileUnit(*h.c); });
+  ASSERT_TRUE(h.fatal);
+  EXPECT_NE(h.out().find("Nesting exceeds 500 levels"), std::string::npos) << h.out();
+  EXPECT_FALSE(h.c->body.lookBack.jumpsAsWritten);
+  EXPECT_FALSE(h.c->inArgumentList);
+  EXPECT_EQ(h.c->nesting, 0);
 }
 
 TEST(Fixups, ShortKindOfANonJump) {
