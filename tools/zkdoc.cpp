@@ -22,9 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "codegen/builtin_text.h"
 #include "codegen/builtins.h"
 #include "base/codes.h"
 #include "frontend/constants.h"
+#include "frontend/directives.h"
 #include "frontend/predefined.h"
 
 namespace {
@@ -42,113 +44,12 @@ struct TableSurprise {
 // ---------------------------------------------------------------------------
 // The built-in command reference.
 
-// Argument kinds as the signatures write them, and how users read them.
-const std::map<std::string, std::string> kArgumentKinds = {
-    {"int", "integer"},         {"chr", "char"},
-    {"str", "string"},          {"cstr", "string"},
-    {"proc", "proc"},           {"reg", "register"},
-    {"var", "var"},             {"varint", "var integer"},
-    {"varstr", "var string"},   {"keydef", "keydef"},
-    {"cmdmap", "cmdmap"},       {"menu", "menu"},
-    {"menuint", "menu or integer"}, {"datadef", "datadef"},
-    {"helpdef", "helpdef"},
-};
-
-std::string ResultName(int32_t type, uint8_t capacity) {
-  switch (type) {
-    case zk::TY_NONE: return "none";
-    case zk::TY_FLAG: return "flag";
-    case zk::TY_INTEGER: return "integer";
-    case zk::TY_CHAR: return "char";
-    case zk::TY_STRING:
-      // 255 is the usual capacity; smaller result buffers are worth knowing.
-      return capacity == 255 ? "string" : "string(" + std::to_string(capacity) + ")";
-  }
-  throw TableSurprise{"result type " + std::to_string(type)};
-}
-
 std::vector<std::string> SplitWords(const char* text) {
   std::vector<std::string> words;
   std::istringstream in(text ? text : "");
   std::string w;
   while (in >> w) words.push_back(w);
   return words;
-}
-
-// "str:tmp255 int:word?" with one optional argument -> "string, [integer?]".
-std::string ArgumentList(const BuiltinEntry& e) {
-  std::vector<std::string> words = SplitWords(e.signature);
-  std::string out;
-  for (size_t i = 0; i < words.size(); ++i) {
-    std::string kind = words[i].substr(0, words[i].find(':'));
-    bool mayBeEmpty = !words[i].empty() && words[i].back() == '?';
-    auto found = kArgumentKinds.find(kind);
-    if (found == kArgumentKinds.end())
-      throw TableSurprise{std::string("argument kind '") + kind + "' of " + e.name};
-    std::string arg = found->second + (mayBeEmpty ? "?" : "");
-    if (i + e.optionalCount >= words.size()) arg = "[" + arg + "]";
-    if (!out.empty()) out += ", ";
-    out += arg;
-  }
-  return out;
-}
-
-struct Row {
-  std::string arguments;
-  std::string result;
-  std::vector<std::string> notes;
-};
-
-Row DescribeBuiltin(const BuiltinEntry& e, const BuiltinEntry* next) {
-  Row row;
-  row.result = ResultName(e.resultType, e.resultCapacity);
-  const uint8_t kind = e.kind & 0x1f;
-  using namespace zk::codegen;
-  switch (kind) {
-    case BK_PLAIN:
-    case BK_HAS_PLUS:
-      if (e.signature) {
-        row.arguments = ArgumentList(e);
-      } else if (e.kind & BK_REPEAT) {
-        row.arguments = "[integer]";
-        row.notes.push_back("the argument is a repeat count");
-      } else {
-        row.arguments = "";
-      }
-      break;
-    case BK_QUERY:
-      row.arguments = "setting";
-      row.result = "setting's type";
-      break;
-    case BK_TOGGLE: row.arguments = "setting"; break;
-    case BK_SET:
-      row.arguments = "setting, value";
-      row.result = "setting's type";
-      break;
-    case BK_QUERYINT: row.arguments = "integer"; row.result = "integer"; break;
-    case BK_QUERYSTR: row.arguments = "integer"; row.result = "string"; break;
-    case BK_SETINT: row.arguments = "integer, integer"; row.result = "integer"; break;
-    case BK_SETSTR: row.arguments = "integer, string"; row.result = "string"; break;
-    case BK_TOGGLEINT: row.arguments = "integer"; row.result = "integer"; break;
-    case BK_FORMAT: row.arguments = "format list"; break;
-    default: throw TableSurprise{std::string("command kind of ") + e.name};
-  }
-  if (kind == BK_HAS_PLUS) {
-    if (!next) throw TableSurprise{std::string("no argument form after ") + e.name};
-    row.notes.push_back(std::string("called with arguments it is `") + next->name + "`");
-  }
-  std::string name = e.name;
-  if (!name.empty() && name.back() == '+')
-    row.notes.push_back("the form of `" + name.substr(0, name.size() - 1) +
-                        "(...)` with arguments");
-  if (e.id == -1) row.notes.push_back("compiles to the load of the variable's address only");
-  if (e.internalOnly) row.notes.push_back("internal mode only");
-  if (e.advice) {
-    std::string note = "not on this platform (error 2227)";
-    if (*e.advice) note += ": " + std::string(e.advice);
-    row.notes.push_back(note);
-  }
-  return row;
 }
 
 std::string BuiltinsDocument() {
@@ -217,11 +118,14 @@ std::string BuiltinsDocument() {
           << "| Command | Result | Arguments | Id | Notes |\n"
           << "|---|---|---|---|---|\n";
     }
-    Row row = DescribeBuiltin(e, i + 1 < kBuiltinCount ? &kBuiltins[i + 1] : nullptr);
+    zk::codegen::BuiltinText row =
+        zk::codegen::DescribeBuiltin(e, i + 1 < kBuiltinCount ? &kBuiltins[i + 1] : nullptr);
+    if (!row.unknown.empty()) throw TableSurprise{row.unknown};
+    std::string arguments = zk::codegen::ArgumentList(row);
     std::string notes;
     for (const std::string& n : row.notes) notes += (notes.empty() ? "" : "; ") + n;
     out << "| `" << e.name << "` | " << row.result << " | "
-        << (row.arguments.empty() ? "—" : "`" + row.arguments + "`") << " | " << e.id << " | "
+        << (arguments.empty() ? "—" : "`" + arguments + "`") << " | " << e.id << " | "
         << notes << " |\n";
   }
   return out.str();
@@ -229,14 +133,6 @@ std::string BuiltinsDocument() {
 
 // ---------------------------------------------------------------------------
 // The vim syntax file.
-
-// The directive names, in the order of the compiler's directive table.
-// (That table is private to the directive reader. The guide has an example
-// of every directive, which the guide-example test compiles, so a name the
-// compiler does not know fails the tests.)
-const char* const kDirectiveNames[] = {"include", "define", "ifdef", "ifndef",  "ifexist",
-                                       "ifnexist", "if",    "else",  "endif",   "error",
-                                       "warning",  "warn",  "message"};
 
 // Highlight groups of the reserved words. A word of the table that no list
 // names is a plain keyword; a listed word that the table lacks is an error.
@@ -389,7 +285,7 @@ std::string VimDocument() {
   out << "\" Compiler directives.\n"
          "syn match zkPreProc \"#\\%(";
   bool firstName = true;
-  for (const char* d : kDirectiveNames) {
+  for (const char* d : zk::frontend::kDirectiveNames) {
     if (std::strcmp(d, "include") == 0) continue;
     out << (firstName ? "" : "\\|") << d;
     firstName = false;
