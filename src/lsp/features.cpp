@@ -204,7 +204,9 @@ std::string BuiltinDoc(const BuiltinEntry& e) {
   std::string out = Code(BuiltinLabel(e, t, nullptr));
   const BuiltinEntry& call = codegen::CallForm(e);
   if (&call != &e) out += Code(BuiltinLabel(call, Describe(call), nullptr));
-  out += "\nBuilt-in command, id " + std::to_string(e.id) + ".";
+  out += "\nBuilt-in command, id " + std::to_string(e.id);
+  if (&call != &e) out += " (" + std::to_string(call.id) + " with arguments)";
+  out += ".";
   bool optional = false;
   for (const std::string& a : Describe(call).arguments) optional |= !a.empty() && a[0] == '[';
   if (optional) out += " An argument in brackets may be left out at the end.";
@@ -364,32 +366,51 @@ struct Call {
   int argument = 0;
 };
 
+// Whether a line that ends with this token goes on on the next line.
+bool Continues(std::string_view text, const Token& t) {
+  if (t.kind == TokenKind::Operator) {
+    std::string_view op = TokenText(text, t);
+    return op != ")" && op != "]";
+  }
+  if (t.kind != TokenKind::Word) return false;
+  for (std::string_view w : {"and", "or", "not", "in", "mod", "shl", "shr"})
+    if (EqualsNoCase(TokenText(text, t), w)) return true;
+  return false;
+}
+
 Call CallAt(const Source& s, uint32_t offset) {
   const std::vector<Token>& t = s.tokens;
   std::string_view text = s.text.Bytes();
   int depth = 0;
   int commas = 0;
   int steps = 0;
-  for (int i = TokenBefore(t, offset); i >= 0 && steps < 2000; --i, ++steps) {
+  int i = TokenBefore(t, offset);
+  while (i >= 0 && t[static_cast<size_t>(i)].kind == TokenKind::Comment) --i;
+  // A statement that begins at the cursor is in no call, unless the line
+  // before it goes on.
+  int line = s.text.PositionOf(offset).line;
+  if (i < 0 || (t[static_cast<size_t>(i)].endLine < line && !Continues(text, t[static_cast<size_t>(i)])))
+    return {};
+  for (; i >= 0 && steps < 2000; --i, ++steps) {
     const Token& k = t[static_cast<size_t>(i)];
     if (k.kind == TokenKind::Comment) continue;
-    if (k.kind == TokenKind::Word && k.lineStart && depth == 0) {
-      // A new statement or item begins: no call reaches back past it.
-      std::string w = Lower(TokenText(text, k));
-      if (w == "proc" || w == "end" || w == "if" || w == "while" || w == "return") return {};
-    }
-    if (k.kind != TokenKind::Operator) continue;
-    std::string_view op = TokenText(text, k);
-    if (op == ")" || op == "]") {
-      ++depth;
-    } else if (op == "(" || op == "[") {
-      if (depth == 0) {
-        if (op == "[") return {};
-        return {i, commas};
+    if (k.kind == TokenKind::Operator) {
+      std::string_view op = TokenText(text, k);
+      if (op == ")" || op == "]") {
+        ++depth;
+      } else if (op == "(" || op == "[") {
+        if (depth == 0) {
+          if (op == "[") return {};
+          return {i, commas};
+        }
+        --depth;
+      } else if (op == "," && depth == 0) {
+        ++commas;
       }
-      --depth;
-    } else if (op == "," && depth == 0) {
-      ++commas;
+    }
+    if (k.lineStart && depth == 0) {
+      int j = PreviousCode(t, i);
+      if (j < 0 || !Continues(text, t[static_cast<size_t>(j)])) return {};
     }
   }
   return {};
@@ -780,7 +801,6 @@ void AddKeys(std::vector<Completion>& out, bool afterShift) {
     }
   }
   for (const decls::NamedKey& k : decls::NamedKeys()) {
-    if (std::string_view(k.name).size() == 1) continue;  // a character is written as itself
     auto add = [&](const std::string& name) {
       Completion c;
       c.label = name;
@@ -790,7 +810,8 @@ void AddKeys(std::vector<Completion>& out, bool afterShift) {
       c.sortText = "1" + name;
       out.push_back(std::move(c));
     };
-    add(k.name);
+    // A character is written as itself; its grey and keypad forms by name.
+    if (std::string_view(k.name).size() > 1) add(k.name);
     if (k.grey) add(std::string("Grey") + k.name);
     if (k.keypad) add(std::string("KeyPad") + k.name);
   }

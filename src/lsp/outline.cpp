@@ -343,8 +343,12 @@ class Reader {
       const Token& t = T(i_);
       if (t.kind == TokenKind::Key && t.lineStart) break;
       if (t.kind == TokenKind::Description) break;
+      // A directive at the start of a line belongs to what surrounds the
+      // key (an #endif of a section the key stands in), one inside a line to
+      // its statements.
+      if (t.kind == TokenKind::Directive && t.lineStart) break;
       if (t.kind == TokenKind::Directive) {
-        Directive(inKeyDef ? nullptr : &out_.items);
+        Directive(nullptr);
         continue;
       }
       if (t.kind == TokenKind::Word) {

@@ -101,8 +101,9 @@ class Scanner {
     return from;
   }
 
-  // Whether a `<` that does not start a line opens a key literal: after an
-  // operator or a reserved word, before a name and a `>` on the same line.
+  // Whether a `<` that does not start a line opens a key literal: the
+  // second key of a two-key assignment; or, before a name and a `>` on the
+  // same line, after an operator or a reserved word (`when <F1>`).
   bool KeyInExpression() const {
     if (tokens_.empty() || !lineHasToken_) return false;
     const Token* prev = nullptr;
@@ -112,11 +113,13 @@ class Scanner {
         break;
       }
     if (!prev) return false;
+    if (prev->kind == TokenKind::Key && prev->line == line_ && prev->closed) return true;
     if (prev->kind == TokenKind::Operator) {
       unsigned char last = At(prev->End() - 1);
       if (last == ')' || last == ']') return false;
-    } else if (prev->kind != TokenKind::Word) {
-      return false;
+    } else if (prev->kind != TokenKind::Word ||
+               !IsReservedWord(s_.substr(prev->offset, prev->length))) {
+      return false;  // after a name, `<` compares
     }
     if (!IsNameChar(At(i_ + 1))) return false;
     for (size_t k = i_ + 1; k < s_.size() && !IsLineEnd(At(k)); ++k) {

@@ -295,7 +295,8 @@ struct Server::State {
   }
 
   void SetFolders(std::vector<std::string> f) {
-    folders = std::move(f);
+    folders.clear();
+    for (const std::string& path : f) folders.push_back(NormalPath(path));
     workspace.SetFolders(folders);
     ApplyEditorSettings();
     ReadProjectFiles();

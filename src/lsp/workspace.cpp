@@ -129,10 +129,16 @@ int64_t DiskFileSystem::Stamp(const std::string& path) const {
 
 // ---- paths -------------------------------------------------------------------
 
-std::string PathKey(const std::string& path) { return Lower(AbsolutePathFrom("/", path)); }
+std::string NormalPath(const std::string& path) {
+  std::string full = AbsolutePathFrom("/", path);
+  while (full.size() > 1 && full.back() == '/') full.pop_back();
+  return full;
+}
+
+std::string PathKey(const std::string& path) { return Lower(NormalPath(path)); }
 
 std::string DirectoryOf(const std::string& path) {
-  std::string full = AbsolutePathFrom("/", path);
+  std::string full = NormalPath(path);
   size_t slash = full.rfind('/');
   return slash == 0 || slash == std::string::npos ? "/" : full.substr(0, slash);
 }
@@ -175,7 +181,8 @@ bool Workspace::ReadDisk(const std::string& path, std::string& bytes) const {
 // ---- settings and documents ----------------------------------------------------
 
 void Workspace::SetFolders(std::vector<std::string> folders) {
-  folders_ = std::move(folders);
+  folders_.clear();
+  for (const std::string& f : folders) folders_.push_back(NormalPath(f));
   candidates_.clear();
   discoverPending_ = true;
 }
@@ -223,7 +230,7 @@ const Document* Workspace::Doc(const std::string& path) const {
 void Workspace::Open(const std::string& path, std::string bytes, int version) {
   std::string key = PathKey(path);
   Document& d = docs_[key];
-  d.path = AbsolutePathFrom("/", path);
+  d.path = NormalPath(path);
   d.version = version;
   d.includeLines = IncludeLines(bytes);
   d.text.Assign(std::move(bytes));
@@ -411,7 +418,7 @@ void Workspace::Discover() {
 std::string Workspace::OwnerOf(const std::string& path) {
   if (discoverPending_) Discover();
   auto it = owners_.find(PathKey(path));
-  return it != owners_.end() ? it->second : AbsolutePathFrom("/", path);
+  return it != owners_.end() ? it->second : NormalPath(path);
 }
 
 void Workspace::SyncUnits() {

@@ -137,6 +137,8 @@ struct Unit {
 // A path folded for comparison: absolute, '/' between components, letter
 // case ignored as the compiler ignores it.
 std::string PathKey(const std::string& path);
+// The absolute form of a path, '.' and '..' folded, without a final '/'.
+std::string NormalPath(const std::string& path);
 std::string DirectoryOf(const std::string& path);
 
 class Workspace {

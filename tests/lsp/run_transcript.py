@@ -25,8 +25,10 @@ Commands:
     request METHOD PARAMS      a request; `expect` checks its answer
     notify METHOD PARAMS       a notification
     raw TEXT                   the bytes of a JSON string, sent as they are
+    write FILE TEXT            writes a file of the folder (TEXT a JSON string)
     expect RESULT              the answer to the last request has this result
-    expect-error CODE          ... is an error with this code
+    expect-error CODE [TEXT]   ... is an error with this code (and a message
+                               that matches TEXT, a JSON string)
     expect-response RESPONSE   the next answer without an id of its own (to a
                                message that could not be read) matches
     diagnostics FILE LIST      the next diagnostics published for FILE
@@ -150,6 +152,16 @@ def match(expected, actual, where="result"):
             if key not in actual:
                 raise Failure("%s: no member %r in %s" % (where, key, json.dumps(actual)[:500]))
             match(value, actual[key], "%s.%s" % (where, key))
+    elif isinstance(expected, list) and expected[:1] in (["~contains"], ["~lacks"]):
+        if not isinstance(actual, list):
+            raise Failure("%s: expected a list, got %s" % (where, json.dumps(actual)[:500]))
+        for e in expected[1:]:
+            found = [a for a in actual if matches(e, a)]
+            if expected[0] == "~contains" and not found:
+                raise Failure("%s: nothing matches %s among %d elements, such as %s" %
+                              (where, json.dumps(e), len(actual), json.dumps(actual[:5])[:600]))
+            if expected[0] == "~lacks" and found:
+                raise Failure("%s: %s should not be there" % (where, json.dumps(found[0])[:500]))
     elif isinstance(expected, list):
         if not isinstance(actual, list) or len(actual) != len(expected):
             raise Failure("%s: expected a list of %d, got %s" % (where, len(expected),
@@ -161,6 +173,14 @@ def match(expected, actual, where="result"):
             raise Failure("%s: expected a string holding %r, got %r" % (where, expected[1:], actual))
     elif expected != actual or type(expected) != type(actual):
         raise Failure("%s: expected %s, got %s" % (where, json.dumps(expected), json.dumps(actual)[:500]))
+
+
+def matches(expected, actual):
+    try:
+        match(expected, actual)
+        return True
+    except Failure:
+        return False
 
 
 def run_case(zkls, case, record):
@@ -229,6 +249,10 @@ def run_case(zkls, case, record):
                             last_id = next_id
                             message["id"] = next_id
                         server.send(message)
+                    elif command == "write":
+                        name, _, text = rest.partition(" ")
+                        with open(os.path.join(root, name), "w", encoding="utf-8", newline="") as f:
+                            f.write(json.loads(text))
                     elif command == "raw":
                         server.send_bytes(json.loads(rest).encode())
                     elif command in ("expect", "expect-error"):
@@ -241,7 +265,10 @@ def run_case(zkls, case, record):
                         else:
                             if "error" not in answer:
                                 raise Failure("a result instead of an error: %s" % json.dumps(answer)[:500])
-                            match(int(rest), answer["error"]["code"], "error.code")
+                            code, _, text = rest.partition(" ")
+                            match(int(code), answer["error"]["code"], "error.code")
+                            if text:
+                                match(json.loads(text), answer["error"]["message"], "error.message")
                     elif command == "expect-response":
                         answer = server.take(lambda m: "method" not in m and m.get("id") is None,
                                              "an answer without an id")
