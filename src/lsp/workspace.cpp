@@ -513,9 +513,16 @@ void Workspace::Compile(Unit& u) {
 
 Range Workspace::RangeAt(const std::string& path, int line, int column) {
   Pos at{std::max(line, 0), std::max(column, 0)};
-  std::shared_ptr<const Source> s = SourceOf(path);
-  if (!s) return {at, at};
-  int end = TokenEnd(s->text.Line(at.line), at.column);
+  // The document's own text when it is open: no need to read its outline.
+  const Text* text = nullptr;
+  std::shared_ptr<const Source> s;
+  if (const Document* d = Doc(path)) {
+    text = &d->text;
+  } else if ((s = SourceOf(path))) {
+    text = &s->text;
+  }
+  if (!text) return {at, at};
+  int end = TokenEnd(text->Line(at.line), at.column);
   return {at, {at.line, std::max(end, at.column)}};
 }
 

@@ -25,3 +25,12 @@ add_test(NAME lsp.neovim_headless
          COMMAND sh ${CMAKE_SOURCE_DIR}/tests/lsp/nvim_test.sh $<TARGET_FILE:zkls>
                  ${CMAKE_SOURCE_DIR}/tests/lsp/nvim_client.lua)
 set_tests_properties(lsp.neovim_headless PROPERTIES SKIP_RETURN_CODE 77)
+
+# 10,000 edits of one unit: the server's memory must settle (nothing is
+# timed). The sanitizers keep freed memory aside on purpose, so only the
+# plain build checks it.
+if(NOT ZK_SANITIZE)
+  add_test(NAME lsp.memory_settles_over_10000_edits
+           COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/bench/lsp_memory.py
+                   $<TARGET_FILE:zkls>)
+endif()
