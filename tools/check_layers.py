@@ -10,7 +10,11 @@ each other):
   codegen, decls
   output    compiled macro file, listings
   driver    command line and run order
+  lsp       the language server zkls, above the compile entry
   top       src/context.h (the whole run) and src/main.cpp
+
+Within lsp, the JSON library is the protocol's alone: only the files named
+in PROTOCOL may include it, so that the analysis stays free of JSON.
 
 Usage: python3 tools/check_layers.py SRC_DIR   (exit status 1 and one line per offence)
 """
@@ -26,9 +30,12 @@ LAYERS = {
     "decls": 3,
     "output": 4,
     "driver": 5,
+    "lsp": 6,
 }
-TOP = 6
+TOP = 7
+PROTOCOL = {"lsp/server.cpp", "lsp/server.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+JSON = re.compile(r'^\s*#\s*include\s+[<"]nlohmann/')
 
 
 def layer_of(path):
@@ -51,6 +58,9 @@ def main():
             own = layer_of(rel)
             with open(path, encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
+                    if JSON.match(line) and rel not in PROTOCOL:
+                        offences.append("%s:%d: includes the JSON library outside the protocol files"
+                                        % (rel, number))
                     m = INCLUDE.match(line)
                     if not m:
                         continue
