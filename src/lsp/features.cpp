@@ -1,6 +1,7 @@
 #include "lsp/features.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <set>
 
