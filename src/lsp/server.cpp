@@ -178,6 +178,7 @@ struct Server::State {
   bool shutdown = false;
   bool exited = false;
   bool hierarchicalSymbols = true;
+  bool watchFiles = false;  // the client registers file watchers when asked
   bool markdown = true;
   json editorSettings = json::object();
   std::vector<std::string> folders;
@@ -340,6 +341,10 @@ struct Server::State {
       const json* ds = td ? Member(*td, "documentSymbol") : nullptr;
       const json* h = ds ? Member(*ds, "hierarchicalDocumentSymbolSupport") : nullptr;
       hierarchicalSymbols = h && h->is_boolean() && h->get<bool>();
+      const json* ws = Member(*caps, "workspace");
+      const json* watched = ws ? Member(*ws, "didChangeWatchedFiles") : nullptr;
+      const json* dynamic = watched ? Member(*watched, "dynamicRegistration") : nullptr;
+      watchFiles = dynamic && dynamic->is_boolean() && dynamic->get<bool>();
       const json* hover = td ? Member(*td, "hover") : nullptr;
       const json* formats = hover ? Member(*hover, "contentFormat") : nullptr;
       if (formats && formats->is_array()) {
@@ -615,13 +620,16 @@ struct Server::State {
     if (!changes || !changes->is_array()) return;
     std::vector<std::string> paths;
     bool project = false;
+    bool listed = false;
     for (const json& c : *changes)
       if (std::optional<std::string> uri = StringAt(c, "uri"))
         if (std::string path = PathFromUri(*uri); !path.empty()) {
           paths.push_back(path);
           project |= EqualsNoCase(path.substr(path.rfind('/') + 1), kProjectFile);
+          // 1 created, 2 changed, 3 deleted.
+          listed |= IntAt(c, "type").value_or(1) != 2;
         }
-    workspace.FilesChanged(paths);
+    workspace.FilesChanged(paths, listed);
     if (project) ReadProjectFiles();
   }
 
@@ -650,20 +658,35 @@ struct Server::State {
     throw Failure{kMethodNotFound, "no method " + method};
   }
 
+  // The files whose changes on disk matter (project files, sources not
+  // open), for a client that watches files when asked.
+  void WatchFiles() {
+    if (!watchFiles) return;
+    json watchers = json::array({{{"globPattern", std::string("**/") + kProjectFile}},
+                                 {{"globPattern", "**/*.{s,si,ui,inc}"}}});
+    Send({{"jsonrpc", "2.0"},
+          {"id", "zkls-watch"},
+          {"method", "client/registerCapability"},
+          {"params", {{"registrations", json::array({{{"id", "zkls-files"},
+                                                      {"method", "workspace/didChangeWatchedFiles"},
+                                                      {"registerOptions", {{"watchers", watchers}}}}})}}}});
+  }
+
   void Notification(const std::string& method, const json& params) {
     if (method == "exit") {
       exited = true;
       return;
     }
     if (!initialized || shutdown) return;
-    if (method == "textDocument/didOpen") DidOpen(params);
+    if (method == "initialized") WatchFiles();
+    else if (method == "textDocument/didOpen") DidOpen(params);
     else if (method == "textDocument/didChange") DidChange(params);
     else if (method == "textDocument/didSave") DidSave(params);
     else if (method == "textDocument/didClose") DidClose(params);
     else if (method == "workspace/didChangeConfiguration") DidChangeConfiguration(params);
     else if (method == "workspace/didChangeWorkspaceFolders") DidChangeFolders(params);
     else if (method == "workspace/didChangeWatchedFiles") DidChangeWatchedFiles(params);
-    // initialized, $/cancelRequest, $/setTrace and the rest ask for nothing.
+    // $/cancelRequest, $/setTrace and the rest ask for nothing.
   }
 
   void Receive(std::string_view body) {
@@ -680,7 +703,7 @@ struct Server::State {
            "not a request or notification");
       return;
     }
-    if (!method) return;  // an answer to a request of ours: there are none
+    if (!method) return;  // an answer to a request of ours: nothing waits for it
     const json* p = Member(message, "params");
     json empty = json::object();
     const json& params = p ? *p : empty;

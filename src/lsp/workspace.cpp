@@ -280,13 +280,13 @@ void Workspace::Close(const std::string& path) {
   discoverPending_ = true;
 }
 
-void Workspace::FilesChanged(const std::vector<std::string>& paths) {
+void Workspace::FilesChanged(const std::vector<std::string>& paths, bool listed) {
   for (const std::string& p : paths) {
     std::string key = PathKey(p);
     diskSources_.erase(key);
     MarkDirty(key);
   }
-  candidates_.clear();
+  if (listed) candidates_.clear();
   discoverPending_ = true;
 }
 

@@ -158,8 +158,9 @@ class Workspace {
               int version);
   void Save(const std::string& path, std::optional<std::string> bytes);
   void Close(const std::string& path);
-  // Files changed on disk (created, changed or deleted).
-  void FilesChanged(const std::vector<std::string>& paths);
+  // Files changed on disk; `listed` when some were created or deleted, so
+  // that the folders are looked through again.
+  void FilesChanged(const std::vector<std::string>& paths, bool listed);
 
   const Document* Doc(const std::string& path) const;
   const std::map<std::string, Document>& Docs() const { return docs_; }

@@ -17,7 +17,9 @@ proc Use()
 #endif
 end
 === transcript
-initialize {"workspaceFolders": [{"uri": "$URI()", "name": "case"}]}
+initialize {"workspaceFolders": [{"uri": "$URI()", "name": "case"}], "capabilities": {"workspace": {"didChangeWatchedFiles": {"dynamicRegistration": true}}}}
+# The server asks to hear of the project file's changes.
+notification client/registerCapability {"registrations": [{"method": "workspace/didChangeWatchedFiles", "registerOptions": {"watchers": [{"globPattern": "**/zkls.json"}, {"globPattern": "**/*.{s,si,ui,inc}"}]}}]}
 open common.inc
 diagnostics common.inc [{"code": 1, "message": "'Use' declared but never used"}]
 request textDocument/hover {$AT(common.inc 1 3)}
