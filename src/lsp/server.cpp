@@ -371,7 +371,7 @@ struct Server::State {
         {"foldingRangeProvider", true},
         {"renameProvider", {{"prepareProvider", true}}},
         // The formatter answers textDocument/formatting once it exists:
-        // announce documentFormattingProvider here and add it to Dispatch.
+        // announce documentFormattingProvider here and answer it in Request.
         {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}},
     };
     return {{"capabilities", capabilities}, {"serverInfo", {{"name", "zkls"}, {"version", banner}}}};
@@ -655,6 +655,7 @@ struct Server::State {
     if (method == "textDocument/documentSymbol") return DocumentSymbols(params);
     if (method == "textDocument/foldingRange") return Folding(params);
     if (method == "workspace/symbol") return WorkspaceSymbols(params);
+    // textDocument/formatting belongs here once the formatter exists.
     throw Failure{kMethodNotFound, "no method " + method};
   }
 

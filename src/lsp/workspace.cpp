@@ -159,7 +159,9 @@ std::string Workspace::Resolve(const std::string& directory, const std::string& 
 
 std::string Workspace::PathOfKey(const std::string& key, const std::string& fallback) const {
   auto doc = docs_.find(key);
-  return doc != docs_.end() ? doc->second.path : fallback;
+  if (doc != docs_.end()) return doc->second.path;
+  auto known = paths_.find(key);
+  return known != paths_.end() ? known->second : fallback;
 }
 
 bool Workspace::ReadDisk(const std::string& path, std::string& bytes) const {
@@ -501,6 +503,7 @@ void Workspace::Compile(Unit& u) {
   for (const std::string& name : u.result.sources) {
     u.files.push_back(Resolve(directory, name));
     u.keys.push_back(PathKey(u.files.back()));
+    paths_[u.keys.back()] = u.files.back();
   }
   // The outputs are not needed here; the index and the messages are.
   u.result.outputs.clear();

@@ -215,6 +215,7 @@ class Workspace {
   std::map<std::string, std::vector<std::string>> candidates_;  // by folder key, when walked
   bool discoverPending_ = true;
   std::map<std::string, std::string> owners_;  // file key -> main path
+  std::map<std::string, std::string> paths_;   // file key -> path, of every file compiled
   std::map<std::string, Unit> units_;          // by main key
   std::vector<FileDiagnostics> pending_;
   // Documents opened or changed since their unit's last compile: they hear
