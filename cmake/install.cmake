@@ -1,5 +1,6 @@
-# cmake --install [--prefix DIR]: the commands, their manual pages, the
-# documents and examples, and the vim support, in the usual places.
+# cmake --install [--prefix DIR]: the commands (the language server zkls
+# among them), their manual pages, the documents and examples, and the vim
+# support, in the usual places.
 include(GNUInstallDirs)
 
 install(TARGETS zk32 zkdis RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -7,6 +8,11 @@ install(TARGETS zk32 zkdis RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/zk32-gnu DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/docs/zk32.1 ${CMAKE_SOURCE_DIR}/docs/zkdis.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The language server, when it is built.
+if(TARGET zkls)
+  install(TARGETS zkls RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/docs/zkls.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/guide.md
               ${CMAKE_SOURCE_DIR}/docs/builtins.md ${CMAKE_SOURCE_DIR}/docs/messages.md
               ${CMAKE_SOURCE_DIR}/docs/settings.md ${CMAKE_SOURCE_DIR}/docs/constants.md

@@ -4,7 +4,7 @@
 #
 #   fuzz/run.sh [SECONDS_PER_TARGET] [TARGET...]
 #
-# Targets: compile keytext number disasm (default: all, 60 s each). Extra
+# Targets: compile keytext number disasm lsp (default: all, 60 s each). Extra
 # libFuzzer flags can be given in ZK_FUZZ_FLAGS (e.g. -runs=1000000).
 # A crash, leak or hang is saved under fuzz/regressions/TARGET/ and makes the
 # script fail.
@@ -12,7 +12,7 @@ set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=${*:-compile keytext number disasm}
+targets=${*:-compile keytext number disasm lsp}
 build="$root/build-fuzz"
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -27,7 +27,7 @@ fi
 mkdir -p "$build"
 if ! { cmake -S "$root" -B "$build" -DZK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
          -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-       cmake --build "$build" -j "$jobs" --target zk32 fuzz_dict \
+       cmake --build "$build" -j "$jobs" --target zk32 zkls fuzz_dict \
          $(for t in $targets; do printf 'fuzz_%s ' "$t"; done); } >"$build/fuzz-build.log" 2>&1; then
   tail -n 40 "$build/fuzz-build.log"
   echo "fuzz: FAILED to build the targets"
@@ -39,7 +39,7 @@ rm -rf "$work/seeds"
 mkdir -p "$work"
 cat "$root/fuzz/base.dict" > "$work/zk.dict"
 "$build/fuzz/fuzz_dict" >> "$work/zk.dict"
-"$root/fuzz/seeds.sh" "$work/seeds" "$build/zk32" "$work/zk.dict" || exit 1
+"$root/fuzz/seeds.sh" "$work/seeds" "$build/zk32" "$work/zk.dict" "$build/zkls" || exit 1
 
 failed=0
 passed=0
@@ -50,7 +50,7 @@ for t in $targets; do
   regressions=""
   [ -d "$root/fuzz/regressions/$t" ] && regressions="$root/fuzz/regressions/$t"
   case $t in
-    compile) max_len=262144 ;;
+    compile|lsp) max_len=262144 ;;
     disasm) max_len=65536 ;;
     *) max_len=4096 ;;
   esac

@@ -2,7 +2,7 @@
 # Makes the fuzzers' seed corpora from the end-to-end cases and the examples,
 # so the seeds follow the fixtures as they change.
 #
-#   fuzz/seeds.sh OUTDIR ZK32 [DICT]
+#   fuzz/seeds.sh OUTDIR ZK32 [DICT [ZKLS]]
 #
 # OUTDIR/compile  one seed per case: its main source, and its first other
 #                 file as the include file (renamed to fz.inc in the source)
@@ -10,13 +10,15 @@
 # OUTDIR/keytext  the key literals of the sources and of DICT, behind two
 #                 key codes
 # OUTDIR/number   the numeric literals of the sources, behind base and width
+# OUTDIR/lsp      the bytes each language-server transcript case sends
+#                 (needs ZKLS and python3)
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$1
 zk32=$2
 [ -n "$out" ] && [ -x "$zk32" ] || { echo "usage: $0 OUTDIR ZK32" >&2; exit 2; }
 zk32=$(cd "$(dirname "$zk32")" && pwd)/$(basename "$zk32")
-mkdir -p "$out/compile" "$out/disasm" "$out/keytext" "$out/number"
+mkdir -p "$out/compile" "$out/disasm" "$out/keytext" "$out/number" "$out/lsp"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -122,6 +124,11 @@ cat "$work"/cases/*/files/* 2>/dev/null | grep -o -E '\b(0[xX][0-9a-fA-F]+|[0-9]
   while IFS= read -r num; do
     printf '\000\000%s' "$num" > "$out/number/num-$(printf '%s' "$num" | cksum | cut -d' ' -f1)"
   done
-printf 'seeds: %s compile, %s disasm, %s keytext, %s number\n' \
+# The language server: what the transcript cases send, recorded as they run.
+if [ -n "${4:-}" ] && [ -x "$4" ] && command -v python3 >/dev/null 2>&1; then
+  python3 "$root/tests/lsp/run_transcript.py" --record "$out/lsp" "$4" \
+    "$root"/tests/lsp/cases/*.lsp >/dev/null 2>&1 || true
+fi
+printf 'seeds: %s compile, %s disasm, %s keytext, %s number, %s lsp\n' \
   "$(ls "$out/compile" | wc -l)" "$(ls "$out/disasm" | wc -l)" \
-  "$(ls "$out/keytext" | wc -l)" "$(ls "$out/number" | wc -l)"
+  "$(ls "$out/keytext" | wc -l)" "$(ls "$out/number" | wc -l)" "$(ls "$out/lsp" | wc -l)"

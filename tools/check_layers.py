@@ -14,6 +14,7 @@ each other):
   codegen, decls
   output    compiled macro file, map file, debugger information, images
   driver    command line and run order
+  lsp       the language server zkls, above the compile entry
   top       src/context.h (the whole run) and src/main.cpp
 
 Beside them stands one side layer:
@@ -21,6 +22,9 @@ Beside them stands one side layer:
   reader    the readers of the files the compiler writes (zkdis): they
             include only platform, base, format and their own folder, and
             nothing of the compiler includes them
+
+Within lsp, the JSON library is the protocol's alone: only the files named
+in PROTOCOL may include it, so that the analysis stays free of JSON.
 
 Usage: python3 tools/check_layers.py SRC_DIR   (exit status 1 and one line per offence)
 """
@@ -37,13 +41,16 @@ LAYERS = {
     "decls": 4,
     "output": 5,
     "driver": 6,
+    "lsp": 7,
 }
-TOP = 7
+TOP = 8
+PROTOCOL = {"lsp/server.cpp", "lsp/server.h"}
 # A side layer and the folders it may include.
 SIDE = {
     "reader": {"platform", "base", "format", "reader"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+JSON = re.compile(r'^\s*#\s*include\s+[<"]nlohmann/')
 
 
 def folder_of(path):
@@ -82,6 +89,9 @@ def main():
             own = folder_of(rel)
             with open(path, encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
+                    if JSON.match(line) and rel not in PROTOCOL:
+                        offences.append("%s:%d: includes the JSON library outside the protocol files"
+                                        % (rel, number))
                     m = INCLUDE.match(line)
                     if not m:
                         continue

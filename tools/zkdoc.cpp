@@ -42,6 +42,7 @@
 #include "format/opcodes.h"
 #include "format/settings.h"
 #include "frontend/constants.h"
+#include "frontend/directives.h"
 #include "frontend/predefined.h"
 
 namespace {
@@ -49,6 +50,7 @@ namespace {
 using zk::format::BuiltinEntry;
 using zk::format::kBuiltinCount;
 using zk::format::kBuiltins;
+using zk::frontend::kDirectiveNames;
 
 // Thrown when a table holds something this generator does not know how to
 // describe: the document must be taught about it, not silently skip it.
@@ -70,7 +72,7 @@ struct Row {
 Row DescribeRow(const BuiltinEntry& e, const BuiltinEntry* next) {
   zk::format::BuiltinDescription d = zk::format::DescribeBuiltin(e, next);
   if (!d.surprise.empty()) throw TableSurprise{d.surprise};
-  return {d.arguments, d.result, d.notes};
+  return {zk::format::ArgumentList(d), d.result, d.notes};
 }
 
 std::vector<std::string> SplitWords(const char* text) {
@@ -159,14 +161,6 @@ std::string BuiltinsDocument() {
 
 // ---------------------------------------------------------------------------
 // The vim syntax file.
-
-// The directive names, in the order of the compiler's directive table.
-// (That table is private to the directive reader. The guide has an example
-// of every directive, which the guide-example test compiles, so a name the
-// compiler does not know fails the tests.)
-const char* const kDirectiveNames[] = {"include", "define", "ifdef", "ifndef",  "ifexist",
-                                       "ifnexist", "if",    "else",  "endif",   "error",
-                                       "warning",  "warn",  "message"};
 
 // Highlight groups of the reserved words. A word of the table that no list
 // names is a plain keyword; a listed word that the table lacks is an error.

@@ -30,7 +30,7 @@ if [ -d /usr/share/nodejs ]; then
 fi
 
 if [ ! -d "$dir/wasm" ] || [ ! -f "$dir/wasm/CMakeCache.txt" ]; then
-  emcmake cmake -S "$root" -B "$dir/wasm" -DZK_TESTS=OFF -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+  emcmake cmake -S "$root" -B "$dir/wasm" -DZK_TESTS=OFF -DZK_LSP=OFF -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
 fi
 cmake --build "$dir/wasm" -j 2 --target zk32web
 

@@ -80,12 +80,17 @@ int WarningIndexOf(int number) {
 
 }  // namespace
 
-void ShowBanner(BaseState& c) {
-  c.diag.bannerShown = true;
-  if (c.options.quiet) return;
+std::string BannerText() {
   std::string banner = kBannerTemplate;
   size_t open = banner.rfind('(');
   banner.replace(open + 1, 5, std::to_string(kInternalVersion));
+  return banner;
+}
+
+void ShowBanner(BaseState& c) {
+  c.diag.bannerShown = true;
+  if (c.options.quiet) return;
+  std::string banner = BannerText();
   c.console->Write(banner.data(), banner.size());
 }
 

@@ -112,6 +112,8 @@ void ShowLine(BaseState& c, const std::string& text);
 void FileHeader(BaseState& c, int file);
 void ProgressDot(BaseState& c);
 void ShowBanner(BaseState& c);
+// The banner's line: the compiler's name, version and internal version.
+std::string BannerText();
 void ShowUsage(BaseState& c);
 // Shows `prompt` and reads one reply of at most n - 1 characters, without
 // its line end ("" for an empty line or the end of input).

@@ -603,7 +603,10 @@ void ExpectEnd(ParseState& c, const std::string& name) {
   if (!ExpectKeyword(c, TK_END)) return;
   const Token& t = c.lex.token;
   if (t.kind == TK_IDENT && t.line == line && t.file == file) {
-    if (!EqualsNoCase(t.text, name)) ReportAtToken(c, msg::kIdentifierExpected, {name});
+    if (!EqualsNoCase(t.text, name))
+      ReportAtToken(c, msg::kIdentifierExpected, {name});
+    else
+      frontend::NoteNameToken(c, c.sym.global);
     NextToken(c);
   }
 }

@@ -96,6 +96,12 @@ CompileResult Compile(const CompileRequest& request) {
     }
   } catch (const FatalStop&) {
     result.fatal = true;
+    // What the index knew up to the stop is worth more to an editor than
+    // nothing: an unfinished line is a fatal error as often as not.
+    try {
+      frontend::IndexOpenScopes(*c);
+    } catch (const std::bad_alloc&) {
+    }
   }
   // The sources are only read: closing them says nothing.
   c->finished = true;

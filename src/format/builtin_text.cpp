@@ -50,10 +50,10 @@ std::vector<std::string> SplitWords(const char* text) {
   return words;
 }
 
-// "str:tmp255 int:word?" with one optional argument -> "string, [integer?]".
-std::string ArgumentList(const BuiltinEntry& e, std::string& surprise) {
+// "str:tmp255 int:word?" with one optional argument -> string, [integer?].
+std::vector<std::string> Arguments(const BuiltinEntry& e, std::string& surprise) {
   std::vector<std::string> words = SplitWords(e.signature);
-  std::string out;
+  std::vector<std::string> out;
   for (size_t i = 0; i < words.size(); ++i) {
     std::string kind = words[i].substr(0, words[i].find(':'));
     bool mayBeEmpty = !words[i].empty() && words[i].back() == '?';
@@ -64,8 +64,7 @@ std::string ArgumentList(const BuiltinEntry& e, std::string& surprise) {
     }
     std::string arg = found->second + (mayBeEmpty ? "?" : "");
     if (i + e.optionalCount >= words.size()) arg = "[" + arg + "]";
-    if (!out.empty()) out += ", ";
-    out += arg;
+    out.push_back(arg);
   }
   return out;
 }
@@ -80,37 +79,35 @@ BuiltinDescription DescribeBuiltin(const BuiltinEntry& e, const BuiltinEntry* ne
     case BK_PLAIN:
     case BK_HAS_PLUS:
       if (e.signature) {
-        row.arguments = ArgumentList(e, row.surprise);
+        row.arguments = Arguments(e, row.surprise);
         row.maxArguments = static_cast<int>(SplitWords(e.signature).size());
         row.minArguments = row.maxArguments - e.optionalCount;
       } else if (e.kind & BK_REPEAT) {
-        row.arguments = "[integer]";
+        row.arguments = {"[integer]"};
         row.maxArguments = 1;
         row.notes.push_back("the argument is a repeat count");
-      } else {
-        row.arguments = "";
       }
       // The "+" form takes the arguments.
       if (kind == BK_HAS_PLUS && next && next->signature)
         row.maxArguments = static_cast<int>(SplitWords(next->signature).size());
       break;
     case BK_QUERY:
-      row.arguments = "setting";
+      row.arguments = {"setting"};
       row.result = "setting's type";
       row.minArguments = row.maxArguments = 1;
       break;
-    case BK_TOGGLE: row.arguments = "setting"; row.minArguments = row.maxArguments = 1; break;
+    case BK_TOGGLE: row.arguments = {"setting"}; row.minArguments = row.maxArguments = 1; break;
     case BK_SET:
-      row.arguments = "setting, value";
+      row.arguments = {"setting", "value"};
       row.result = "setting's type";
       row.minArguments = row.maxArguments = 2;
       break;
-    case BK_QUERYINT: row.arguments = "integer"; row.result = "integer"; break;
-    case BK_QUERYSTR: row.arguments = "integer"; row.result = "string"; break;
-    case BK_SETINT: row.arguments = "integer, integer"; row.result = "integer"; break;
-    case BK_SETSTR: row.arguments = "integer, string"; row.result = "string"; break;
-    case BK_TOGGLEINT: row.arguments = "integer"; row.result = "integer"; break;
-    case BK_FORMAT: row.arguments = "format list"; row.maxArguments = kAnyCount; break;
+    case BK_QUERYINT: row.arguments = {"integer"}; row.result = "integer"; break;
+    case BK_QUERYSTR: row.arguments = {"integer"}; row.result = "string"; break;
+    case BK_SETINT: row.arguments = {"integer", "integer"}; row.result = "integer"; break;
+    case BK_SETSTR: row.arguments = {"integer", "string"}; row.result = "string"; break;
+    case BK_TOGGLEINT: row.arguments = {"integer"}; row.result = "integer"; break;
+    case BK_FORMAT: row.arguments = {"format list"}; row.maxArguments = kAnyCount; break;
     default: row.surprise = std::string("command kind of ") + e.name; break;
   }
   if (kind == BK_QUERYINT || kind == BK_QUERYSTR || kind == BK_TOGGLEINT)
@@ -136,11 +133,22 @@ BuiltinDescription DescribeBuiltin(const BuiltinEntry& e, const BuiltinEntry* ne
   return row;
 }
 
+std::string ArgumentList(const BuiltinDescription& d) {
+  std::string out;
+  for (const std::string& a : d.arguments) out += (out.empty() ? "" : ", ") + a;
+  return out;
+}
+
 std::string BuiltinSignatureText(const BuiltinEntry& e) {
   BuiltinDescription d = DescribeBuiltin(e, &e + 1 < kBuiltins + kBuiltinCount ? &e + 1 : nullptr);
-  std::string text = std::string(e.name) + "(" + d.arguments + ")";
+  std::string text = std::string(e.name) + "(" + ArgumentList(d) + ")";
   if (d.result != "none") text += " -> " + d.result;
   return text;
+}
+
+const BuiltinEntry& CallForm(const BuiltinEntry& e) {
+  if ((e.kind & BK_KIND_MASK) == BK_HAS_PLUS && &e + 1 < kBuiltins + kBuiltinCount) return *(&e + 1);
+  return e;
 }
 
 }  // namespace zk::format

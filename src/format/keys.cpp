@@ -155,6 +155,16 @@ std::vector<Word> SplitKeyWords(const std::string& text) {
 
 const char* ShiftStateName(int index) { return kShiftNames[index & 7]; }
 
+std::vector<NamedKey> NamedKeys() {
+  std::vector<NamedKey> keys;
+  auto add = [&keys](const KeyNameEntry& e) {
+    if (e.name[0]) keys.push_back({e.name, (e.flags & 0x80) != 0, (e.flags & 0x20) != 0});
+  };
+  for (const KeyNameEntry& e : kTableOne) add(e);
+  for (const KeyNameEntry& e : kTableTwo) add(e);
+  return keys;
+}
+
 KeyParse ParseKeyText(const std::string& text, uint16_t code) {
   std::vector<Word> words = SplitKeyWords(text);
   if (words.empty()) return {code, kKeyUnknown};

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zk::format {
 
@@ -49,5 +50,15 @@ std::string KeySequenceName(uint16_t first, uint16_t second);
 bool IsHelpLineKey(uint16_t code);
 // The name of a shift state 1..7.
 const char* ShiftStateName(int index);
+constexpr int kShiftStateCount = 7;
+
+// The key names a literal may use after its shift state, in key-number
+// order, with the prefixes each may take.
+struct NamedKey {
+  const char* name;
+  bool grey;    // may be written GreyName
+  bool keypad;  // may be written KeyPadName
+};
+std::vector<NamedKey> NamedKeys();
 
 }  // namespace zk::format

@@ -11,13 +11,9 @@ using base::ReportAt;
 
 namespace {
 
-const char* const kDirectives[] = {"include", "define", "ifdef",   "ifndef", "ifexist",
-                                   "ifnexist", "if",    "else",    "endif",  "error",
-                                   "warning",  "warn",  "message", nullptr};
-
 int FindDirective(std::string_view name) {
-  for (int i = 0; kDirectives[i]; ++i)
-    if (base::EqualsNoCase(name, kDirectives[i])) return i;
+  for (int i = 0; i < kDirectiveCount; ++i)
+    if (base::EqualsNoCase(name, kDirectiveNames[i])) return i;
   return -1;
 }
 

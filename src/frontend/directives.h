@@ -28,6 +28,14 @@ enum Directive {
   D_MESSAGE,
 };
 
+// The directive words, by Directive; compared without regard to case.
+inline constexpr const char* kDirectiveNames[] = {"include", "define", "ifdef",   "ifndef",
+                                                  "ifexist", "ifnexist", "if",    "else",
+                                                  "endif",   "error",   "warning", "warn",
+                                                  "message"};
+inline constexpr int kDirectiveCount = sizeof kDirectiveNames / sizeof kDirectiveNames[0];
+static_assert(kDirectiveCount == D_MESSAGE + 1);
+
 // At `#` (the current character directly after it): reads the directive's
 // word; returns its Directive, or -1 for an unknown word.
 int ReadDirectiveWord(FrontState& c);

@@ -35,6 +35,10 @@ struct IndexedName {
   uint32_t flags = 0;     // SF_*
   int32_t value = 0;      // an integer constant's value
   std::string text;       // a string constant's text
+  // A string variable's capacity, an array's element size, a string
+  // constant's length; 0 for a name of no such size.
+  int32_t size = 0;
+  int32_t count = 0;      // an array's element count
   std::string container;  // the procedure a local name belongs to; empty for globals
   // Parameters of a procedure: indexes into SymbolIndex::names, in order.
   std::vector<int> parameters;

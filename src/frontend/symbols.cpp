@@ -164,6 +164,10 @@ int IndexSymbol(FrontState& c, const Symbol& s, const std::string& container, bo
   n.flags = s.flags;
   n.value = s.value;
   n.text = s.text;
+  if (s.kind == SK_DATA) {
+    n.size = s.size;
+    n.count = s.count;
+  }
   n.container = container;
   n.file = s.file;
   n.line = s.line;
@@ -298,6 +302,19 @@ Symbol* FindTokenSymbol(FrontState& c, bool memberAccess) {
 std::string QualifiedName(const Symbol& s) {
   if (s.owner) return QualifiedName(*s.owner) + "." + s.name;
   return s.name;
+}
+
+void NoteNameToken(FrontState& c, SymbolTable& table) {
+  if (!c.sym.index.collecting || table.count == 0 || c.lex.token.kind != TK_IDENT) return;
+  std::string folded;
+  if (Symbol* s = *Probe(c, table, TokenKey(c.lex.token, folded))) NoteTokenUse(c, s);
+}
+
+void IndexOpenScopes(FrontState& c) {
+  if (!c.sym.index.collecting) return;
+  IndexScope(c, c.sym.local, false);
+  c.sym.local.Clear();
+  IndexScope(c, c.sym.global, true);
 }
 
 void ReleaseScope(FrontState& c, bool global, bool report) {

@@ -147,6 +147,13 @@ std::string QualifiedName(const Symbol& s);
 // Releases a scope: reports unused and undefined names (unless `report` is
 // off, as for the parameters of a forward declaration); frees a local table.
 void ReleaseScope(FrontState& c, bool global, bool report = true);
+// For the index of names only (nothing happens unless it is collected): the
+// current token, which spells a name of `table` (a routine's name repeated
+// after its `end`), is a use of that name; nothing else about it changes.
+void NoteNameToken(FrontState& c, SymbolTable& table);
+// For the index after a fatal stop: the names of the scopes still open
+// enter it as if released, without messages.
+void IndexOpenScopes(FrontState& c);
 
 // Reserved words.
 void InitReservedWords(FrontState& c);

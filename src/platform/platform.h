@@ -34,6 +34,9 @@ int OpenFile(const std::string& path, char mode, DirectoryStats* stats = nullptr
 bool CloseFile(int handle);
 // Byte count read or written, -1 on failure.
 int64_t ReadFile(int handle, void* buffer, int64_t length);
+// Whatever one read gives (a pipe's bytes as they arrive, without waiting
+// for `length`): the count, 0 at the end, -1 on failure.
+int64_t ReadSome(int handle, void* buffer, int64_t length);
 int64_t WriteFile(int handle, const void* buffer, int64_t length);
 // origin: 0 from the start, 1 from the current position, 2 from the end.
 // Returns the new position, or -1.
@@ -124,6 +127,9 @@ bool CurrentDosTimeUtc(uint16_t& time, uint16_t& date);
 int SpawnAndWait(const std::string& program, const std::vector<std::string>& args,
                  int& error);
 int ProcessId();
+// A write to a pipe whose reader has gone fails instead of ending the
+// process (a server whose client died notices it and ends itself).
+void IgnoreBrokenPipe();
 std::optional<std::string> GetEnv(const char* name);
 
 }  // namespace zk::platform

@@ -253,6 +253,14 @@ int64_t ReadFile(int handle, void* buffer, int64_t length) {
   return total;
 }
 
+int64_t ReadSome(int handle, void* buffer, int64_t length) {
+  for (;;) {
+    ssize_t n = ::read(handle, buffer, static_cast<size_t>(length));
+    if (n >= 0) return n;
+    if (errno != EINTR) return -1;
+  }
+}
+
 int64_t WriteFile(int handle, const void* buffer, int64_t length) {
   int64_t total = 0;
   const char* p = static_cast<const char*>(buffer);
@@ -525,6 +533,8 @@ int SpawnAndWait(const std::string& program, const std::vector<std::string>& arg
 }
 
 int ProcessId() { return static_cast<int>(::getpid()); }
+
+void IgnoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
 
 std::optional<std::string> GetEnv(const char* name) {
   const char* v = std::getenv(name);

@@ -2,10 +2,11 @@
 # cmake --install into a temporary prefix: the installed zk32 compiles an
 # example, the installed zkdis lists the result, zk32-gnu runs the zk32
 # beside it, and the manual pages, documents and vim files are in place.
-# usage: install_test.sh CMAKE BUILD_DIR EXAMPLES_DIR BINDIR MANDIR DOCDIR DATADIR
-# (the last four as GNUInstallDirs gives them, relative to the prefix)
+# usage: install_test.sh CMAKE BUILD_DIR EXAMPLES_DIR BINDIR MANDIR DOCDIR DATADIR [ZKLS]
+# (BINDIR to DATADIR as GNUInstallDirs gives them, relative to the prefix;
+# ZKLS ON when the language server is built, which is then checked too)
 set -u
-cmake=$1 build=$2 examples=$3 bindir=$4 mandir=$5 docdir=$6 datadir=$7
+cmake=$1 build=$2 examples=$3 bindir=$4 mandir=$5 docdir=$6 datadir=$7 zkls=${8:-OFF}
 for dir in "$bindir" "$mandir" "$docdir" "$datadir"; do
   case $dir in
     /*) echo "install directory $dir is absolute: not installed into a prefix; skipped"; exit 77 ;;
@@ -55,5 +56,15 @@ printf 'proc Main()\n  x = 1\nend\n' >"$work/bad.s"
 gnu=$(cd "$work" && unset ZK32 && "$bin/zk32-gnu" -q bad.s)
 [ $? -eq 2 ] || fail "zk32-gnu on a bad source did not end with status 2"
 case $gnu in *"bad.s:2:"*": error: "*"[2335]"*) ;; *) fail "zk32-gnu printed: $gnu" ;; esac
+
+# The language server, and its manual page.
+case $zkls in
+  ON|on|1|TRUE|true|YES|yes)
+    [ -x "$bin/zkls" ] || fail "$bin/zkls is not installed as a program"
+    [ -f "$prefix/$mandir/man1/zkls.1" ] || fail "the manual page zkls.1 is not installed"
+    out=$("$bin/zkls" --version) || fail "zkls --version ended with status $?"
+    case $out in "zkls, the language server of ZOK Compiler "*) ;; *) fail "zkls --version printed: $out" ;; esac
+    ;;
+esac
 
 [ "$failures" -eq 0 ]

@@ -197,6 +197,56 @@ TEST(CompileEntry, IndexOfNamesThroughAnInclude) {
             3);
 }
 
+// What an editor needs beyond that: the name repeated after `end` is a use
+// of the routine (a rename must change it too), a string's capacity, and
+// the names known up to a fatal stop, locals of the procedure it stopped in
+// included.
+TEST(CompileEntry, IndexOfNamesForAnEditor) {
+  MemoryUnit unit("string title[40]\n"
+                  "proc Greet(integer times)\n"
+                  "  integer i\n"
+                  "  i = times\n"
+                  "end Greet\n"
+                  "proc Main()\n"
+                  "  integer n = 1\n"
+                  "  Greet(n)\n"
+                  "  title = )\n"
+                  "end\n");
+  unit.request.collectSymbols = true;
+  CompileResult r = Compile(unit.request);
+  ASSERT_TRUE(r.fatal) << r.text;
+  const frontend::SymbolIndex& x = r.symbols;
+  auto named = [&](const std::string& name, const std::string& container) -> int {
+    for (size_t i = 0; i < x.names.size(); ++i)
+      if (x.names[i].name == name && x.names[i].container == container) return static_cast<int>(i);
+    return -1;
+  };
+  auto lines = [&](int name) {
+    std::vector<int> out;
+    for (const frontend::NameUse& u : x.uses)
+      if (u.name == name) out.push_back(u.line);
+    return out;
+  };
+  int greet = named("Greet", "");
+  ASSERT_GE(greet, 0);
+  EXPECT_EQ(lines(greet), (std::vector<int>{2, 5, 8}));
+  ASSERT_EQ(x.names[greet].parameters.size(), 1u);
+  int title = named("title", "");
+  ASSERT_GE(title, 0);
+  EXPECT_EQ(x.names[title].size, 40);
+  EXPECT_EQ(lines(title), (std::vector<int>{1, 9}));
+  int n = named("n", "Main");  // a local of the procedure the compile stopped in
+  ASSERT_GE(n, 0);
+  EXPECT_EQ(lines(n), (std::vector<int>{7, 8}));
+  EXPECT_GE(named("Main", ""), 0);
+
+  // Without the index, the same compile says the same.
+  unit.request.collectSymbols = false;
+  CompileResult plain = Compile(unit.request);
+  EXPECT_EQ(plain.text, r.text);
+  EXPECT_TRUE(plain.symbols.names.empty());
+}
+
 TEST(CompileEntry, OptionWords) {
   CompileRequest request;
   std::string bad;

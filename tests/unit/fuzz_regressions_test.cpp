@@ -43,6 +43,8 @@ int ReplayAll(const fs::path& dir) {
         fuzz::RunNumber(bytes, data.size());
       } else if (target == "disasm") {
         fuzz::RunDisassembler(bytes, data.size());
+      } else if (target == "lsp") {
+        continue;  // the language server's tests replay these
       } else {
         ADD_FAILURE() << "no fuzz target named " << target;
         continue;
