@@ -16,11 +16,13 @@ each other):
   driver    command line and run order
   top       src/context.h (the whole run) and src/main.cpp
 
-Beside them stands one side layer:
+Beside them stand two side layers; each includes only the folders named
+and its own, and nothing of the compiler includes them:
 
-  reader    the readers of the files the compiler writes (zkdis): they
-            include only platform, base, format and their own folder, and
-            nothing of the compiler includes them
+  reader    the readers of the files the compiler writes (zkdis): platform,
+            base, format
+  layout    the layout of sources (zkfmt), read with the compiler's lexer:
+            platform, base, format, frontend
 
 Usage: python3 tools/check_layers.py SRC_DIR   (exit status 1 and one line per offence)
 """
@@ -42,6 +44,7 @@ TOP = 7
 # A side layer and the folders it may include.
 SIDE = {
     "reader": {"platform", "base", "format", "reader"},
+    "layout": {"platform", "base", "format", "frontend", "layout"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
