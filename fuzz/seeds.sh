@@ -6,6 +6,7 @@
 #
 # OUTDIR/compile  one seed per case: its main source, and its first other
 #                 file as the include file (renamed to fz.inc in the source)
+# OUTDIR/layout   the same seeds, for the layout's proof
 # OUTDIR/disasm   the compiled files of those seeds, with and without -v
 # OUTDIR/keytext  the key literals of the sources and of DICT, behind two
 #                 key codes
@@ -16,7 +17,7 @@ out=$1
 zk32=$2
 [ -n "$out" ] && [ -x "$zk32" ] || { echo "usage: $0 OUTDIR ZK32" >&2; exit 2; }
 zk32=$(cd "$(dirname "$zk32")" && pwd)/$(basename "$zk32")
-mkdir -p "$out/compile" "$out/disasm" "$out/keytext" "$out/number"
+mkdir -p "$out/compile" "$out/layout" "$out/disasm" "$out/keytext" "$out/number"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -93,6 +94,8 @@ for dir in "$work"/cases/*; do
   done
 done
 
+cp "$out"/compile/* "$out/layout/"
+
 # Key literals and numbers as the sources write them.
 keyseed() {
   printf '\377\377\141\002%s' "$1" > "$out/keytext/key-$(printf '%s' "$1" | cksum | cut -d' ' -f1)"
@@ -122,6 +125,6 @@ cat "$work"/cases/*/files/* 2>/dev/null | grep -o -E '\b(0[xX][0-9a-fA-F]+|[0-9]
   while IFS= read -r num; do
     printf '\000\000%s' "$num" > "$out/number/num-$(printf '%s' "$num" | cksum | cut -d' ' -f1)"
   done
-printf 'seeds: %s compile, %s disasm, %s keytext, %s number\n' \
-  "$(ls "$out/compile" | wc -l)" "$(ls "$out/disasm" | wc -l)" \
+printf 'seeds: %s compile, %s layout, %s disasm, %s keytext, %s number\n' \
+  "$(ls "$out/compile" | wc -l)" "$(ls "$out/layout" | wc -l)" "$(ls "$out/disasm" | wc -l)" \
   "$(ls "$out/keytext" | wc -l)" "$(ls "$out/number" | wc -l)"

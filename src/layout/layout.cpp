@@ -911,37 +911,45 @@ void Formatter::CodeLine(int line) {
   }
 
   std::string text = Spaces(indent);
-  int column = indent;
+  int column = indent;  // where the text reaches
   const Line& l = scan_.lines[static_cast<size_t>(line)];
+  // Where the item stood in the source, and where the one before ended.
+  int was = Columns(0, src_.substr(l.start, scan_.items[items[0]].start - l.start));
+  int wasEnd = was;
   for (size_t k = 0; k < items.size(); ++k) {
     const size_t i = items[k];
     const Item& item = scan_.items[i];
+    const size_t end = std::min(item.end, l.end);  // a block comment may run on
+    const std::string_view own = src_.substr(item.start, end - item.start);
     if (k > 0) {
       const size_t p = items[k - 1];
       const Item& prev = scan_.items[p];
+      const std::string_view between = src_.substr(prev.end, item.start - prev.end);
+      was = Columns(wasEnd, between);
+      int blanks = 0;
       if (item.kind == ItemKind::Comment && k + 1 == items.size() && prev.kind != ItemKind::Comment) {
         // A trailing comment keeps its column while there is room.
-        int want = ColumnOf(item) - column;
-        text += Spaces(std::max(want, 1));
+        blanks = std::max(was - column, 1);
       } else if (item.kind == ItemKind::Comment || prev.kind == ItemKind::Comment) {
-        text += src_.substr(prev.end, item.start - prev.end);
+        text += between;
+        column = Columns(column, between);
       } else if (k == headLast + 1) {
-        text += Spaces(std::max(headColumn - column, 1));
+        blanks = std::max(headColumn - column, 1);
       } else {
-        text += Spaces(Gap(p, i));
+        blanks = Gap(p, i);
       }
-      column = Columns(0, text);
+      text.append(static_cast<size_t>(blanks), ' ');
+      column += blanks;
     }
+    wasEnd = Columns(was, own);
+    text += own;
     if (item.kind == ItemKind::Comment) {
-      shift_[i] = column - ColumnOf(item);
-      size_t end = std::min(item.end, l.end);
-      text += src_.substr(item.start, end - item.start);
-      column = Columns(column, src_.substr(item.start, end - item.start));
+      shift_[i] = column - was;
+      column = Columns(column, own);
       continue;
     }
     Effects(i, i == t0 && !continued);
-    text += ItemText(item);
-    column = Columns(column, ItemText(item));
+    column = Columns(column, own);
     Brackets(i, column, indent, k == lastToken);
   }
   OutLine& o = out_[static_cast<size_t>(outOf_[static_cast<size_t>(line)])];
@@ -993,8 +1001,8 @@ std::string Formatter::Run(std::vector<int>& lineMap) {
             InsideLine(l);
           }
         } else {
-          const int own = OrigIndent(l);
-          Resolve(own, blocks_.Indent(), own < blocks_.Indent(), own);
+          const int kept = OrigIndent(l);
+          Resolve(kept, blocks_.Indent(), kept < blocks_.Indent(), kept);
           KeptLine(l, off_[static_cast<size_t>(l)]);
         }
         // The structure follows the tokens of these lines too.
@@ -1002,15 +1010,19 @@ std::string Formatter::Run(std::vector<int>& lineMap) {
         size_t lastOfLine = scan_.items.size();
         for (size_t i : items)
           if (scan_.items[i].kind != ItemKind::Comment) lastOfLine = i;
+        const Line& ln = scan_.lines[static_cast<size_t>(l)];
+        size_t from = ln.start;
+        int column = 0;
+        const int own = OrigIndent(l);
         for (size_t i : items) {
           const Item& item = scan_.items[i];
           if (item.kind == ItemKind::Comment) continue;
           bool leads = first && !Continues(i);
           if (leads) Leading(i);
           Effects(i, leads);
-          const Line& ln = scan_.lines[static_cast<size_t>(l)];
-          int column = Columns(0, src_.substr(ln.start, item.end - ln.start));
-          Brackets(i, column, OrigIndent(l), i == lastOfLine);
+          column = Columns(column, src_.substr(from, item.end - from));
+          from = item.end;
+          Brackets(i, column, own, i == lastOfLine);
           lastToken_ = static_cast<long>(i);
           first = false;
         }

@@ -43,6 +43,8 @@ int ReplayAll(const fs::path& dir) {
         fuzz::RunNumber(bytes, data.size());
       } else if (target == "disasm") {
         fuzz::RunDisassembler(bytes, data.size());
+      } else if (target == "layout") {
+        fuzz::RunLayout(data);
       } else {
         ADD_FAILURE() << "no fuzz target named " << target;
         continue;
