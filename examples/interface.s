@@ -13,17 +13,17 @@ $ Interface - keys, menus, a help screen and a command map
 
 // Keys of list windows. The Edit menu shows these keys beside its items.
 keydef ListKeys
-  <Enter>       EndProcess(1)
-  <Escape>      EndProcess(0)
-  <Ctrl C>      Copy()
-  <Ctrl V>      Paste()
+  <Enter>  EndProcess(1)
+  <Escape> EndProcess(0)
+  <Ctrl C> Copy()
+  <Ctrl V> Paste()
 end
 
 // In a list window, the line commands move by whole lists.
 cmdmap ListMoves
   keydef = ListKeys
-  [BegLine]     BegFile()
-  [EndLine]     EndFile()
+  [BegLine] BegFile()
+  [EndLine] EndFile()
 end
 
 helpdef EditorHelp
@@ -37,18 +37,18 @@ end
 
 menu FileMenu()
   title = "File"
-  "&Open...",   EditFile()
-  "&Save",      SaveFile()
-  "",           , divide
-  "E&xit",      Exit(), closeallafter, "Leave the editor"
+  "&Open...", EditFile()
+  "&Save", SaveFile()
+  "", , divide
+  "E&xit", Exit(), closeallafter, "Leave the editor"
 end
 
 menu EditMenu()
   title = "Edit"
   keydef = ListKeys
-  "&Copy",      Copy()
-  "&Paste",     Paste()
-  "&Keys...",   QuickHelp(EditorHelp)
+  "&Copy", Copy()
+  "&Paste", Paste()
+  "&Keys...", QuickHelp(EditorHelp)
 end
 
 menubar MainMenu()
@@ -57,9 +57,9 @@ menubar MainMenu()
 end
 
 // The editor's own keys. Each single call of a command costs no code.
-<F1>            QuickHelp(EditorHelp)
-<F10>           MainMenu()
-<Ctrl S>        SaveFile()
-<Ctrl K> <B>    BegLine()
-<Alt X>         SaveFile()
-                Exit()
+<F1>         QuickHelp(EditorHelp)
+<F10>        MainMenu()
+<Ctrl S>     SaveFile()
+<Ctrl K> <B> BegLine()
+<Alt X>      SaveFile()
+             Exit()

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "driver/compile.h"
 #include "format/keys.h"
+#include "layout/layout.h"
 #include "reader/disassembler.h"
 
 namespace zk::fuzz {
@@ -97,6 +98,87 @@ CompileOutcome RunCompile(std::string_view data) {
   out.output = std::move(r.text);
   for (const OutputFile& f : r.outputs) out.files.push_back(f.path);
   return out;
+}
+
+namespace {
+
+bool IsLaidOut(const std::string& path) {
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = path.substr(dot + 1);
+  for (char& ch : ext) ch = static_cast<char>(base::ToLower(static_cast<unsigned char>(ch)));
+  return ext == "s" || ext == "si" || ext == "ui" || ext == "inc";
+}
+
+// What a compile gave that the layout must not change.
+struct Made {
+  std::vector<int> numbers;
+  std::vector<std::pair<int, std::vector<uint8_t>>> files;  // kind, bytes
+};
+
+Made CompileFrom(const std::vector<std::pair<std::string, std::string>>& files,
+                 const std::string& main, const std::vector<std::string>& options,
+                 const std::string& directory) {
+  MemorySources sources(directory);
+  for (const auto& [path, text] : files) sources.Add(path, text);
+  CompileRequest request;
+  request.sources = &sources;
+  request.names.sourceName = main;
+  request.options.noPrompt = true;
+  for (const std::string& word : options) ApplyOptionWords(request, {word});
+  request.options.debugInfo = false;
+  CompileResult r = Compile(request);
+  Made made;
+  for (const MessageRecord& m : r.messages) made.numbers.push_back(m.number);
+  for (const OutputFile& f : r.outputs)
+    if (f.kind != OutputKind::Map && f.kind != OutputKind::DebugOnly)
+      made.files.emplace_back(static_cast<int>(f.kind), f.bytes);
+  return made;
+}
+
+}  // namespace
+
+LayoutCheck CheckLayout(const std::vector<std::pair<std::string, std::string>>& files,
+                        const std::vector<std::string>& mains,
+                        const std::vector<std::string>& options, const std::string& directory) {
+  LayoutCheck check;
+  std::vector<std::pair<std::string, std::string>> laidOut = files;
+  for (auto& [path, text] : laidOut) {
+    if (!IsLaidOut(path)) continue;
+    layout::LayoutResult r = layout::Layout(text, {}, path);
+    if (r.refused) {
+      ++check.refused;
+      if (r.text != text) check.problem = path + ": refused, but its text changed";
+      continue;
+    }
+    if (r.text != text) ++check.laidOut;
+    layout::LayoutResult again = layout::Layout(r.text, {}, path);
+    if (again.refused || again.text != r.text)
+      check.problem = path + ": a second layout changes it again";
+    text = r.text;
+    if (!check.problem.empty()) return check;
+  }
+  for (const std::string& main : mains) {
+    Made before = CompileFrom(files, main, options, directory);
+    Made after = CompileFrom(laidOut, main, options, directory);
+    if (before.numbers != after.numbers)
+      check.problem = main + ": the messages of its compile are not the same after the layout";
+    else if (before.files != after.files)
+      check.problem = main + ": the files its compile makes are not the same after the layout";
+    if (!check.problem.empty()) return check;
+  }
+  return check;
+}
+
+void RunLayout(std::string_view data) {
+  CompileInput in = SplitCompileInput(data);
+  std::vector<std::pair<std::string, std::string>> files = {{kMainName, in.main}};
+  if (in.hasInclude) files.emplace_back(kIncludeName, in.include);
+  LayoutCheck check = CheckLayout(files, {kMainName}, in.options, "/fuzz");
+  if (!check.problem.empty()) {
+    std::fprintf(stderr, "zk fuzz: %s\n", check.problem.c_str());
+    Broken("the layout changed what the source means, or is not stable");
+  }
 }
 
 void RunKeyText(const uint8_t* data, size_t size) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zk::fuzz {
@@ -41,6 +42,28 @@ struct CompileOutcome {
 // and the include file are all there is (an `#ifexist` finds nothing else),
 // and nothing is written.
 CompileOutcome RunCompile(std::string_view data);
+
+// The layout's proof: every source among `files` (paths relative to
+// `directory`; those ending in .s, .si, .ui or .inc) is laid out, and each
+// of `mains` compiled with `options` from the sources as they were and as
+// laid out. The layout must leave the files the compiles make (all but the
+// map and the debugger information, whose line numbers move) the same
+// bytes and their messages the same numbers, and a second layout must
+// change nothing.
+struct LayoutCheck {
+  std::string problem;  // the first property broken, empty when none is
+  int laidOut = 0;      // sources the layout changed
+  int refused = 0;      // sources it refused (left as they were)
+};
+LayoutCheck CheckLayout(const std::vector<std::pair<std::string, std::string>>& files,
+                        const std::vector<std::string>& mains,
+                        const std::vector<std::string>& options,
+                        const std::string& directory = "/proof");
+
+// The layout target: a compile input laid out (main source and include
+// file), with the properties of CheckLayout (options as the first line
+// chooses them, but -v).
+void RunLayout(std::string_view data);
 
 // The other targets: each returns normally unless the code under test
 // breaks one of the properties the target checks (then it aborts).

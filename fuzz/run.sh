@@ -4,7 +4,7 @@
 #
 #   fuzz/run.sh [SECONDS_PER_TARGET] [TARGET...]
 #
-# Targets: compile keytext number disasm lsp (default: all, 60 s each). Extra
+# Targets: compile keytext number disasm layout lsp (default: all, 60 s each). Extra
 # libFuzzer flags can be given in ZK_FUZZ_FLAGS (e.g. -runs=1000000).
 # A crash, leak or hang is saved under fuzz/regressions/TARGET/ and makes the
 # script fail.
@@ -12,7 +12,7 @@ set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=${*:-compile keytext number disasm lsp}
+targets=${*:-compile keytext number disasm layout lsp}
 build="$root/build-fuzz"
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -50,7 +50,7 @@ for t in $targets; do
   regressions=""
   [ -d "$root/fuzz/regressions/$t" ] && regressions="$root/fuzz/regressions/$t"
   case $t in
-    compile|lsp) max_len=262144 ;;
+    compile|layout|lsp) max_len=262144 ;;
     disasm) max_len=65536 ;;
     *) max_len=4096 ;;
   esac

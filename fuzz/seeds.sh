@@ -6,6 +6,7 @@
 #
 # OUTDIR/compile  one seed per case: its main source, and its first other
 #                 file as the include file (renamed to fz.inc in the source)
+# OUTDIR/layout   the same seeds, for the layout's proof
 # OUTDIR/disasm   the compiled files of those seeds, with and without -v
 # OUTDIR/keytext  the key literals of the sources and of DICT, behind two
 #                 key codes
@@ -18,7 +19,7 @@ out=$1
 zk32=$2
 [ -n "$out" ] && [ -x "$zk32" ] || { echo "usage: $0 OUTDIR ZK32" >&2; exit 2; }
 zk32=$(cd "$(dirname "$zk32")" && pwd)/$(basename "$zk32")
-mkdir -p "$out/compile" "$out/disasm" "$out/keytext" "$out/number" "$out/lsp"
+mkdir -p "$out/compile" "$out/layout" "$out/disasm" "$out/keytext" "$out/number" "$out/lsp"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -95,6 +96,8 @@ for dir in "$work"/cases/*; do
   done
 done
 
+cp "$out"/compile/* "$out/layout/"
+
 # Key literals and numbers as the sources write them.
 keyseed() {
   printf '\377\377\141\002%s' "$1" > "$out/keytext/key-$(printf '%s' "$1" | cksum | cut -d' ' -f1)"
@@ -129,6 +132,6 @@ if [ -n "${4:-}" ] && [ -x "$4" ] && command -v python3 >/dev/null 2>&1; then
   python3 "$root/tests/lsp/run_transcript.py" --record "$out/lsp" "$4" \
     "$root"/tests/lsp/cases/*.lsp >/dev/null 2>&1 || true
 fi
-printf 'seeds: %s compile, %s disasm, %s keytext, %s number, %s lsp\n' \
-  "$(ls "$out/compile" | wc -l)" "$(ls "$out/disasm" | wc -l)" \
+printf 'seeds: %s compile, %s layout, %s disasm, %s keytext, %s number, %s lsp\n' \
+  "$(ls "$out/compile" | wc -l)" "$(ls "$out/layout" | wc -l)" "$(ls "$out/disasm" | wc -l)" \
   "$(ls "$out/keytext" | wc -l)" "$(ls "$out/number" | wc -l)" "$(ls "$out/lsp" | wc -l)"

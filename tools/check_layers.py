@@ -17,11 +17,13 @@ each other):
   lsp       the language server zkls, above the compile entry
   top       src/context.h (the whole run) and src/main.cpp
 
-Beside them stands one side layer:
+Beside them stand two side layers; each includes only the folders named
+and its own, and nothing of the compiler includes them:
 
-  reader    the readers of the files the compiler writes (zkdis): they
-            include only platform, base, format and their own folder, and
-            nothing of the compiler includes them
+  reader    the readers of the files the compiler writes (zkdis): platform,
+            base, format
+  layout    the layout of sources (zkfmt), read with the compiler's lexer:
+            platform, base, format, frontend
 
 Within lsp, the JSON library is the protocol's alone: only the files named
 in PROTOCOL may include it, so that the analysis stays free of JSON.
@@ -48,6 +50,7 @@ PROTOCOL = {"lsp/server.cpp", "lsp/server.h"}
 # A side layer and the folders it may include.
 SIDE = {
     "reader": {"platform", "base", "format", "reader"},
+    "layout": {"platform", "base", "format", "frontend", "layout"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 JSON = re.compile(r'^\s*#\s*include\s+[<"]nlohmann/')

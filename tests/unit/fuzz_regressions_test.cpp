@@ -45,6 +45,8 @@ int ReplayAll(const fs::path& dir) {
         fuzz::RunDisassembler(bytes, data.size());
       } else if (target == "lsp") {
         continue;  // the language server's tests replay these
+      } else if (target == "layout") {
+        fuzz::RunLayout(data);
       } else {
         ADD_FAILURE() << "no fuzz target named " << target;
         continue;
