@@ -42,7 +42,10 @@ bool StartsBlock(int kind) {
 // begins inside an unclosed one.
 void OpenBlockNotes(FrontState& c, MessageRecord& m) {
   const Token& t = c.lex.token;
-  bool atEnd = t.kind == TK_EOF;
+  // Only an error found at the end itself: a block's own messages come
+  // when its closing word has been read and the end of the file is
+  // already the next token.
+  bool atEnd = t.kind == TK_EOF && m.kind == MessageClass::Error && AtToken(m, t);
   if (!atEnd && !(AtToken(m, t) && StartsBlock(t.kind) && !c.open.empty())) return;
   size_t shown = 0;
   for (auto it = c.open.rbegin(); it != c.open.rend() && shown < kOpenNotesMax; ++it, ++shown) {

@@ -86,6 +86,20 @@ TEST(Hints, EachKindOfNote) {
   for (const Case& tc : cases) EXPECT_EQ(NotesOf(tc.source), tc.notes) << tc.what;
 }
 
+// A procedure's own messages come when its `end` has been read; when the
+// file ends right after it, the block is closed all the same.
+TEST(Hints, ABlockClosedAtTheEndOfTheFileIsNotCalledOpen) {
+  MemorySources sources("/src");
+  sources.Add("main.s", "proc Main()\n  integer n\n  n = 1\nend");
+  CompileRequest request;
+  request.sources = &sources;
+  request.names.sourceName = "main.s";
+  CompileResult r = Compile(request);
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0].number, 2);
+  EXPECT_TRUE(r.messages[0].notes.empty());
+}
+
 // Options are judged where zk32 reads its command line: their messages
 // name the option and what it clashes with.
 TEST(Hints, OptionsOfTheCommandLine) {
