@@ -18,7 +18,9 @@ each other):
   top       src/context.h (the whole run) and src/main.cpp
 
 Beside them stand two side layers; each includes only the folders named
-and its own, and nothing of the compiler includes them:
+and its own, and nothing of the compiler includes them (the language
+server, a tool above the compiler, may use the layout: it formats on
+request):
 
   reader    the readers of the files the compiler writes (zkdis): platform,
             base, format
@@ -52,6 +54,10 @@ SIDE = {
     "reader": {"platform", "base", "format", "reader"},
     "layout": {"platform", "base", "format", "frontend", "layout"},
 }
+# The folders above the compiler that may include a side layer.
+SIDE_USERS = {
+    "layout": {"lsp"},
+}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 JSON = re.compile(r'^\s*#\s*include\s+[<"]nlohmann/')
 
@@ -74,6 +80,8 @@ def offence(own, target):
             return "includes %s, outside %s" % (target, ", ".join(sorted(SIDE[own])))
         return None
     if there in SIDE:
+        if own in SIDE_USERS.get(there, ()):
+            return None
         return "includes %s from the side layer %s" % (target, there)
     if layer_of(there) > layer_of(own):
         return "includes %s from a higher layer" % target

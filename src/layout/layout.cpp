@@ -1149,22 +1149,6 @@ LayoutResult Layout(std::string_view source, const Style& style, const std::stri
 
 // ---- edits -----------------------------------------------------------------
 
-namespace {
-
-int Utf16Length(std::string_view s) {
-  int n = 0;
-  for (size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-    if (i + len > s.size()) len = 1;
-    n += len == 4 ? 2 : 1;
-    i += len;
-  }
-  return n;
-}
-
-}  // namespace
-
 std::vector<LineEdit> LayoutEdits(std::string_view source, const LayoutResult& result,
                                   int firstLine, int lastLine) {
   std::vector<LineEdit> edits;
@@ -1200,7 +1184,7 @@ std::vector<LineEdit> LayoutEdits(std::string_view source, const LayoutResult& r
       e.endCharacter = 0;
     } else {
       e.endLine = l - 1;
-      e.endCharacter = Utf16Length(source.substr(last.start, last.end - last.start));
+      e.endCharacter = static_cast<int>(last.end - last.start);
     }
     edits.push_back(std::move(e));
   }

@@ -72,8 +72,9 @@ LayoutResult Layout(std::string_view source, const Style& style = {},
 // An edit for an editor: the text from (startLine, 0) up to
 // (endLine, endCharacter) gives way to `newText`. Lines are 0-based; the
 // end is the start of the line after the last one replaced, or, when the
-// source has no line end after that line, its end, counted in UTF-16 code
-// units as the language server protocol counts characters.
+// source has no line end after that line, its end, counted in bytes (one
+// byte of 8-bit source text is one character of the editor's, as the
+// language server maps them).
 struct LineEdit {
   int startLine = 0;
   int endLine = 0;

@@ -1123,4 +1123,14 @@ std::vector<NameSymbol> Features::WorkspaceSymbols(const std::string& query) {
   return out;
 }
 
+std::vector<layout::LineEdit> Features::Formatting(const std::string& path, int firstLine,
+                                                  int lastLine) {
+  std::shared_ptr<const Source> s = w_.SourceOf(path);
+  if (!s) return {};
+  layout::Style style;
+  style.indent = w_.IndentFor(path);
+  const std::string& text = s->text.Bytes();
+  return layout::LayoutEdits(text, layout::Layout(text, style, path), firstLine, lastLine);
+}
+
 }  // namespace zk::lsp

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/layout.h"
 #include "lsp/workspace.h"
 
 namespace zk::lsp {
@@ -94,6 +95,9 @@ class Features {
   std::optional<Range> PrepareRename(const std::string& path, Pos p, std::string& error);
   RenameResult Rename(const std::string& path, Pos p, const std::string& newName);
   std::vector<NameSymbol> WorkspaceSymbols(const std::string& query);
+  // The edits that lay out lines firstLine..lastLine of a file as zkfmt
+  // does; none for a file the layout refuses (its diagnostics say why).
+  std::vector<layout::LineEdit> Formatting(const std::string& path, int firstLine, int lastLine);
 
  private:
   struct Target;

@@ -268,6 +268,13 @@ struct Server::State {
       else
         Log(2, where + ": \"internal\" is not true or false");
     }
+    if (const json* i = Member(j, "indent")) {
+      if (i->is_number_integer() && i->get<int64_t>() >= layout::kIndentMin &&
+          i->get<int64_t>() <= layout::kIndentMax)
+        s.indent = i->get<int>();
+      else
+        Log(2, where + ": \"indent\" is not a number from 1 to 8");
+    }
     return s;
   }
 
@@ -370,8 +377,8 @@ struct Server::State {
         {"workspaceSymbolProvider", true},
         {"foldingRangeProvider", true},
         {"renameProvider", {{"prepareProvider", true}}},
-        // The formatter answers textDocument/formatting once it exists:
-        // announce documentFormattingProvider here and answer it in Request.
+        {"documentFormattingProvider", true},
+        {"documentRangeFormattingProvider", true},
         {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}},
     };
     return {{"capabilities", capabilities}, {"serverInfo", {{"name", "zkls"}, {"version", banner}}}};
@@ -538,6 +545,26 @@ struct Server::State {
     return out;
   }
 
+  // The editor's tab size is not asked: a source has one layout, the one
+  // zkfmt gives it (with the indentation the settings name).
+  json Formatting(const json& params, bool range) {
+    std::string path = PathParam(params);
+    int first = 0, last = std::numeric_limits<int>::max();
+    if (range) {
+      std::optional<Range> r = RangeAt(params, "range");
+      if (!r) throw Failure{kInvalidParams, "range is missing"};
+      first = r->start.line;
+      last = r->end.line;
+      // A selection that ends at the start of a line does not take it in.
+      if (r->end.column == 0 && last > first) --last;
+    }
+    json out = json::array();
+    for (const layout::LineEdit& e : features.Formatting(path, first, last))
+      out.push_back({{"range", ToJson(Range{Pos{e.startLine, 0}, Pos{e.endLine, e.endCharacter}})},
+                     {"newText", Utf8FromBytes(e.newText)}});
+    return out;
+  }
+
   // ---- notifications ----
 
   void DidOpen(const json& params) {
@@ -655,7 +682,8 @@ struct Server::State {
     if (method == "textDocument/documentSymbol") return DocumentSymbols(params);
     if (method == "textDocument/foldingRange") return Folding(params);
     if (method == "workspace/symbol") return WorkspaceSymbols(params);
-    // textDocument/formatting belongs here once the formatter exists.
+    if (method == "textDocument/formatting") return Formatting(params, false);
+    if (method == "textDocument/rangeFormatting") return Formatting(params, true);
     throw Failure{kMethodNotFound, "no method " + method};
   }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/messages.h"
+#include "layout/layout.h"
 
 namespace zk::lsp {
 
@@ -220,8 +221,14 @@ Settings Workspace::SettingsFor(const std::string& main) const {
   if (best) {
     s.defines.insert(s.defines.end(), best->defines.begin(), best->defines.end());
     s.internal = s.internal || best->internal;
+    if (best->indent) s.indent = best->indent;
   }
   return s;
+}
+
+int Workspace::IndentFor(const std::string& path) const {
+  int indent = SettingsFor(path).indent;
+  return indent ? indent : layout::Style{}.indent;
 }
 
 const Document* Workspace::Doc(const std::string& path) const {

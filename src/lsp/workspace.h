@@ -71,6 +71,7 @@ struct Settings {
   std::vector<std::string> mainSources;  // absolute paths
   std::vector<std::string> defines;
   bool internal = false;
+  int indent = 0;  // blanks per level for formatting; 0: not set
 };
 
 // A text with its tokens and outline.
@@ -163,6 +164,9 @@ class Workspace {
   void FilesChanged(const std::vector<std::string>& paths, bool listed);
 
   const Document* Doc(const std::string& path) const;
+  // The blanks per level that formatting a file uses: the settings' of its
+  // folder, else the editor's, else the formatter's own.
+  int IndentFor(const std::string& path) const;
   const std::map<std::string, Document>& Docs() const { return docs_; }
 
   // The text of a file: the editor's, else the disk's; null when neither

@@ -196,14 +196,14 @@ TEST(Layout, EditsCoverOnlyTheChangedLinesOfTheRange) {
   EXPECT_EQ(range[0].endCharacter, 0);
   EXPECT_EQ(range[0].newText, "  Halt\n");
 
-  // Dropped blank lines are replaced by nothing; characters count in UTF-16.
+  // Dropped blank lines are replaced by nothing; characters count in bytes.
   const std::string blanks = "proc P()\n\n\n\nend // \xc3\xa9\xf0\x9f\x98\x80";
   r = Layout(blanks);
   range = LayoutEdits(blanks, r, 0, 10);
   ASSERT_EQ(range.size(), 1u);
   EXPECT_EQ(range[0].startLine, 2);
   EXPECT_EQ(range[0].endLine, 4);
-  EXPECT_EQ(range[0].endCharacter, 10);
+  EXPECT_EQ(range[0].endCharacter, 13);
   EXPECT_EQ(range[0].newText, "end // \xc3\xa9\xf0\x9f\x98\x80\n");
 
   EXPECT_TRUE(LayoutEdits("x = \"a\n", Layout("x = \"a\n"), 0, 10).empty());
