@@ -1,12 +1,13 @@
-# cmake --install [--prefix DIR]: the commands (the language server zkls
-# among them), their manual pages, the documents and examples, and the vim
-# support, in the usual places.
+# cmake --install [--prefix DIR]: the commands (the formatter zkfmt and the
+# language server zkls among them), their manual pages, the documents and
+# examples, and the vim support, in the usual places.
 include(GNUInstallDirs)
 
-install(TARGETS zk32 zkdis RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS zk32 zkdis zkfmt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The filter finds the zk32 installed beside it.
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/zk32-gnu DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/docs/zk32.1 ${CMAKE_SOURCE_DIR}/docs/zkdis.1
+              ${CMAKE_SOURCE_DIR}/docs/zkfmt.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The language server, when it is built.
 if(TARGET zkls)

@@ -46,7 +46,7 @@ add_test(NAME docs.guide_examples_compile
 add_test(NAME docs.man_pages_format_cleanly
          COMMAND sh ${CMAKE_SOURCE_DIR}/tests/docs/man_pages.sh
                  ${CMAKE_SOURCE_DIR}/docs/zk32.1 ${CMAKE_SOURCE_DIR}/docs/zkdis.1
-                 ${CMAKE_SOURCE_DIR}/docs/zkls.1)
+                 ${CMAKE_SOURCE_DIR}/docs/zkls.1 ${CMAKE_SOURCE_DIR}/docs/zkfmt.1)
 set_tests_properties(docs.man_pages_format_cleanly PROPERTIES SKIP_RETURN_CODE 77)
 add_test(NAME tools.zk32_gnu_rewrites_messages
          COMMAND sh ${CMAKE_SOURCE_DIR}/tests/docs/zk32_gnu.sh

@@ -23,10 +23,11 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 rm -f "$prefix.log"
 
 bin=$prefix/$bindir
-for f in "$bin/zk32" "$bin/zkdis" "$bin/zk32-gnu"; do
+for f in "$bin/zk32" "$bin/zkdis" "$bin/zk32-gnu" "$bin/zkfmt"; do
   [ -x "$f" ] || fail "$f is not installed as a program"
 done
 for f in "$prefix/$mandir/man1/zk32.1" "$prefix/$mandir/man1/zkdis.1" \
+         "$prefix/$mandir/man1/zkfmt.1" \
          "$prefix/$docdir/guide.md" "$prefix/$docdir/builtins.md" "$prefix/$docdir/messages.md" \
          "$prefix/$docdir/settings.md" "$prefix/$docdir/constants.md" \
          "$prefix/$docdir/instructions.md" \
@@ -56,6 +57,10 @@ printf 'proc Main()\n  x = 1\nend\n' >"$work/bad.s"
 gnu=$(cd "$work" && unset ZK32 && "$bin/zk32-gnu" -q bad.s)
 [ $? -eq 2 ] || fail "zk32-gnu on a bad source did not end with status 2"
 case $gnu in *"bad.s:2:"*": error: "*"[2335]"*) ;; *) fail "zk32-gnu printed: $gnu" ;; esac
+
+# The formatter lays out standard input.
+laid=$(printf 'proc Main()\nBegLine()\nend\n' | "$bin/zkfmt") || fail "zkfmt on standard input failed"
+[ "$laid" = "$(printf 'proc Main()\n  BegLine()\nend')" ] || fail "zkfmt printed: $laid"
 
 # The language server, and its manual page.
 case $zkls in
