@@ -1,7 +1,8 @@
 -- neovim's built-in client against zkls, run headless by nvim_test.sh in a
 -- folder with main.s (which has an error) and lib.inc. The calls are those
 -- of neovim 0.7 (Debian 12), which has no vim.lsp.start yet. Ends with
--- status 0 when the diagnostic, the hover and the definition are right.
+-- status 0 when the diagnostic, the hover, the definition and the
+-- formatting are right.
 local zkls = os.getenv("ZKLS")
 local dir = vim.fn.getcwd()
 
@@ -56,6 +57,12 @@ check(target == dir .. "/lib.inc", "the definition is in " .. target)
 check(def[1].range.start.line == 0 and def[1].range.start.character == 13,
       "the definition is at " .. def[1].range.start.line .. ":" .. def[1].range.start.character)
 
-print("nvim_client: diagnostic, hover and definition as expected")
+-- Formatting lays out the badly laid-out line, and only it.
+vim.lsp.buf.formatting_sync(nil, 30000)
+local lines = vim.api.nvim_buf_get_lines(buf, 0, -1, false)
+check(lines[4] == "  Message(n)", "formatting left line 4 as: " .. tostring(lines[4]))
+check(#lines == 6 and lines[5] == "  oops = 1", "formatting changed other lines: " .. table.concat(lines, "|"))
+
+print("nvim_client: diagnostic, hover, definition and formatting as expected")
 vim.lsp.stop_client(id)
 vim.cmd("qall!")

@@ -1,6 +1,7 @@
 #!/bin/sh
 # neovim's own client, headless, against zkls: a unit with an error gets
-# its diagnostic, a hover and a definition (nvim_client.lua checks them).
+# its diagnostic, a hover, a definition and formatting (nvim_client.lua
+# checks them).
 # Skipped (77) when nvim is not installed.
 # usage: nvim_test.sh ZKLS CLIENT_LUA
 zkls=$1
@@ -12,7 +13,7 @@ cat > "$dir/main.s" <<'ZK'
 #include "lib.inc"
 proc Main()
   integer n = Twice(21)
-  Message(n)
+    Message( n )
   oops = 1
 end
 ZK
