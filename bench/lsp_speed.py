@@ -68,15 +68,7 @@ def percentile(values, p):
 
 def replay(client, uri, edits):
     """Sends each edit and waits for its diagnostics; the times in ms."""
-    times = []
-    version = 1
-    for edit in edits:
-        version += 1
-        start = time.perf_counter()
-        client.change(uri, version, [edit])
-        client.diagnostics(uri, version)
-        times.append((time.perf_counter() - start) * 1000.0)
-    return times, version
+    return replay_from(client, uri, edits, 1)
 
 
 def report(label, times):
@@ -126,6 +118,8 @@ def bench_file(zkls, work, path, text, typing_line, statement, numbers=None):
 
 
 def replay_from(client, uri, edits, version):
+    """Sends each edit after `version` and waits for its diagnostics; the
+    times in ms and the last version."""
     times = []
     for edit in edits:
         version += 1
