@@ -4,8 +4,8 @@
 
 #include "codegen/builtins.h"
 #include "format/builtin_table.h"
-#include "decls/config.h"
-#include "decls/editor_vars.h"
+#include "codegen/settings_access.h"
+#include "format/editor_var_table.h"
 #include "frontend/constants.h"
 #include "base/text.h"
 #include "test_util.h"
@@ -175,15 +175,15 @@ TEST(BuiltinNames, EditorVariables) {
   Harness h;
   h.Open("");
   h.c->internalMode = false;
-  const decls::EditorVariable* v = decls::FindEditorVariable(*h.c, "TABWIDTH");
+  const format::EditorVariable* v = codegen::FindEditorVariable(*h.c, "TABWIDTH");
   ASSERT_NE(v, nullptr);
   EXPECT_STREQ(v->name, "TabWidth");
   EXPECT_EQ((v->where - format::kIntSlotBase) / 2, 158);
-  EXPECT_EQ(decls::FindEditorVariable(*h.c, "HiFind"), nullptr);
+  EXPECT_EQ(codegen::FindEditorVariable(*h.c, "HiFind"), nullptr);
   h.c->internalMode = true;
-  ASSERT_NE(decls::FindEditorVariable(*h.c, "HiFind"), nullptr);
-  for (const decls::EditorVariable& e : decls::kEditorVariables)
-    EXPECT_EQ(decls::FindEditorVariable(*h.c, e.name), &e) << e.name;
+  ASSERT_NE(codegen::FindEditorVariable(*h.c, "HiFind"), nullptr);
+  for (const format::EditorVariable& e : format::kEditorVariables)
+    EXPECT_EQ(codegen::FindEditorVariable(*h.c, e.name), &e) << e.name;
 }
 
 TEST(ReservedWords, DefinedComesAndGoesLeavingTheTableAsBefore) {
