@@ -9,8 +9,8 @@
 #include "codegen/expr.h"
 #include "codegen/scoped.h"
 #include "codegen/settings_access.h"
-#include "codegen/state.h"
-#include "codegen/statements.h"
+#include "decls/data.h"
+#include "decls/state.h"
 #include "format/settings.h"
 #include "frontend/constants.h"
 
@@ -54,14 +54,14 @@ int BlockTypeSlotValue(int32_t value) {
   return -1;
 }
 
-void AssignStartupVideoMode(ParseState& c) {
+void AssignStartupVideoMode(DeclState& c) {
   int32_t value = codegen::ParseConstant(c);
   int slot = FindIntSlot(kStartupVideoMode)->slot;
   c.settings.SetSlot(slot, static_cast<uint16_t>(static_cast<uint32_t>(value) >> 16));
   c.settings.SetSlot(slot + 1, static_cast<uint16_t>(value & 0xFFFF));
 }
 
-void AssignNumber(ParseState& c, const EditorVariable& v) {
+void AssignNumber(DeclState& c, const EditorVariable& v) {
   bool blockType = EqualsNoCase(v.name, kMouseBlockType);
   if (blockType && BlockTypeConstant(c.lex.token) < 0) ReportAtToken(c, msg::kBadMouseBlockType);
   Position at = TokenPosition(c);
@@ -89,7 +89,7 @@ void AssignNumber(ParseState& c, const EditorVariable& v) {
   if (slot) c.settings.SetSlot(slot->slot, static_cast<uint16_t>(value));
 }
 
-void AssignString(ParseState& c, const EditorVariable& v) {
+void AssignString(DeclState& c, const EditorVariable& v) {
   Position at = TokenPosition(c);
   codegen::Operand op;
   codegen::ParseConstString(c, op);
@@ -118,7 +118,7 @@ void AssignString(ParseState& c, const EditorVariable& v) {
 }
 
 // `name = value` inside the configuration section.
-void CompileSetting(ParseState& c) {
+void CompileSetting(DeclState& c) {
   const EditorVariable* v = codegen::LookupConfigVariable(c);
   if (!v) return;
   bool videoMode = EqualsNoCase(v->name, kStartupVideoMode);
@@ -139,11 +139,11 @@ void CompileSetting(ParseState& c) {
 
 }  // namespace
 
-void CompileConfig(ParseState& c) {
+void CompileConfig(DeclState& c) {
   frontend::OpenBlock open(c, "config");
   if (!(c.internalMode && c.options.configAsMacro)) {
     if (c.code.length != 0) ReportAtToken(c, msg::kDeclarationsBeforeConfig);
-    c.unit.interfaceMode = true;
+    c.results.interfaceMode = true;
   }
   NextToken(c);
   c.unit.declContext = CTX_CONFIG;
@@ -159,7 +159,7 @@ void CompileConfig(ParseState& c) {
         ReleaseScope(c, false);
         codegen::SetCodeLength(c, mark);
         return;
-      case TK_CONSTANT: codegen::DeclareConstants(c, false); break;
+      case TK_CONSTANT: DeclareConstants(c, false); break;
       case TK_HASH: codegen::CompileDirective(c); break;
       case TK_EOF: ReportUnexpected(c); return;
       default: CompileSetting(c); break;

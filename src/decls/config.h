@@ -3,17 +3,13 @@
 // (Query, Set, Toggle, cfgint/cfgstr) is code: codegen/settings_access.h.
 #pragma once
 
-namespace zk::codegen {
-struct ParseState;
-}
-
 namespace zk::decls {
 
-using codegen::ParseState;
+struct DeclState;
 
 // `config` ... `endconfig`, with the current token at `config`: switches
 // the unit to an interface (unless -c keeps an internal source a macro)
 // and assigns the settings image.
-void CompileConfig(ParseState& c);
+void CompileConfig(DeclState& c);
 
 }  // namespace zk::decls

@@ -109,7 +109,7 @@ CompileResult Compile(const CompileRequest& request) {
   result.names = c->names;
   result.sources = log.sourceList;
   result.outputs = std::move(c->outputs);
-  result.interfaceMode = c->unit.interfaceMode;
+  result.interfaceMode = c->results.interfaceMode;
   result.settingsImage.assign(c->settings.bytes.begin(), c->settings.bytes.end());
   if (request.collectSymbols) result.symbols = std::move(c->sym.index.index);
   if (request.keepState) *request.keepState = std::move(c);

@@ -21,10 +21,6 @@ namespace zk {
 
 struct SymbolTable;
 
-namespace decls {
-struct KeyList;
-}
-
 // A parameter descriptor: pairs {argument kind or type word, passing code},
 // left to right. Built-in signatures and user procedures share the layout.
 struct ParamDescriptor {
@@ -45,7 +41,7 @@ struct ParamDescriptor {
 //   count    array element count (-1 when taken from the initialiser)
 //   value    integer constant;  text: string constant
 //   members  register: its ten members;  params: procedure parameters
-//   keys     keydef: its key bindings
+//   keyTable keydef: its key bindings, by their number among the keydefs' (-1: none)
 //   owner    register member: the register
 //   key      the name folded to upper case, with keyHash its hash
 struct Symbol {
@@ -66,7 +62,7 @@ struct Symbol {
   std::string text;
   std::unique_ptr<SymbolTable> members;
   std::shared_ptr<ParamDescriptor> params;
-  decls::KeyList* keys = nullptr;
+  int32_t keyTable = -1;
   Symbol* owner = nullptr;
   int32_t file = 0;
   int32_t line = 0;
