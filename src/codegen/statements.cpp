@@ -72,7 +72,7 @@ void IdentifierStatement(ParseState& c) {
   if (s) {
     switch (s->kind) {
       case SK_LABEL:
-        DefineLabel(c, name, at.file, at.line, at.column);
+        DefineLabel(c, name, at);
         NextToken(c);
         ExpectToken(c, TK_COLON);
         return;
@@ -105,7 +105,7 @@ void IdentifierStatement(ParseState& c) {
     ReportAt(c, msg::kUndefinedSymbol, at, {name});
     return;
   }
-  DefineLabel(c, name, at.file, at.line, at.column);
+  DefineLabel(c, name, at);
   ExpectToken(c, TK_COLON);
 }
 

@@ -317,7 +317,7 @@ void DeclareRegister(DeclState& c) {
   NextToken(c);
   for (int i = 0; i < kRegisterMembers; ++i) {
     bool found = false;
-    Symbol* m = InsertSymbol(c, found, at.column, at.line, at.file, global ? kInsertGlobal : 0,
+    Symbol* m = InsertSymbol(c, found, at, global ? kInsertGlobal : 0,
                              *reg->members, kMembers[i]);
     m->owner = reg;
     m->kind = SK_DATA;

@@ -613,7 +613,7 @@ Symbol* DeclareRoutine(DeclState& c, int32_t type, int32_t kind, bool* found) {
   const Token& t = c.lex.token;
   if (t.kind != TK_IDENT) ReportAtToken(c, msg::kReservedKeyword, {std::string(t.text)});
   bool existed = false;
-  Symbol* s = InsertSymbol(c, existed, t.column, t.line, t.file, kInsertGlobal | kExpectExisting,
+  Symbol* s = InsertSymbol(c, existed, t.At(), kInsertGlobal | kExpectExisting,
                            c.sym.global, t.text);
   if (existed) {
     if (s->kind != kind || s->type != type)

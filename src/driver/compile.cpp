@@ -43,7 +43,7 @@ void OpenUnit(OutputState& c, const CompileRequest& request, CompileResult& resu
   c.code.capacity = kCodeCapacity;
   c.code.bytes = base::AllocateHalving(c, c.code.capacity);
   base::NameSource(c);
-  c.files.mainSourceSlot = frontend::OpenSource(c, false, 0, 0, 0, c.names.sourceName);
+  c.files.mainSourceSlot = frontend::OpenSource(c, nullptr, c.names.sourceName);
   result.sourceOpened = true;
   base::ShowLine(c, "");
   base::FileHeader(c, 0);

@@ -19,6 +19,7 @@
 
 namespace zk {
 
+struct Position;
 struct SymbolTable;
 
 // A parameter descriptor: pairs {argument kind or type word, passing code},
@@ -126,10 +127,10 @@ constexpr int kInsertGlobal = 1;    // isGlobal of the new symbol
 constexpr int kExpectExisting = 2;  // an existing name is returned silently
 constexpr int kQuietInsert = 4;     // no message: the name was judged where it came from
 
-Symbol* InsertSymbol(FrontState& c, bool& found, int column, int line, int file, int flags,
-                     SymbolTable& table, std::string_view name);
+Symbol* InsertSymbol(FrontState& c, bool& found, const Position& at, int flags, SymbolTable& table,
+                     std::string_view name);
 // The same with the key of the name already made.
-Symbol* InsertSymbolKey(FrontState& c, bool& found, int column, int line, int file, int flags,
+Symbol* InsertSymbolKey(FrontState& c, bool& found, const Position& at, int flags,
                         SymbolTable& table, std::string_view name, const NameKey& key);
 // Enters the current token (global table when flags bit 0 is set).
 Symbol* DeclareFromToken(FrontState& c, int flags);
