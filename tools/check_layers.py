@@ -1,8 +1,7 @@
 """Checks that the folders of src/ include one another in one direction.
 
 The layers, lowest first (a file may include its own layer and any lower
-one; codegen and decls, the two parsers, share a layer and recurse into
-each other):
+one, never a higher one):
 
   platform  operating-system services
   base      messages, formatter, console, text and codes, raw files
@@ -11,7 +10,12 @@ each other):
             built-in commands, settings, key names, packed text, record
             and header layouts
   frontend  lexer, source reading, directives, symbols, hash
-  codegen, decls
+  codegen   code buffer, jumps, expressions, statements, calls and the
+            settings' run-time access; what it needs of a declaration it
+            reads from its own state or asks through a virtual function
+            that the declarations' state answers
+  decls     the compilation unit and the declarations: data, procedures,
+            keys, menus, configuration, help and data blocks
   output    compiled macro file, map file, debugger information, images
   driver    command line and run order
   lsp       the language server zkls, above the compile entry
@@ -42,12 +46,12 @@ LAYERS = {
     "format": 2,
     "frontend": 3,
     "codegen": 4,
-    "decls": 4,
-    "output": 5,
-    "driver": 6,
-    "lsp": 7,
+    "decls": 5,
+    "output": 6,
+    "driver": 7,
+    "lsp": 8,
 }
-TOP = 8
+TOP = 9
 PROTOCOL = {"lsp/server.cpp", "lsp/server.h"}
 # A side layer and the folders it may include.
 SIDE = {

@@ -35,9 +35,9 @@
 #include "base/codes.h"
 #include "base/messages.h"
 #include "format/builtin_text.h"
-#include "decls/config.h"
-#include "decls/editor_vars.h"
 #include "format/builtin_table.h"
+#include "format/editor_var_table.h"
+#include "format/editor_vars.h"
 #include "format/keys.h"
 #include "format/opcodes.h"
 #include "format/settings.h"
@@ -543,8 +543,8 @@ std::string Alternatives(const std::vector<std::string>& words, bool escape = tr
 
 std::vector<std::string> SettingNames() {
   std::vector<std::string> names;
-  for (int i = 0; i < zk::decls::kEditorVariableCount; ++i) {
-    std::string name = zk::decls::kEditorVariables[i].name;
+  for (int i = 0; i < zk::format::kEditorVariableCount; ++i) {
+    std::string name = zk::format::kEditorVariables[i].name;
     for (char ch : name)
       if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_')
         throw TableSurprise{"setting name '" + name + "'"};
@@ -848,7 +848,7 @@ std::string TmGrammarDocument() {
 // ---------------------------------------------------------------------------
 // The settings reference.
 
-using zk::decls::EditorVariable;
+using zk::format::EditorVariable;
 
 // "1–255" with an en dash, as the other references write ranges.
 std::string Span(int64_t from, int64_t to) {
@@ -871,7 +871,6 @@ struct SettingRow {
 };
 
 SettingRow DescribeSetting(const EditorVariable& v) {
-  using namespace zk::decls;
   using namespace zk::format;
   SettingRow row{"", "—", "—", {}};
   const bool stored = HasStorage(v);
@@ -952,7 +951,6 @@ SettingRow DescribeSetting(const EditorVariable& v) {
 }
 
 std::string SettingsDocument() {
-  using namespace zk::decls;
   using namespace zk::format;
   std::ostringstream out;
   out << "# Editor settings\n"
@@ -1238,8 +1236,8 @@ std::string WebWordsDocument() {
     constants.push_back(Lower(zk::frontend::kConstants[i].name));
   std::vector<std::string> directives(std::begin(kDirectiveNames), std::end(kDirectiveNames));
   std::vector<std::string> settings;
-  for (int i = 0; i < zk::decls::kEditorVariableCount; ++i)
-    settings.push_back(Lower(zk::decls::kEditorVariables[i].name));
+  for (int i = 0; i < zk::format::kEditorVariableCount; ++i)
+    settings.push_back(Lower(zk::format::kEditorVariables[i].name));
 
   std::ostringstream out;
   out << "{\n"

@@ -169,9 +169,9 @@ int OpenFile(BaseState& c, char mode, const std::string& path) {
   return slot;
 }
 
-int OpenFileAt(BaseState& c, int file, int line, int column, char mode, const std::string& path) {
+int OpenFileAt(BaseState& c, const Position& at, char mode, const std::string& path) {
   int slot = OpenSlot(c, mode, path);
-  if (slot < 0) ReportAt(c, msg::kErrorOpening, {file, line, column}, {path});
+  if (slot < 0) ReportAt(c, msg::kErrorOpening, at, {path});
   return slot;
 }
 

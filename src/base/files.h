@@ -15,6 +15,8 @@
 
 namespace zk {
 
+struct Position;
+
 constexpr int kFileSlots = 10;
 
 struct FileSlot {
@@ -52,7 +54,7 @@ struct BaseState;
 int OpenSlot(BaseState& c, char mode, const std::string& path);
 // Open with message 305 on failure; the position form is used for #include.
 int OpenFile(BaseState& c, char mode, const std::string& path);
-int OpenFileAt(BaseState& c, int file, int line, int column, char mode, const std::string& path);
+int OpenFileAt(BaseState& c, const Position& at, char mode, const std::string& path);
 // Open with message 306 on failure.
 int CreateFile(BaseState& c, char mode, const std::string& path);
 

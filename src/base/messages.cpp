@@ -147,7 +147,7 @@ void RaiseExitLevel(BaseState& c, int level) {
   if (c.diag.exitLevel < level) c.diag.exitLevel = level;
 }
 
-void Report(BaseState& c, const std::string& text, int column, int line, int file, int number) {
+void Report(BaseState& c, const std::string& text, const Position& at, int number) {
   Diagnostics& d = c.diag;
   if (number < 200) {
     int index = WarningIndexOf(number);
@@ -157,7 +157,7 @@ void Report(BaseState& c, const std::string& text, int column, int line, int fil
     }
     if (d.warningSwitch[index] == 1) return;
   }
-  if (file != d.headerFile) FileHeader(c, file);
+  if (at.file != d.headerFile) FileHeader(c, at.file);
 
   const char* word;
   int offset;
@@ -182,7 +182,8 @@ void Report(BaseState& c, const std::string& text, int column, int line, int fil
   field += ' ';
   Show(c, field);
 
-  std::string where = " (" + std::to_string(line) + "," + std::to_string(column) + ")        ";
+  std::string where =
+      " (" + std::to_string(at.line) + "," + std::to_string(at.column) + ")        ";
   PutText(c, where.substr(0, 12));
   PutLine(c, text);
   d.linePending = false;
@@ -195,14 +196,14 @@ void Report(BaseState& c, const std::string& text, int column, int line, int fil
   record.text = text;
   // A text that ends its own line (an invalid option) is one line all the same.
   while (!record.text.empty() && record.text.back() == '\n') record.text.pop_back();
-  record.file = file;
-  record.fileName = c.log.SourceListName(file);
-  record.line = line;
-  record.column = column;
+  record.file = at.file;
+  record.fileName = c.log.SourceListName(at.file);
+  record.line = at.line;
+  record.column = at.column;
   record.notes = c.contextNotes;
   c.AddNotes(record);
   if (c.log.showHints) {
-    std::string source = line > 0 ? c.SourceLine(file, line) : std::string();
+    std::string source = at.line > 0 ? c.SourceLine(at.file, at.line) : std::string();
     PutText(c, HintText(record, source));
   }
 
@@ -263,11 +264,11 @@ std::string HintText(const MessageRecord& m, const std::string& sourceLine) {
 }
 
 void ReportAt(BaseState& c, const Msg& m, const Position& pos, FmtArgs args) {
-  Report(c, Format(m.text, args), pos.column, pos.line, pos.file, m.number);
+  Report(c, Format(m.text, args), pos, m.number);
 }
 
 void ReportNoPos(BaseState& c, const Msg& m, FmtArgs args) {
-  Report(c, Format(m.text, args), 0, 0, c.diag.headerFile, m.number);
+  Report(c, Format(m.text, args), {c.diag.headerFile, 0, 0}, m.number);
 }
 
 void InternalError(BaseState& c, const Msg& m, FmtArgs args) {

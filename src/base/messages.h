@@ -120,7 +120,7 @@ void ShowUsage(BaseState& c);
 std::string AskLine(BaseState& c, const std::string& prompt, int n);
 
 // Numbered messages.
-void Report(BaseState& c, const std::string& text, int column, int line, int file, int number);
+void Report(BaseState& c, const std::string& text, const Position& at, int number);
 void ReportAt(BaseState& c, const Msg& m, const Position& pos, FmtArgs args = {});
 void ReportNoPos(BaseState& c, const Msg& m, FmtArgs args = {});
 // A fault of the compiler itself, shown where the parsers stand.

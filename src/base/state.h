@@ -1,6 +1,6 @@
 // The ground of a run: what every layer uses. Each layer above keeps its
 // own state in a struct derived from the one below (frontend::FrontState,
-// codegen::ParseState, output::OutputState, driver::DriverState), and
+// codegen::ParseState, decls::DeclState, output::OutputState), and
 // zk::Context in src/context.h is the whole run. A function takes the
 // lowest of these that holds what it touches.
 #pragma once

@@ -8,8 +8,8 @@
 #include "codegen/expr.h"
 #include "codegen/fixups.h"
 #include "codegen/scoped.h"
+#include "codegen/settings_access.h"
 #include "codegen/state.h"
-#include "decls/config.h"
 
 namespace zk::codegen {
 
@@ -456,7 +456,7 @@ int32_t CallBuiltin(ParseState& c, const BuiltinEntry& entry, bool bareAllowed) 
     case BK_QUERY:
     case BK_TOGGLE:
     case BK_SET:
-      type = decls::CompileSettingAccess(c, kind);
+      type = CompileSettingAccess(c, kind);
       break;
     case BK_QUERYINT:
     case BK_QUERYSTR:

@@ -3,7 +3,6 @@
 #include "codegen/expr.h"
 #include "codegen/scoped.h"
 #include "codegen/state.h"
-#include "codegen/statements.h"
 #include "frontend/directives.h"
 
 namespace zk::codegen {
@@ -43,17 +42,7 @@ void CompileDirective(ParseState& c) {
   Position hash = TokenPosition(c);
   int directive = ReadDirectiveWord(c);
   switch (directive) {
-    case D_DEFINE: {
-      NextToken(c);
-      c.defining = TokenPosition(c);
-      c.definingName = c.lex.token.text;
-      struct Done {
-        ParseState& c;
-        ~Done() { c.defining = {}; }
-      } done{c};
-      DeclareConstants(c, true);
-      break;
-    }
+    case D_DEFINE: c.CompileDefine(); break;
     case D_IF: IfDirective(c, hash); break;
     case D_WARNING: WarningSwitch(c); break;
     default: HandleDirective(c, directive, hash); break;

@@ -1,6 +1,7 @@
 // The compiler directives as the parsers meet them: those whose operand is
-// a constant expression (#define, #if, #warning) are compiled here, every
-// other one is read by the frontend (frontend/directives.h).
+// a constant expression (#if, #warning) are compiled here, #define by the
+// declarations (through ParseState::CompileDefine), every other one is read
+// by the frontend (frontend/directives.h).
 #pragma once
 
 namespace zk::codegen {

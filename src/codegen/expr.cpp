@@ -10,9 +10,9 @@
 #include "codegen/emit.h"
 #include "codegen/fixups.h"
 #include "codegen/scoped.h"
+#include "codegen/settings_access.h"
 #include "codegen/state.h"
 #include "codegen/statements.h"
-#include "decls/config.h"
 #include "format/keys.h"
 #include "frontend/constants.h"
 #include "frontend/key_literal.h"
@@ -1067,7 +1067,7 @@ int32_t ParseOperand(ParseState& c, Operand& op) {
     case TK_CFGINT:
     case TK_CFGSTR:
       if (c.internalMode) {
-        int32_t v = decls::CompileCfgIndex(c, k);
+        int32_t v = CompileCfgIndex(c, k);
         LoadLiteral(c, v);
         SetConstantInt(op, v, TY_INTEGER);
         break;

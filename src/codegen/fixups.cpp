@@ -285,11 +285,11 @@ void ResolveFixups(ParseState& c, bool global) {
   ForgetLastOpcode(c);
 }
 
-void DefineLabel(ParseState& c, const std::string& name, int file, int line, int column) {
+void DefineLabel(ParseState& c, const std::string& name, const Position& at) {
   Symbol* s = frontend::FindSymbol(c, c.sym.local, name);
   if (s && s->kind != SK_LABEL) ReportAtToken(c, msg::kTypeMismatch);
   if (s && (s->flags & SF_DEFINED)) {
-    ReportAt(c, msg::kDuplicateLabel, {file, line, column}, {name});
+    ReportAt(c, msg::kDuplicateLabel, at, {name});
     return;
   }
   if (s) {
@@ -299,7 +299,7 @@ void DefineLabel(ParseState& c, const std::string& name, int file, int line, int
     return;
   }
   bool found = false;
-  s = frontend::InsertSymbol(c, found, column, line, file, 0, c.sym.local, name);
+  s = frontend::InsertSymbol(c, found, at, 0, c.sym.local, name);
   s->kind = SK_LABEL;
   s->type = TY_NONE;
   s->flags = SF_SET;
@@ -313,7 +313,7 @@ void GotoLabel(ParseState& c, int op) {
   } else {
     const frontend::Token& t = c.lex.token;
     bool found = false;
-    s = frontend::InsertSymbol(c, found, t.column, t.line, t.file, 0, c.sym.local, t.text);
+    s = frontend::InsertSymbol(c, found, t.At(), 0, c.sym.local, t.text);
     s->kind = SK_LABEL;
     s->type = TY_NONE;
     s->flags = SF_USED;

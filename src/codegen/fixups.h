@@ -14,6 +14,8 @@
 
 namespace zk {
 
+struct Position;
+
 // What a fixup records. A jump keeps the opcode it asked for (long, or
 // short once the resolver shortened it or when it was emitted short), so
 // that a new jump can be compared with the jumps that land on it; an
@@ -103,7 +105,7 @@ int ShortKind(ParseState& c, int kind);
 void ResolveFixups(ParseState& c, bool global);
 
 // Goto labels.
-void DefineLabel(ParseState& c, const std::string& name, int file, int line, int column);
+void DefineLabel(ParseState& c, const std::string& name, const Position& at);
 void GotoLabel(ParseState& c, int op);
 
 }  // namespace codegen

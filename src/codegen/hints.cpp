@@ -190,20 +190,9 @@ void BracketsNote(ParseState& c, MessageRecord& m) {
                                            ": a call needs '()', even without arguments"));
 }
 
-// `#define NAME` alone on its line takes the next line's first word for
-// its value.
-void DefineNote(ParseState& c, MessageRecord& m) {
-  if (c.defining.line <= 0 || m.file != c.defining.file || m.line <= c.defining.line) return;
-  m.notes.push_back(frontend::NoteAt(
-      c, c.defining,
-      "'#define " + c.definingName + "' has no value on its line: a define needs one, as in '#define " +
-          c.definingName + " 1'"));
-}
-
 }  // namespace
 
 void ParseState::AddNotes(MessageRecord& m) {
-  DefineNote(*this, m);
   BracketsNote(*this, m);
   CallNotes(*this, m);
   DidYouMean(*this, m);

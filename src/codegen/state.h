@@ -1,7 +1,8 @@
-// The parsers' share of a run (codegen and decls): the code buffer with
-// the global fixups, the compilation unit, the key bindings and the menus
-// waiting for their key texts, the record of the code body being compiled,
-// what the listings need recorded along the way, and the settings image.
+// The code generator's share of a run: the code buffer with the global
+// fixups, the modes of the declaration being read, the record of the code
+// body being compiled, the calls whose arguments are being compiled, and
+// what the listings need recorded along the way. The declarations' share
+// of the run is built on it.
 #pragma once
 
 #include <map>
@@ -13,19 +14,42 @@
 #include "codegen/emit.h"
 #include "codegen/fixups.h"
 #include "codegen/map_records.h"
-#include "decls/keydefs.h"
-#include "decls/menus.h"
-#include "decls/unit.h"
 #include "format/builtins.h"
-#include "format/settings.h"
 #include "frontend/state.h"
+
+namespace zk {
+
+// Which construct of the unit is being compiled: what a statement list
+// ends at, where data and jumps go and how a constant string is loaded
+// depend on it. The order is relied on (CTX_PROC and after are bodies).
+enum DeclContext : int {
+  CTX_TOP = 0,
+  CTX_HELPDATA = 1,
+  CTX_CONFIG = 2,
+  CTX_PROC = 3,
+  CTX_KEYS = 4,
+  CTX_MENU = 5,
+  CTX_CMDMAP = 6,
+};
+
+// The construct being compiled and the modes of the declaration being
+// read, which the declarations set and the code generator follows.
+struct UnitState {
+  int declContext = CTX_TOP;
+  bool forwardMode = false;   // a forward declaration: headers only
+  bool externalMode = false;  // inside a dll or binary block
+  bool publicMode = false;    // the header after public/protected
+  Symbol* currentProc = nullptr;
+};
+
+}  // namespace zk
 
 namespace zk::codegen {
 
 // What belongs to the code body being compiled (a procedure, a key's or a
 // menu item's routine), apart from the whole run: made afresh when a body
-// begins (decls::BeginProcedureCode). At the top level it serves the code
-// that constants and initial values leave while they are computed.
+// begins. At the top level it serves the code that constants and initial
+// values leave while they are computed.
 struct BodyState {
   FixupTable fixups;  // the body's jumps and jump-target markers
   // A body's own: the offsets of an earlier body, compacted since, mean
@@ -68,22 +92,17 @@ struct ParseState : frontend::FrontState {
   CodeBuffer code;
   FixupTable globalFixups;  // absolute references, patched at the end of the run
   UnitState unit;
-  decls::KeyState keys;
-  decls::MenuState menus;
   BodyState body;
   bool inArgumentList = false;
   std::map<std::string, ParamDescriptor> signatures;  // built-in signatures in use
   DebugRecords debug;
   MapRecords map;
-  // The editor's settings as the configuration section leaves them.
-  format::SettingsImage settings = format::DefaultSettingsImage();
 
   std::vector<CallNote> calls;  // innermost last
-  // The name of the #define being read (line 0 outside one): its value
-  // belongs on the same line.
-  Position defining;
-  std::string definingName;
 
+  // `#define`, with the current token after the word: it declares a
+  // constant, which the declarations' state built on this one does.
+  virtual void CompileDefine() = 0;
   bool IsBuiltinCommand(const frontend::NameKey& key) const override;
   // Hints of the parsers: the call a message stands in, the names meant,
   // a call without its brackets.

@@ -14,7 +14,6 @@
 #include "codegen/map_records.h"
 #include "codegen/scoped.h"
 #include "codegen/state.h"
-#include "decls/unit.h"
 #include "frontend/directives.h"
 
 namespace zk::codegen {
@@ -26,10 +25,6 @@ using base::ReportAt;
 using frontend::ReportAtToken;
 
 namespace {
-
-// A register: ten integer members (flags, then the machine registers).
-constexpr int kRegisterMembers = 10;
-constexpr int32_t kRegisterSize = kRegisterMembers * kIntSize;
 
 bool IsStrFamily(int32_t type) { return (type & TY_STR_FAMILY) != 0; }
 
@@ -77,7 +72,7 @@ void IdentifierStatement(ParseState& c) {
   if (s) {
     switch (s->kind) {
       case SK_LABEL:
-        DefineLabel(c, name, at.file, at.line, at.column);
+        DefineLabel(c, name, at);
         NextToken(c);
         ExpectToken(c, TK_COLON);
         return;
@@ -110,7 +105,7 @@ void IdentifierStatement(ParseState& c) {
     ReportAt(c, msg::kUndefinedSymbol, at, {name});
     return;
   }
-  DefineLabel(c, name, at.file, at.line, at.column);
+  DefineLabel(c, name, at);
   ExpectToken(c, TK_COLON);
 }
 
@@ -413,60 +408,6 @@ void BreakOrContinue(ParseState& c, bool isBreak) {
   NextToken(c);
 }
 
-// Enters a declared data name in the table its context calls for.
-Symbol* EnterDataName(ParseState& c, bool globalScope) {
-  Symbol* s = DeclareFromToken(c, globalScope ? kInsertGlobal : 0);
-  s->kind = SK_DATA;
-  return s;
-}
-
-bool GlobalContext(const ParseState& c) { return c.unit.declContext == CTX_TOP; }
-
-void EmitZeros(ParseState& c, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) EmitByte(c, 0);
-}
-
-// Stores a 32-bit value into global data, growing the data up to it.
-void StoreGlobalInt(ParseState& c, int32_t at, int32_t value) {
-  while (c.code.length < at + kIntSize && c.code.length < c.code.capacity) EmitByte(c, 0);
-  if (at + kIntSize > c.code.length) {
-    ReportAtToken(c, msg::kMacroTooLong);
-    return;
-  }
-  c.code.PatchDword(at, value);
-}
-
-void GlobalArrayInitialiser(ParseState& c, Symbol& s) {
-  ExpectToken(c, TK_LBRACKET);
-  bool open = s.count == -1;
-  int32_t k = 0;
-  bool warned = false;
-  auto store = [&](int32_t value) {
-    if (open || k < s.count) {
-      StoreGlobalInt(c, s.address + kIntSize * k, value);
-    } else if (!warned) {
-      ReportAtToken(c, msg::kTooManyElements);
-      warned = true;
-    }
-  };
-  while (c.lex.token.kind != TK_RBRACKET && c.lex.token.kind != TK_EOF) {
-    if (c.lex.token.kind == TK_COMMA) {
-      NextToken(c);
-      ++k;
-      store(0);
-      continue;
-    }
-    store(ParseConstant(c));
-    if (c.lex.token.kind != TK_COMMA && c.lex.token.kind != TK_RBRACKET) break;
-  }
-  if (open) {
-    s.count = k + 1;
-    while (c.code.length < s.address + kIntSize * s.count && c.code.length < c.code.capacity)
-      EmitByte(c, 0);
-  }
-  ExpectToken(c, TK_RBRACKET);
-}
-
 }  // namespace
 
 bool IsTerminator(ParseState& c) {
@@ -529,19 +470,6 @@ int CompileStatements(ParseState& c) {
     }
   }
   return c.lex.token.kind;
-}
-
-void CompileLocalDeclarations(ParseState& c) {
-  for (;;) {
-    switch (c.lex.token.kind) {
-      case TK_INTEGER: DeclareIntegers(c, false); break;
-      case TK_KW_STRING: DeclareStrings(c, false); break;
-      case TK_CONSTANT: DeclareConstants(c, false); break;
-      case TK_REGISTER: DeclareRegister(c); break;
-      case TK_HASH: CompileDirective(c); break;
-      default: return;
-    }
-  }
 }
 
 namespace {
@@ -656,203 +584,6 @@ void CompileAssignment(ParseState& c, bool subscriptAllowed, Symbol& s) {
   CheckSameFamily(c, at, s.type, value.type);
   s.flags |= SF_SET;
   c.body.conditionFlag = 0;
-}
-
-int32_t AllocLocal(ParseState& c, int32_t n) {
-  FrameState& f = c.body.frame;
-  f.localBytes += n;
-  if (f.localBytes > kMaxFrameData) ReportAtToken(c, msg::kLocalDataTooLarge);
-  return f.localBytes;
-}
-
-Symbol* DeclareIntegers(ParseState& c, bool procAllowed) {
-  NextToken(c);
-  if (procAllowed && c.lex.token.kind == TK_PROC) return decls::CompileProcedure(c, TY_INTEGER);
-  bool global = GlobalContext(c);
-  int32_t mapStart = c.code.length;
-  for (;;) {
-    if (c.unit.declContext == CTX_PROC) StatementStart(c);
-    Symbol* s = EnterDataName(c, global);
-    s->type = TY_INTEGER;
-    int32_t storage = kIntSize;
-    if (c.internalMode) {
-      s->count = 0;
-      ExpectIdentifier(c, "variable or constant");
-      if (c.lex.token.kind == TK_LBRACKET) {
-        s->type = TYM_VAR | TYM_INDIRECT | TYM_ARRAY | TY_INTEGER;
-        ExpectToken(c, TK_LBRACKET);
-        if (global && c.lex.token.kind == TK_RBRACKET) {
-          s->count = -1;
-        } else {
-          s->count = ParseConstant(c);
-          if (s->count < 1) frontend::ReportUnexpected(c);
-          storage = kIntSize * (s->count > 0 ? s->count : 1);
-        }
-        ExpectToken(c, TK_RBRACKET);
-      }
-    }
-    if (global) {
-      s->address = c.code.length;
-      if (c.code.length + storage > c.code.capacity)
-        ReportAtToken(c, msg::kMacroTooLong);
-      else
-        EmitZeros(c, storage);
-    } else {
-      s->address = -AllocLocal(c, storage);
-    }
-    s->size = kIntSize;
-    if (!c.internalMode) ExpectIdentifier(c, "variable or constant");
-    CountVariableDeclaration(c, *s);
-    bool open = s->count == -1;
-    if (c.lex.token.kind == TK_EQUALS || open) {
-      if (!global) {
-        CompileAssignment(c, false, *s);
-        s->flags &= ~SF_USED;
-      } else {
-        ExpectToken(c, TK_EQUALS);
-        if (s->type & TYM_ARRAY)
-          GlobalArrayInitialiser(c, *s);
-        else
-          StoreGlobalInt(c, s->address, ParseConstant(c));
-        s->flags |= SF_SET;
-      }
-    } else if (global) {
-      s->flags |= SF_SET;
-    }
-    if (c.unit.externalMode) s->flags |= SF_USED;
-    if (c.lex.token.kind != TK_COMMA) break;
-    NextToken(c);
-  }
-  if (global) AddVariableSize(c, c.code.length - mapStart);
-  return nullptr;
-}
-
-Symbol* DeclareStrings(ParseState& c, bool procAllowed) {
-  NextToken(c);
-  if (procAllowed && c.lex.token.kind == TK_PROC) return decls::CompileProcedure(c, TY_STRING);
-  int ctx = c.unit.declContext;
-  int32_t mapStart = c.code.length;
-  for (;;) {
-    StatementStart(c);
-    Symbol* s = EnterDataName(c, ctx == CTX_TOP);
-    s->type = TY_STRING;
-    CountVariableDeclaration(c, *s);
-    ExpectIdentifier(c, "variable");
-    ExpectToken(c, TK_LBRACKET);
-    if (ctx == CTX_PROC) {
-      if (c.lex.token.kind == TK_RBRACKET) ReportAtToken(c, msg::kLocalStringLength);
-      s->size = ReadStringLength(c);
-      s->address = -AllocLocal(c, s->size + 2);
-      ExpectToken(c, TK_RBRACKET);
-      if (c.lex.token.kind == TK_EQUALS) {
-        CompileAssignment(c, false, *s);
-        s->flags &= ~SF_USED;
-      } else {
-        EmitOpcode(c, OP_INITLSTR);
-        EmitWordChecked(c, s->address);
-      }
-    } else if (ctx == CTX_TOP) {
-      s->address = c.code.length;
-      bool sized = c.lex.token.kind != TK_RBRACKET;
-      if (sized) s->size = ReadStringLength(c);
-      ExpectToken(c, TK_RBRACKET);
-      s->flags = SF_SET | (c.unit.externalMode ? SF_USED : 0);
-      std::string text;
-      if (c.lex.token.kind == TK_EQUALS) {
-        NextToken(c);
-        Position at = TokenPosition(c);
-        Operand value;
-        ParseConstString(c, value);
-        text = value.text;
-        if (!sized) s->size = static_cast<int32_t>(text.size());
-        if (static_cast<int32_t>(text.size()) > s->size || text.size() > kTokenMax) {
-          ReportAt(c, msg::kStringTruncated, at);
-          text.resize(static_cast<size_t>(std::min<int32_t>(s->size, kTokenMax)));
-        }
-        ReleaseOperand(value);
-      } else if (!sized) {
-        ReportAtToken(c, msg::kConstantExpected);
-      }
-      SetCodeLength(c, s->address);
-      if (s->address + 2 + s->size > c.code.capacity) {
-        ReportAtToken(c, msg::kMacroTooLong);
-      } else {
-        EmitWord(c, static_cast<int32_t>(text.size()));
-        EmitBytes(c, static_cast<int32_t>(text.size()), text.data());
-        EmitZeros(c, s->size - static_cast<int32_t>(text.size()));
-      }
-    }
-    if (c.lex.token.kind != TK_COMMA) break;
-    NextToken(c);
-  }
-  if (ctx == CTX_TOP) AddVariableSize(c, c.code.length - mapStart);
-  return nullptr;
-}
-
-void DeclareConstants(ParseState& c, bool noEquals) {
-  if (!noEquals) NextToken(c);
-  bool global = c.unit.declContext == CTX_TOP || c.unit.declContext == CTX_KEYS;
-  int32_t previous = 0;
-  for (;;) {
-    Symbol* s = DeclareFromToken(c, global ? kInsertGlobal : 0);
-    NextToken(c);
-    int32_t value = previous + 1;
-    bool given = noEquals;
-    if (!noEquals && c.lex.token.kind == TK_EQUALS) {
-      NextToken(c);
-      given = true;
-    }
-    if (given) {
-      if (c.lex.token.kind == TK_STRING && c.lex.token.length == 1) {
-        value = c.lex.token.First();
-        NextToken(c);
-      } else {
-        value = ParseConstant(c);
-      }
-    }
-    s->kind = SK_DATA;
-    s->type = TY_INTEGER;
-    s->value = value;
-    s->flags = SF_CONSTANT;
-    previous = value;
-    if (noEquals || c.lex.token.kind != TK_COMMA) break;
-    NextToken(c);
-  }
-}
-
-void DeclareRegister(ParseState& c) {
-  static const char* const kMembers[kRegisterMembers] = {"flags", "ax", "bx", "cx", "dx",
-                                                         "si",    "di", "bp", "es", "ds"};
-  NextToken(c);
-  bool global = GlobalContext(c);
-  Symbol* reg = EnterDataName(c, global);
-  reg->type = TY_REGISTER;
-  reg->flags = 0;
-  reg->size = kRegisterSize;
-  reg->members = std::make_unique<SymbolTable>();
-  reg->address = global ? c.code.length : -(c.body.frame.localBytes + kRegisterSize);
-  CountVariableDeclaration(c, *reg);
-  Position at = TokenPosition(c);
-  NextToken(c);
-  for (int i = 0; i < kRegisterMembers; ++i) {
-    bool found = false;
-    Symbol* m = InsertSymbol(c, found, at.column, at.line, at.file, global ? kInsertGlobal : 0,
-                             *reg->members, kMembers[i]);
-    m->owner = reg;
-    m->kind = SK_DATA;
-    m->type = TY_INTEGER;
-    m->flags = SF_MEMBER;
-    m->size = kIntSize;
-    m->debugSource = reg->debugSource;
-    m->debugScope = reg->debugScope;
-    if (global) {
-      m->address = c.code.length;
-      EmitZeros(c, kIntSize);
-    } else {
-      AllocLocal(c, kIntSize);
-      m->address = reg->address + kIntSize * i;
-    }
-  }
 }
 
 }  // namespace zk::codegen

@@ -8,8 +8,8 @@
 #include "codegen/directives.h"
 #include "codegen/emit.h"
 #include "codegen/map_records.h"
-#include "codegen/state.h"
 #include "decls/menus.h"
+#include "decls/state.h"
 #include "decls/unit.h"
 #include "format/text_pack.h"
 
@@ -24,7 +24,7 @@ namespace {
 constexpr int32_t kHelpHeightMax = 255;
 constexpr int32_t kHelpWidthMask = 0xFF;
 
-void CompileLines(ParseState& c, bool help) {
+void CompileLines(DeclState& c, bool help) {
   int32_t start = c.code.length;
   base::ProgressDot(c);
   c.unit.declContext = CTX_HELPDATA;
@@ -44,7 +44,7 @@ void CompileLines(ParseState& c, bool help) {
     // The editor's help on the keys: the interface header keeps where its
     // text begins.
     if (base::EqualsNoCase(name, "KeyAssignments")) {
-      c.unit.keyAssignmentsOffset = c.code.length;
+      c.results.keyAssignmentsOffset = c.code.length;
       s->flags |= SF_USED;
     }
   }
@@ -61,11 +61,11 @@ void CompileLines(ParseState& c, bool help) {
 
 }  // namespace
 
-void CompileHelpDef(ParseState& c) { CompileLines(c, true); }
+void CompileHelpDef(DeclState& c) { CompileLines(c, true); }
 
-void CompileDataDef(ParseState& c) { CompileLines(c, false); }
+void CompileDataDef(DeclState& c) { CompileLines(c, false); }
 
-int32_t CollectLines(ParseState& c, int32_t& lineCount) {
+int32_t CollectLines(DeclState& c, int32_t& lineCount) {
   std::vector<std::string> lines;
   while (c.lex.token.kind != TK_END) {
     if (c.lex.token.kind == TK_HASH) {

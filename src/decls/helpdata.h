@@ -5,18 +5,14 @@
 
 #include <cstdint>
 
-namespace zk::codegen {
-struct ParseState;
-}
-
 namespace zk::decls {
 
-using codegen::ParseState;
+struct DeclState;
 
-void CompileHelpDef(ParseState& c);
-void CompileDataDef(ParseState& c);
+void CompileHelpDef(DeclState& c);
+void CompileDataDef(DeclState& c);
 // The lines up to `end`, packed and appended to the code; returns the
 // length of the longest line.
-int32_t CollectLines(ParseState& c, int32_t& lineCount);
+int32_t CollectLines(DeclState& c, int32_t& lineCount);
 
 }  // namespace zk::decls

@@ -13,8 +13,8 @@
 #include "codegen/fixups.h"
 #include "codegen/map_records.h"
 #include "codegen/scoped.h"
-#include "codegen/state.h"
 #include "codegen/statements.h"
+#include "decls/state.h"
 #include "decls/unit.h"
 #include "format/keys.h"
 #include "frontend/key_literal.h"
@@ -33,7 +33,7 @@ namespace {
 // The key list of a binding: one or two key literals on the line where the
 // first one stands. Every key on the line is read, so that the statements
 // begin after them; false when a key is unknown or there are too many.
-bool ParseKeys(ParseState& c, uint16_t keys[2]) {
+bool ParseKeys(DeclState& c, uint16_t keys[2]) {
   keys[0] = keys[1] = 0;
   const int line = c.lex.token.line;
   const int file = c.lex.token.file;
@@ -79,7 +79,7 @@ KeyNode* Bind(KeyList& list, uint16_t key, int32_t action, int32_t codeLength) {
 // fails.
 class KeyAreaWriter {
  public:
-  explicit KeyAreaWriter(ParseState& c) : c_(c), area_(kKeyAreaCapacity, kKeyAreaFill) {
+  explicit KeyAreaWriter(DeclState& c) : c_(c), area_(kKeyAreaCapacity, kKeyAreaFill) {
     PutWord(Reserve(kKeyAreaCountSize), 0);
   }
 
@@ -151,31 +151,31 @@ class KeyAreaWriter {
     }
   }
 
-  ParseState& c_;
+  DeclState& c_;
   std::vector<uint8_t> area_;
   int32_t end_ = 0;
   int tables_ = 0;
 };
 
-bool SameCode(ParseState& c, int32_t a, int32_t b, int32_t length) {
+bool SameCode(DeclState& c, int32_t a, int32_t b, int32_t length) {
   if (a < 0 || b < 0 || a + length > c.code.length || b + length > c.code.length) return false;
   return std::memcmp(&c.code.At(a), &c.code.At(b), static_cast<size_t>(length)) == 0;
 }
 
 }  // namespace
 
-KeyList& CurrentKeys(ParseState& c) {
+KeyList& CurrentKeys(DeclState& c) {
   return c.keys.currentKeys ? *c.keys.currentKeys : c.keys.topKeys;
 }
 
-void RemoveRoutine(ParseState& c, int32_t start) {
+void RemoveRoutine(DeclState& c, int32_t start) {
   int32_t end = c.code.length;
   codegen::SetCodeLength(c, start);
   codegen::DeactivateFixups(c.globalFixups, end, start);
   codegen::DropLineRecordsFrom(c, start);
 }
 
-RoutineAction ReduceAction(ParseState& c, int32_t start, int32_t length) {
+RoutineAction ReduceAction(DeclState& c, int32_t start, int32_t length) {
   const uint8_t first = c.code.At(start);
   if (length == 2 && first < format::kFirstOwnOpcode) {
     RemoveRoutine(c, start);
@@ -199,10 +199,10 @@ bool AddBinding(KeyList& root, const uint16_t keys[2], int32_t action, int32_t c
   return Bind(*prefix->sub, keys[1], action, codeLength) != nullptr;
 }
 
-void CompileKeyAssignment(ParseState& c) {
+void CompileKeyAssignment(DeclState& c) {
   Position at = TokenPosition(c);
   c.unit.declContext = CTX_KEYS;
-  c.unit.mainCodePresent = true;
+  c.results.mainCodePresent = true;
   int32_t start = BeginRoutine(c);
   uint16_t keys[2];
   bool ok = ParseKeys(c, keys);
@@ -226,7 +226,7 @@ void CompileKeyAssignment(ParseState& c) {
   codegen::AddMapTotal(c, MAP_PROC, c.code.length - start);
 }
 
-void CompileKeydef(ParseState& c) {
+void CompileKeydef(DeclState& c) {
   base::ProgressDot(c);
   Position keyword = TokenPosition(c);
   NextToken(c);
@@ -247,36 +247,42 @@ void CompileKeydef(ParseState& c) {
         break;
     }
   }
-  s->keys = list.get();
+  s->keyTable = static_cast<int32_t>(c.keys.keydefLists.size());
   c.keys.keydefLists.push_back(std::move(list));
   s->flags |= SF_ASSIGNED;
   ExpectEnd(c, name);
 }
 
-void EmitKeyTables(ParseState& c) {
+const KeyList* KeydefKeys(const KeyState& keys, const Symbol& keydef) {
+  if (keydef.keyTable < 0) return nullptr;
+  return keys.keydefLists[static_cast<size_t>(keydef.keyTable)].get();
+}
+
+void EmitKeyTables(DeclState& c) {
   KeyAreaWriter w(c);
   w.Table(c.keys.topKeys, false);
   codegen::AddMapLine(c, MAP_KEYDEF, "unnamed", w.end(), 0);
   const KeyList empty;
   for (Symbol* s = c.sym.global.first; s; s = s->next) {
     if (s->kind != SK_KEYDEF) continue;
-    int32_t offset = w.Table(s->keys ? *s->keys : empty, true);
+    const KeyList* keys = KeydefKeys(c.keys, *s);
+    int32_t offset = w.Table(keys ? *keys : empty, true);
     codegen::ResolvePlaceholder(c.globalFixups, s->address, offset);
     s->address = offset;
     if (base::EqualsNoCase(s->name, "PromptKeys")) {
-      c.unit.promptKeysOffset = offset;
+      c.results.promptKeysOffset = offset;
       s->flags |= SF_USED;
     }
     codegen::AddMapLine(c, MAP_KEYDEF, s->name, w.end() - offset, 0);
     s->flags |= SF_DEFINED;
   }
   if (w.tables() == 1 && w.end() == kEmptyKeyAreaSize)
-    c.unit.keyArea.clear();
+    c.results.keyArea.clear();
   else
-    c.unit.keyArea = w.Bytes();
+    c.results.keyArea = w.Bytes();
 }
 
-KeyPair FindKeyForCode(ParseState& c, int32_t codeLength, int32_t action, const KeyList& root) {
+KeyPair FindKeyForCode(DeclState& c, int32_t codeLength, int32_t action, const KeyList& root) {
   auto matches = [&](const KeyNode& n) {
     if (codeLength == 0) return n.action == action;
     return n.codeLength == codeLength &&
@@ -293,7 +299,7 @@ KeyPair FindKeyForCode(ParseState& c, int32_t codeLength, int32_t action, const 
   return {KEY_NONE, KEY_NONE};
 }
 
-void CompileCmdMap(ParseState& c) {
+void CompileCmdMap(DeclState& c) {
   int32_t start = c.code.length;
   uint16_t options[kCmdMapOptionCount];
   for (uint16_t& o : options) o = kCmdMapNoOption;
@@ -369,7 +375,7 @@ void CompileCmdMap(ParseState& c) {
                       c.body.frame.paramBytes + c.body.frame.localBytes);
 }
 
-int32_t RecordFieldValue(ParseState& c, const Position& at, int32_t v, int32_t mask) {
+int32_t RecordFieldValue(DeclState& c, const Position& at, int32_t v, int32_t mask) {
   int32_t low = -(mask + 1) / 2;
   if (v < low || v > mask) {
     ReportAt(c, msg::kValueOutOfRange, at);

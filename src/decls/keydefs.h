@@ -52,12 +52,16 @@ struct KeyList {
 };
 
 // The binding trees of the unit: the top-level table, and the tables of
-// the keydefs (each keydef's Symbol::keys points at its own).
+// the keydefs (each keydef's Symbol::keyTable numbers its own).
 struct KeyState {
   KeyList topKeys;
   KeyList* currentKeys = nullptr;  // where key assignments go; null: topKeys
   std::vector<std::unique_ptr<KeyList>> keydefLists;
 };
+
+// The bindings of a keydef, or nullptr when it has none (declared forward
+// and never defined).
+const KeyList* KeydefKeys(const KeyState& keys, const Symbol& keydef);
 
 // A routine's action: its value and the length of the code it keeps.
 struct RoutineAction {
@@ -73,25 +77,21 @@ struct KeyPair {
 
 }  // namespace zk::decls
 
-namespace zk::codegen {
-struct ParseState;
-}
-
 namespace zk::decls {
 
-using codegen::ParseState;
+struct DeclState;
 
 // At a key literal: one binding, at the top level or inside a keydef.
-void CompileKeyAssignment(ParseState& c);
-void CompileKeydef(ParseState& c);
-void CompileCmdMap(ParseState& c);
+void CompileKeyAssignment(DeclState& c);
+void CompileKeydef(DeclState& c);
+void CompileCmdMap(DeclState& c);
 
 // The action of the routine just compiled (start, length); a single call
 // of a built-in command or of a placed procedure leaves no code behind.
-RoutineAction ReduceAction(ParseState& c, int32_t start, int32_t length);
+RoutineAction ReduceAction(DeclState& c, int32_t start, int32_t length);
 // Takes code back from `start` on, together with the references recorded
 // in it.
-void RemoveRoutine(ParseState& c, int32_t start);
+void RemoveRoutine(DeclState& c, int32_t start);
 
 // Inserts a binding; false when it clashes with one already made.
 // keys[1] is 0 for a single key.
@@ -99,19 +99,19 @@ bool AddBinding(KeyList& root, const uint16_t keys[2], int32_t action, int32_t c
 
 // After the unit: the key area (empty when there are no keys at all); the
 // keydefs get their table offsets.
-void EmitKeyTables(ParseState& c);
+void EmitKeyTables(DeclState& c);
 
 // The key bound to an action in a table: by the routine's code when
 // codeLength is not 0, else by the action value. {KEY_NONE, KEY_NONE} when
 // no key does it.
-KeyPair FindKeyForCode(ParseState& c, int32_t codeLength, int32_t action, const KeyList& root);
+KeyPair FindKeyForCode(DeclState& c, int32_t codeLength, int32_t action, const KeyList& root);
 
 // The list key assignments go to now.
-KeyList& CurrentKeys(ParseState& c);
+KeyList& CurrentKeys(DeclState& c);
 
 // A constant for a field of `mask` bits (0xFF, 0xFFFF) of a record, which
 // may be written as a signed or an unsigned number; it is kept as the
 // field holds it. One that no such field can hold is refused (223).
-int32_t RecordFieldValue(ParseState& c, const Position& at, int32_t v, int32_t mask);
+int32_t RecordFieldValue(DeclState& c, const Position& at, int32_t v, int32_t mask);
 
 }  // namespace zk::decls

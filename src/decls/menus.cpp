@@ -10,7 +10,7 @@
 #include "codegen/expr.h"
 #include "codegen/fixups.h"
 #include "codegen/map_records.h"
-#include "codegen/state.h"
+#include "decls/state.h"
 #include "decls/unit.h"
 #include "format/keys.h"
 
@@ -85,7 +85,7 @@ int32_t& FieldOf(MenuOptions& o, OptionField f) {
   return o.width;
 }
 
-int32_t FieldConstant(ParseState& c, int32_t mask) {
+int32_t FieldConstant(DeclState& c, int32_t mask) {
   Position at = TokenPosition(c);
   return RecordFieldValue(c, at, codegen::ParseConstant(c), mask);
 }
@@ -97,7 +97,7 @@ struct ComputedValue {
   int32_t routine = 0;
 };
 
-ComputedValue NumericOrRoutine(ParseState& c) {
+ComputedValue NumericOrRoutine(DeclState& c) {
   int32_t start = BeginRoutine(c);
   codegen::Operand op;
   codegen::ParseNumeric(c, op);
@@ -110,7 +110,7 @@ ComputedValue NumericOrRoutine(ParseState& c) {
 }
 
 // The action of the call (or expression) compiled as a routine.
-RoutineAction CommandRoutine(ParseState& c, bool nameOnly) {
+RoutineAction CommandRoutine(DeclState& c, bool nameOnly) {
   int32_t start = BeginRoutine(c);
   if (nameOnly) {
     codegen::CompileCallByName(c);
@@ -138,7 +138,7 @@ struct MenuItem {
 
 // The text of an item with its hotkey; a text longer than its length byte
 // is cut (and a hotkey beyond the cut dropped).
-bool ReadItemText(ParseState& c, MenuItem& item) {
+bool ReadItemText(DeclState& c, MenuItem& item) {
   Position at = TokenPosition(c);
   bool constant = false;
   std::string raw = ReadRecordText(c, &constant, false);
@@ -155,14 +155,14 @@ bool ReadItemText(ParseState& c, MenuItem& item) {
   return true;
 }
 
-void ReadItemHelp(ParseState& c, MenuItem& item, MenuOptions& o) {
+void ReadItemHelp(DeclState& c, MenuItem& item, MenuOptions& o) {
   item.help = ReadRecordText(c);
   item.flags |= MI_HELP;
   o.flags |= MF_ITEM_HELP;
 }
 
 // `"text", Menu [,, "help"]`: the item opens a menu.
-void ParseBarItem(ParseState& c, MenuItem& item, MenuOptions& o) {
+void ParseBarItem(DeclState& c, MenuItem& item, MenuOptions& o) {
   ExpectToken(c, TK_COMMA);
   Symbol* menu = ExpectSymbolOfKind(c, "Menu", SK_MENU);
   int32_t start = BeginRoutine(c);
@@ -180,7 +180,7 @@ void ParseBarItem(ParseState& c, MenuItem& item, MenuOptions& o) {
 }
 
 // `[value : width]`: a string or number shown beside the text.
-void ParseValueField(ParseState& c, MenuItem& item) {
+void ParseValueField(DeclState& c, MenuItem& item) {
   NextToken(c);
   int32_t start = BeginRoutine(c);
   codegen::Operand op;
@@ -201,7 +201,7 @@ void ParseValueField(ParseState& c, MenuItem& item) {
   ExpectToken(c, TK_RBRACKET);
 }
 
-uint32_t ParseCloseField(ParseState& c, MenuItem& item) {
+uint32_t ParseCloseField(DeclState& c, MenuItem& item) {
   if (c.lex.token.kind == TK_IDENT) {
     for (int i = 0; i < kCloseKeywordCount; ++i) {
       if (base::EqualsNoCase(c.lex.token.text, kCloseKeywords[i].name)) {
@@ -227,7 +227,7 @@ uint32_t ParseCloseField(ParseState& c, MenuItem& item) {
 
 // `"text" [value] [, command [, close [, "help"]]]`, each field may be
 // left empty.
-void ParseMenuItem(ParseState& c, MenuItem& item, MenuOptions& o) {
+void ParseMenuItem(DeclState& c, MenuItem& item, MenuOptions& o) {
   if (c.lex.token.kind == TK_LBRACKET) ParseValueField(c, item);
   enum Field { kCommand, kClose, kHelp, kFieldCount };
   uint32_t close = MI_CLOSE_ALL_BEFORE;
@@ -253,7 +253,7 @@ void ParseMenuItem(ParseState& c, MenuItem& item, MenuOptions& o) {
 }
 
 // The items up to `end`; false when none can be chosen.
-bool ParseItems(ParseState& c, bool bar, MenuOptions& o, std::vector<MenuItem>& items) {
+bool ParseItems(DeclState& c, bool bar, MenuOptions& o, std::vector<MenuItem>& items) {
   bool selectable = false;
   while (c.lex.token.kind != TK_END) {
     if (c.lex.token.kind == TK_HASH) {
@@ -279,13 +279,13 @@ bool ParseItems(ParseState& c, bool bar, MenuOptions& o, std::vector<MenuItem>& 
   return selectable;
 }
 
-void EmitText(ParseState& c, const std::string& text) {
+void EmitText(DeclState& c, const std::string& text) {
   EmitByte(c, static_cast<int32_t>(text.size()));
   EmitBytes(c, static_cast<int32_t>(text.size()), text.data());
 }
 
 // The record at the current offset; returns the width its items need.
-int32_t EmitMenuRecord(ParseState& c, const std::string& name, MenuOptions& o,
+int32_t EmitMenuRecord(DeclState& c, const std::string& name, MenuOptions& o,
                        const std::vector<MenuItem>& items) {
   const bool bar = (o.flags & MF_MENUBAR) != 0;
   const bool showKeys = (o.flags & MF_SHOW_KEYS) != 0;
@@ -362,7 +362,7 @@ HotkeyText ProcessHotkeys(const std::string& text) {
   return r;
 }
 
-std::string ReadRecordText(ParseState& c, bool* constant, bool cut) {
+std::string ReadRecordText(DeclState& c, bool* constant, bool cut) {
   Position at = TokenPosition(c);
   int32_t mark = c.code.length;
   codegen::Operand op;
@@ -378,7 +378,7 @@ std::string ReadRecordText(ParseState& c, bool* constant, bool cut) {
   return text;
 }
 
-void WriteRecordHeader(ParseState& c, int32_t at, uint8_t marker, const MenuOptions& o) {
+void WriteRecordHeader(DeclState& c, int32_t at, uint8_t marker, const MenuOptions& o) {
   c.code.At(at) = marker;
   c.code.PatchWord(at + kMenuFlagsAt, o.flags);
   c.code.At(at + kMenuCountAt) = static_cast<uint8_t>(o.count);
@@ -388,7 +388,7 @@ void WriteRecordHeader(ParseState& c, int32_t at, uint8_t marker, const MenuOpti
   c.code.PatchWord(at + kMenuYAt, o.y);
 }
 
-void ParseMenuOptions(ParseState& c, int mask, MenuOptions& o) {
+void ParseMenuOptions(DeclState& c, int mask, MenuOptions& o) {
   for (;;) {
     int k = c.lex.token.kind;
     if (k == TK_HASH) {
@@ -444,14 +444,14 @@ void ParseMenuOptions(ParseState& c, int mask, MenuOptions& o) {
   if (o.y == 0) o.flags |= MF_NO_Y;
 }
 
-Symbol* DeclareMenu(ParseState& c) {
+Symbol* DeclareMenu(DeclState& c) {
   Symbol* s = DeclareRoutine(c, TY_INTEGER, SK_MENU);
   ExpectToken(c, TK_LPAREN);
   ExpectToken(c, TK_RPAREN);
   return s;
 }
 
-void CompileMenu(ParseState& c) {
+void CompileMenu(DeclState& c) {
   Position keyword = TokenPosition(c);
   int32_t start = c.code.length;
   c.unit.declContext = CTX_MENU;
@@ -482,7 +482,7 @@ void CompileMenu(ParseState& c) {
                       c.body.frame.paramBytes + c.body.frame.localBytes);
 }
 
-void FinishMenus(ParseState& c) {
+void FinishMenus(DeclState& c) {
   int32_t before = c.code.length;
   int32_t widthAt = -1;
   int32_t width = 0;
@@ -495,7 +495,7 @@ void FinishMenus(ParseState& c) {
       storeWidth();
       widthAt = h.position + kMenuWidthAt;
       width = c.code.At(widthAt);
-      keys = h.keydef ? h.keydef->keys : &c.keys.topKeys;
+      keys = h.keydef ? KeydefKeys(c.keys, *h.keydef) : &c.keys.topKeys;
       continue;
     }
     if (!keys) continue;

@@ -75,27 +75,23 @@ HotkeyText ProcessHotkeys(const std::string& text);
 
 }  // namespace zk::decls
 
-namespace zk::codegen {
-struct ParseState;
-}
-
 namespace zk::decls {
 
-using codegen::ParseState;
+struct DeclState;
 
 // At `menu` or `menubar`.
-void CompileMenu(ParseState& c);
+void CompileMenu(DeclState& c);
 // `name ( )`: declares a menu (also after `forward`).
-Symbol* DeclareMenu(ParseState& c);
+Symbol* DeclareMenu(DeclState& c);
 // The options before the items (mask: where they are written).
-void ParseMenuOptions(ParseState& c, int mask, MenuOptions& o);
+void ParseMenuOptions(DeclState& c, int mask, MenuOptions& o);
 // The 10-byte header at `at`.
-void WriteRecordHeader(ParseState& c, int32_t at, uint8_t marker, const MenuOptions& o);
+void WriteRecordHeader(DeclState& c, int32_t at, uint8_t marker, const MenuOptions& o);
 // A constant string for a record: its code is not kept, and (with `cut`)
 // a text longer than a length byte holds is cut with a warning. `constant`
 // tells whether a constant string was found.
-std::string ReadRecordText(ParseState& c, bool* constant = nullptr, bool cut = true);
+std::string ReadRecordText(DeclState& c, bool* constant = nullptr, bool cut = true);
 // After the global references are patched: the key texts of the items.
-void FinishMenus(ParseState& c);
+void FinishMenus(DeclState& c);
 
 }  // namespace zk::decls

@@ -8,12 +8,13 @@
 #include "codegen/emit.h"
 #include "codegen/expr.h"
 #include "codegen/fixups.h"
-#include "codegen/state.h"
 #include "codegen/statements.h"
 #include "decls/config.h"
+#include "decls/data.h"
 #include "decls/helpdata.h"
 #include "decls/keydefs.h"
 #include "decls/menus.h"
+#include "decls/state.h"
 #include "frontend/directives.h"
 
 namespace zk::decls {
@@ -62,7 +63,7 @@ struct ParamSlot {
 // A parameter's type, from its words (`integer`, `var string`, ...; in
 // internal mode also the named code objects); returns the type word and
 // sets the symbol kind the parameter takes. Stops at the name.
-int32_t ReadParameterType(ParseState& c, int32_t& kind) {
+int32_t ReadParameterType(DeclState& c, int32_t& kind) {
   int32_t typeWord = TY_NONE;
   kind = SK_DATA;
   int tk = c.lex.token.kind;
@@ -109,7 +110,7 @@ int32_t DefaultPassing(int32_t typeWord, int32_t kind, bool external) {
 }
 
 // `: modifier` after a parameter name; the references are refused.
-int32_t ReadPassingModifier(ParseState& c) {
+int32_t ReadPassingModifier(DeclState& c) {
   NextToken(c);
   int index = FindWord(c, kModifierNames);
   int32_t code = kModifierCodes[index < 0 ? 0 : index];
@@ -123,7 +124,7 @@ int32_t ReadPassingModifier(ParseState& c) {
 
 // One parameter: its type, its name (declared in the local table) and its
 // passing code.
-ParamSlot ReadParameter(ParseState& c) {
+ParamSlot ReadParameter(DeclState& c) {
   bool external = c.unit.externalMode;
   int32_t kind = SK_DATA;
   int32_t typeWord = ReadParameterType(c, kind);
@@ -140,7 +141,7 @@ ParamSlot ReadParameter(ParseState& c) {
 
 // The parameter list `( ... )`; returns the descriptor (null when empty) and
 // the size of the parameter area.
-std::shared_ptr<ParamDescriptor> ParseParameters(ParseState& c, int32_t& paramBytes) {
+std::shared_ptr<ParamDescriptor> ParseParameters(DeclState& c, int32_t& paramBytes) {
   // Room for the usual few parameters at once, rather than growing step
   // by step.
   constexpr size_t kUsualParams = 8;
@@ -183,22 +184,22 @@ bool SameDescriptor(const std::shared_ptr<ParamDescriptor>& a,
   return *a == *b;
 }
 
-std::string ReadStringConstant(ParseState& c) {
+std::string ReadStringConstant(DeclState& c) {
   std::string text;
   codegen::ReadConstantStringInto(c, text);
   return text;
 }
 
-int32_t ReadEntryOffset(ParseState& c) { return codegen::ParseConstant(c); }
+int32_t ReadEntryOffset(DeclState& c) { return codegen::ParseConstant(c); }
 
 // `integer`/`string` at the top level: data, or a typed procedure. Returns
 // the procedure's symbol when it was one.
-Symbol* CompileTyped(ParseState& c) {
-  if (c.lex.token.kind == TK_INTEGER) return codegen::DeclareIntegers(c, true);
-  return codegen::DeclareStrings(c, true);
+Symbol* CompileTyped(DeclState& c) {
+  if (c.lex.token.kind == TK_INTEGER) return DeclareIntegers(c, true);
+  return DeclareStrings(c, true);
 }
 
-void CompilePublic(ParseState& c) {
+void CompilePublic(DeclState& c) {
   Position keyword = TokenPosition(c);
   bool isProtected = c.lex.token.kind == TK_PROTECTED;
   // The mode of the file the declaration stands in: by the time the
@@ -215,7 +216,7 @@ void CompilePublic(ParseState& c) {
   if (isProtected) s->flags |= SF_PROTECTED;
 }
 
-void CompileForward(ParseState& c) {
+void CompileForward(DeclState& c) {
   int32_t mark = c.code.length;
   c.unit.forwardMode = true;
   NextToken(c);
@@ -266,7 +267,7 @@ struct ImportEntry {
   std::string exportName;
 };
 
-void CompileDll(ParseState& c) {
+void CompileDll(DeclState& c) {
   c.unit.externalMode = true;
   NextToken(c);
   std::string library = ReadStringConstant(c);
@@ -309,7 +310,7 @@ void CompileDll(ParseState& c) {
   c.unit.externalMode = false;
 }
 
-void CompileBinary(ParseState& c) {
+void CompileBinary(DeclState& c) {
   ReportAtToken(c, msg::kNotSupportedWin32, {"Binary", ""});
   c.unit.externalMode = true;
   NextToken(c);
@@ -383,10 +384,10 @@ constexpr size_t kPackedDescriptionMax = 255;
 
 // At a top-level `$`: the rest of the line is a description line. A line
 // longer than its field is cut there, with a warning.
-void HandleDollarLine(ParseState& c) {
+void HandleDollarLine(DeclState& c) {
   Position at = TokenPosition(c);
   ReadRestOfLine(c);
-  UnitState& u = c.unit;
+  UnitResults& u = c.results;
   std::string line(c.lex.token.text);
   size_t limit = u.descriptionTaken ? kPackedDescriptionMax : kFirstDescriptionMax;
   if (line.size() > limit) {
@@ -404,7 +405,7 @@ void HandleDollarLine(ParseState& c) {
 
 }  // namespace
 
-void CompileUnit(ParseState& c) {
+void CompileUnit(DeclState& c) {
   c.diag.linePending = true;
   NextToken(c);
   for (;;) {
@@ -416,8 +417,8 @@ void CompileUnit(ParseState& c) {
       case TK_PROC: CompileProcedure(c, TY_NONE); break;
       case TK_INTEGER:
       case TK_KW_STRING: CompileTyped(c); break;
-      case TK_CONSTANT: codegen::DeclareConstants(c, false); break;
-      case TK_REGISTER: codegen::DeclareRegister(c); break;
+      case TK_CONSTANT: DeclareConstants(c, false); break;
+      case TK_REGISTER: DeclareRegister(c); break;
       case TK_HASH: codegen::CompileDirective(c); break;
       case TK_PUBLIC:
       case TK_PROTECTED: CompilePublic(c); break;
@@ -438,7 +439,7 @@ void CompileUnit(ParseState& c) {
   }
 }
 
-Symbol* CompileProcedureHeaderStart(ParseState& c) {
+Symbol* CompileProcedureHeaderStart(DeclState& c) {
   switch (c.lex.token.kind) {
     case TK_PROC:
       return CompileProcedure(c, TY_NONE);
@@ -454,7 +455,7 @@ Symbol* CompileProcedureHeaderStart(ParseState& c) {
   }
 }
 
-Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
+Symbol* CompileProcedure(DeclState& c, int32_t resultType) {
   UnitState& u = c.unit;
   // Only a body that is compiled is code: a forward declaration and the
   // functions of dll and binary blocks leave nothing to show in the map
@@ -500,7 +501,7 @@ Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
     s->flags |= SF_DEFINED | SF_ASSIGNED;
     s->address = c.body.frame.codeStart;
     base::ProgressDot(c);
-    codegen::CompileLocalDeclarations(c);
+    CompileLocalDeclarations(c);
     codegen::CompileStatements(c);
     codegen::AddLineRecord(c);
   }
@@ -518,7 +519,7 @@ Symbol* CompileProcedure(ParseState& c, int32_t resultType) {
   return s;
 }
 
-void BeginProcedureCode(ParseState& c, int32_t paramBytes) {
+void BeginProcedureCode(DeclState& c, int32_t paramBytes) {
   // A fresh body: no look-back, jump or frame of the one before reaches it.
   c.body.Begin(c.code.length, paramBytes);
   c.code.bodyStarted = true;
@@ -539,7 +540,7 @@ using codegen::PreviousInstruction;
 constexpr int32_t kEntryInstructionSize = 3;
 
 // At `end`: a typed procedure must end in a `return` that no jump passes.
-void CheckReturnValue(ParseState& c, int32_t resultType, const std::string& name) {
+void CheckReturnValue(DeclState& c, int32_t resultType, const std::string& name) {
   Position endPos = TokenPosition(c);
   ExpectEnd(c, name);
   if (resultType == TY_NONE) return;
@@ -553,7 +554,7 @@ void CheckReturnValue(ParseState& c, int32_t resultType, const std::string& name
 // The end-of-body rule: a body whose last instruction is a RET needs no
 // second one. The jumps to the end of the body (dest = the code length)
 // land on that RET instead, which returns as well.
-void EndBody(ParseState& c) {
+void EndBody(DeclState& c) {
   if (PreviousInstruction(c, Landing::Ignore) == format::OP_RET)
     codegen::ShiftRoutine(c, -1, c.code.length - 1);
   else
@@ -562,7 +563,7 @@ void EndBody(ParseState& c) {
 
 // FRAME's operand becomes the size of the locals and temporaries; a
 // procedure without any loses the instruction.
-void SizeFrame(ParseState& c) {
+void SizeFrame(DeclState& c) {
   const FrameState& f = c.body.frame;
   int32_t frame = f.codeStart + (f.paramBytes > 0 ? kEntryInstructionSize : 0);
   int32_t size = f.localBytes + f.temps.tempMax;
@@ -576,7 +577,7 @@ void SizeFrame(ParseState& c) {
 
 }  // namespace
 
-void EndProcedure(ParseState& c, int32_t resultType, const std::string& name) {
+void EndProcedure(DeclState& c, int32_t resultType, const std::string& name) {
   if (c.unit.declContext == CTX_PROC) CheckReturnValue(c, resultType, name);
   EndBody(c);
   if (!c.unit.forwardMode && !c.unit.externalMode)
@@ -587,17 +588,17 @@ void EndProcedure(ParseState& c, int32_t resultType, const std::string& name) {
   c.body.frame.codeLength = c.code.length - c.body.frame.codeStart;
 }
 
-int32_t BeginRoutine(ParseState& c) {
+int32_t BeginRoutine(DeclState& c) {
   BeginProcedureCode(c, 0);
   return c.body.frame.codeStart;
 }
 
-int32_t EndRoutine(ParseState& c) {
+int32_t EndRoutine(DeclState& c) {
   EndProcedure(c, TY_INTEGER, "");
   return c.body.frame.codeLength;
 }
 
-void ExpectEnd(ParseState& c, const std::string& name) {
+void ExpectEnd(DeclState& c, const std::string& name) {
   int line = c.lex.token.line;
   int file = c.lex.token.file;
   if (!ExpectKeyword(c, TK_END)) return;
@@ -611,11 +612,11 @@ void ExpectEnd(ParseState& c, const std::string& name) {
   }
 }
 
-Symbol* DeclareRoutine(ParseState& c, int32_t type, int32_t kind, bool* found) {
+Symbol* DeclareRoutine(DeclState& c, int32_t type, int32_t kind, bool* found) {
   const Token& t = c.lex.token;
   if (t.kind != TK_IDENT) ReportAtToken(c, msg::kReservedKeyword, {std::string(t.text)});
   bool existed = false;
-  Symbol* s = InsertSymbol(c, existed, t.column, t.line, t.file, kInsertGlobal | kExpectExisting,
+  Symbol* s = InsertSymbol(c, existed, t.At(), kInsertGlobal | kExpectExisting,
                            c.sym.global, t.text);
   if (existed) {
     if (s->kind != kind || s->type != type)

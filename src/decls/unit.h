@@ -1,5 +1,6 @@
-// Unit-wide state of the compilation unit: which construct is being
-// compiled and the modes of the declaration being read.
+// The compilation unit: the top level, procedures and their bodies, the
+// routines of keys and menu items, forward declarations, dll and binary
+// blocks, and what the unit leaves for the files made from it.
 #pragma once
 
 #include <cstdint>
@@ -10,23 +11,15 @@ namespace zk {
 
 struct Symbol;
 
-enum DeclContext : int {
-  CTX_TOP = 0,
-  CTX_HELPDATA = 1,
-  CTX_CONFIG = 2,
-  CTX_PROC = 3,
-  CTX_KEYS = 4,
-  CTX_MENU = 5,
-  CTX_CMDMAP = 6,
-};
+namespace decls {
 
-struct UnitState {
-  int declContext = CTX_TOP;
-  bool forwardMode = false;   // a forward declaration: headers only
-  bool externalMode = false;  // inside a dll or binary block
-  bool publicMode = false;    // the header after public/protected
+struct DeclState;
+
+// What the files made from the unit take from its declarations, besides
+// the code.
+struct UnitResults {
+  // A key assignment was compiled: its routines are main code.
   bool mainCodePresent = false;
-  Symbol* currentProc = nullptr;
   // Description lines ($ lines): the first one as written, the later ones
   // to be packed.
   std::string firstDescription;
@@ -44,33 +37,25 @@ struct UnitState {
   int32_t keyAssignmentsOffset = -1;
 };
 
-namespace codegen {
-struct ParseState;
-}
-
-namespace decls {
-
-using codegen::ParseState;
-
 // The top level: reads declarations until the end of the main source.
-void CompileUnit(ParseState& c);
+void CompileUnit(DeclState& c);
 // From the word `proc` to the end of the procedure (only the header in
 // forward and external mode).
-Symbol* CompileProcedure(ParseState& c, int32_t resultType);
+Symbol* CompileProcedure(DeclState& c, int32_t resultType);
 // `[integer | string] proc ...`
-Symbol* CompileProcedureHeaderStart(ParseState& c);
-void BeginProcedureCode(ParseState& c, int32_t paramBytes);
-void EndProcedure(ParseState& c, int32_t resultType, const std::string& name);
-void ExpectEnd(ParseState& c, const std::string& name);
+Symbol* CompileProcedureHeaderStart(DeclState& c);
+void BeginProcedureCode(DeclState& c, int32_t paramBytes);
+void EndProcedure(DeclState& c, int32_t resultType, const std::string& name);
+void ExpectEnd(DeclState& c, const std::string& name);
 // A routine without parameters: the code of a key binding, of a menu
 // item's command, value or closing behaviour, of a command map's entry.
 // BeginRoutine returns its start, EndRoutine its length.
-int32_t BeginRoutine(ParseState& c);
-int32_t EndRoutine(ParseState& c);
+int32_t BeginRoutine(DeclState& c);
+int32_t EndRoutine(DeclState& c);
 // Declares a procedure, menu, keydef, cmdmap, helpdef or datadef (global),
 // completing a forward declaration; advances past the name. `found` tells
 // whether the name existed before.
-Symbol* DeclareRoutine(ParseState& c, int32_t type, int32_t kind, bool* found = nullptr);
+Symbol* DeclareRoutine(DeclState& c, int32_t type, int32_t kind, bool* found = nullptr);
 
 }  // namespace decls
 

@@ -43,7 +43,7 @@ void OpenUnit(OutputState& c, const CompileRequest& request, CompileResult& resu
   c.code.capacity = kCodeCapacity;
   c.code.bytes = base::AllocateHalving(c, c.code.capacity);
   base::NameSource(c);
-  c.files.mainSourceSlot = frontend::OpenSource(c, false, 0, 0, 0, c.names.sourceName);
+  c.files.mainSourceSlot = frontend::OpenSource(c, nullptr, c.names.sourceName);
   result.sourceOpened = true;
   base::ShowLine(c, "");
   base::FileHeader(c, 0);
@@ -115,7 +115,7 @@ CompileResult Compile(const CompileRequest& request) {
   result.names = c->names;
   result.sources = log.sourceList;
   result.outputs = std::move(c->outputs);
-  result.interfaceMode = c->unit.interfaceMode;
+  result.interfaceMode = c->results.interfaceMode;
   result.settingsImage.assign(c->settings.bytes.begin(), c->settings.bytes.end());
   if (request.collectSymbols) result.symbols = std::move(c->sym.index.index);
   if (request.keepState) *request.keepState = std::move(c);

@@ -147,7 +147,7 @@ bool IsPattern(const std::string& arg) {
 
 std::vector<ListLine> ReadListFile(CommandState& c, const std::string& path) {
   std::vector<ListLine> lines;
-  int slot = frontend::OpenSource(c, false, 0, 0, 0, path);
+  int slot = frontend::OpenSource(c, nullptr, path);
   if (slot < 0) return lines;
   ListLine line;
   ListWord word;

@@ -22,7 +22,7 @@ void Include(FrontState& c) {
   Position at = TokenPosition(c);
   std::string name;
   ReadFileName(c, true, name);
-  OpenSource(c, true, at.file, at.line, at.column, name);
+  OpenSource(c, &at, name);
   NextToken(c);
 }
 
@@ -75,7 +75,7 @@ void HandleDirective(FrontState& c, int directive, const Position& hash) {
       // must not stop the compile.
       bool reporting = c.lex.lexReporting;
       c.lex.lexReporting = false;
-      SkipConditional(c, false, hash.column, hash.line);
+      SkipConditional(c, false, hash);
       c.lex.lexReporting = reporting;
       if (c.lex.conditionalDepth > 0)
         CloseSection(c);
@@ -108,15 +108,17 @@ void OpenSection(FrontState& c, bool condition, bool skipName, const Position& h
     if (skipName) NextToken(c);
     BeginSection(c, hash);
   } else {
-    SkipConditional(c, true, hash.column, hash.line);
+    SkipConditional(c, true, hash);
   }
   c.lex.lexReporting = reporting;
 }
 
-void SkipConditional(FrontState& c, bool stopAtElse, int column, int line) {
+void SkipConditional(FrontState& c, bool stopAtElse, const Position& hash) {
   bool skipping = c.lex.skipping;
   c.lex.skipping = true;
-  BeginSection(c, {c.lex.token.file, line, column});
+  // The section is recorded in the file of the token the skipping starts
+  // from, at the directive's line and column.
+  BeginSection(c, {c.lex.token.file, hash.line, hash.column});
   int nesting = 1;
   for (;;) {
     int kind = c.lex.token.kind;
@@ -159,7 +161,7 @@ void SkipConditional(FrontState& c, bool stopAtElse, int column, int line) {
       continue;
     }
     if (kind == TK_EOF) {
-      ReportEofIn(c, "'#if'", line, column);
+      ReportEofIn(c, "'#if'", hash);
       c.lex.skipping = skipping;
       return;
     }

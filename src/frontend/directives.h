@@ -45,8 +45,8 @@ void HandleDirective(FrontState& c, int directive, const Position& hash);
 // Opens the section of a conditional directive whose condition is known.
 void OpenSection(FrontState& c, bool condition, bool skipName, const Position& hash);
 // Skips the tokens of a false branch up to its #else (when stopAtElse) or
-// its #endif; line and column are those of the opening directive.
-void SkipConditional(FrontState& c, bool stopAtElse, int column, int line);
+// its #endif; `hash` is where the opening directive stands.
+void SkipConditional(FrontState& c, bool stopAtElse, const Position& hash);
 // A file name operand: "name" or ["name"] (relative to the main source's
 // directory); its last token stays current. False when there is none and it
 // is not required.

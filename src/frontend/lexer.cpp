@@ -381,7 +381,7 @@ bool HandleSlash(FrontState& c) {
       Skip<false>(c, B_LINE_END | B_STAR);
       int ch = Cur(c);
       if (ch == kEndOfFile) {
-        ReportEofIn(c, "comment", line, column);
+        ReportEofIn(c, "comment", {t.file, line, column});
         return false;
       }
       if (IsLineEnd(ch)) {
@@ -846,8 +846,7 @@ char KindCharacter(int kind) {
 }
 
 Position TokenPosition(const FrontState& c) {
-  const Token& t = c.lex.token;
-  return {t.file, t.line, t.column};
+  return c.lex.token.At();
 }
 
 void ReportAtToken(FrontState& c, const Msg& m, FmtArgs args) {
@@ -866,14 +865,14 @@ void ReportUnexpected(FrontState& c) {
   }
 }
 
-void ReportEofIn(FrontState& c, const char* construct, int line, int column) {
+void ReportEofIn(FrontState& c, const char* construct, const Position& start) {
   // The message stands where the end of the file was met.
   Token& t = c.lex.token;
   const Position r = ReaderPosition(c);
   t.file = r.file;
   t.line = r.line;
   t.column = r.column;
-  ReportAtToken(c, msg::kUnexpectedEofIn, {construct, line, column});
+  ReportAtToken(c, msg::kUnexpectedEofIn, {construct, start.line, start.column});
 }
 
 bool ExpectToken(FrontState& c, int kind) {

@@ -53,6 +53,8 @@ struct Token {
   Token(const Token& other) { *this = other; }
   Token& operator=(const Token& other);
 
+  // Where the token begins.
+  Position At() const { return {file, line, column}; }
   // The first character, or 0 for an empty text.
   unsigned char First() const { return text.empty() ? 0 : static_cast<unsigned char>(text[0]); }
   // Makes `s` the text, kept in `store`.
@@ -119,7 +121,7 @@ void ReportAtToken(FrontState& c, const Msg& m, FmtArgs args = {});
 // the end of the file, or a syntax error.
 void ReportUnexpected(FrontState& c);
 // "Unexpected end of file in %s started at (%d,%d)" where the end was met.
-void ReportEofIn(FrontState& c, const char* construct, int line, int column);
+void ReportEofIn(FrontState& c, const char* construct, const Position& start);
 
 // Expect helpers: on success they advance, on failure they report and stay.
 bool ExpectToken(FrontState& c, int kind);

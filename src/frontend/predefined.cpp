@@ -37,7 +37,7 @@ const SpecialNameEntry kSpecialNames[kSpecialCount] = {
 void EnterPredefinedSymbols(FrontState& c) {
   for (const PredefinedSymbol& p : kPredefinedSymbols) {
     bool found = false;
-    Symbol* s = InsertSymbol(c, found, 0, 0, 0, kInsertGlobal, c.sym.global, p.name);
+    Symbol* s = InsertSymbol(c, found, {}, kInsertGlobal, c.sym.global, p.name);
     s->kind = SK_DATA;
     s->type = p.type;
     s->flags = SF_CONSTANT;
@@ -49,7 +49,7 @@ void EnterSpecialNames(FrontState& c) {
   for (int i = 0; i < kSpecialCount; ++i) {
     const SpecialNameEntry& e = kSpecialNames[i];
     bool found = false;
-    Symbol* s = InsertSymbol(c, found, 0, 0, 0, kInsertGlobal, c.sym.global, e.name);
+    Symbol* s = InsertSymbol(c, found, {}, kInsertGlobal, c.sym.global, e.name);
     s->kind = e.kind;
     s->type = e.type;
     s->flags = SF_CONST;
@@ -67,7 +67,7 @@ namespace {
 
 Symbol* DefineSymbol(FrontState& c, const Define& d, int flags) {
   bool found = false;
-  Symbol* s = InsertSymbol(c, found, -1, -1, -1, flags, c.sym.global, d.name);
+  Symbol* s = InsertSymbol(c, found, {-1, -1, -1}, flags, c.sym.global, d.name);
   s->kind = SK_DATA;
   s->type = TY_INTEGER;
   s->flags = SF_CONSTANT;

@@ -5,12 +5,10 @@
 
 namespace zk::frontend {
 
-int OpenSource(FrontState& c, bool withPosition, int file, int line, int column,
-               const std::string& path) {
+int OpenSource(FrontState& c, const Position* includedAt, const std::string& path) {
   SourceState& src = c.source;
   src.Current().savedInternalMode = c.internalMode;
-  int slot = withPosition ? base::OpenFileAt(c, file, line, column, 'r', path)
-                          : base::OpenFile(c, 'r', path);
+  int slot = includedAt ? base::OpenFileAt(c, *includedAt, 'r', path) : base::OpenFile(c, 'r', path);
   if (slot < 0) return slot;
 
   SourceFileInfo info;

@@ -59,9 +59,9 @@ struct SourceState {
 };
 
 // Opens a source (the main one, an #include, or an @list file) on top of
-// the stack and reads its first character.
-int OpenSource(FrontState& c, bool withPosition, int file, int line, int column,
-               const std::string& path);
+// the stack and reads its first character. A failure is reported at
+// `includedAt` (an #include's), or without a place when it is null.
+int OpenSource(FrontState& c, const Position* includedAt, const std::string& path);
 // Closes the innermost source; reading goes on in its includer.
 void EndSource(FrontState& c);
 // The next block of the current source; its first byte, or kNoChar.

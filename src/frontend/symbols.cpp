@@ -123,16 +123,16 @@ bool IsBuiltinCommand(const FrontState& c, const NameKey& key) {
 
 // Names the compiler declares itself (predefined, command line) have no
 // place in a source.
-void NoteUse(FrontState& c, const Symbol* s, int file, int line, int column, bool declaration) {
-  if (line <= 0 || file < 0) return;
-  c.sym.index.pending[s].push_back({0, file, line, column, declaration});
+void NoteUse(FrontState& c, const Symbol* s, const Position& at, bool declaration) {
+  if (at.line <= 0 || at.file < 0) return;
+  c.sym.index.pending[s].push_back({0, at.file, at.line, at.column, declaration});
 }
 
 // The use of a name found by the current token.
 void NoteTokenUse(FrontState& c, const Symbol* s) {
   const Token& t = c.lex.token;
   if (t.kind != TK_IDENT || !base::EqualsNoCase(t.text, s->name)) return;
-  NoteUse(c, s, t.file, t.line, t.column, false);
+  NoteUse(c, s, t.At(), false);
 }
 
 NameKind KindOf(const Symbol& s, bool parameter) {
@@ -212,26 +212,26 @@ void IndexScope(FrontState& c, SymbolTable& table, bool global) {
 
 // ---- symbols -------------------------------------------------------------------
 
-Symbol* InsertSymbolKey(FrontState& c, bool& found, int column, int line, int file, int flags,
+Symbol* InsertSymbolKey(FrontState& c, bool& found, const Position& at, int flags,
                         SymbolTable& table, std::string_view name, const NameKey& key) {
   found = false;
   bool quiet = flags & kQuietInsert;
   if (!quiet && IsBuiltinCommand(c, key))
-    ReportAt(c, msg::kReservedKeyword, {file, line, column}, {std::string(name)});
+    ReportAt(c, msg::kReservedKeyword, at, {std::string(name)});
   if ((table.count + 1) * 2 > table.slots.size()) Grow(table);
   Symbol** slot = Probe(c, table, key);
   if (*slot) {
     found = true;
-    if (c.sym.index.collecting) NoteUse(c, *slot, file, line, column, true);
+    if (c.sym.index.collecting) NoteUse(c, *slot, at, true);
     if (!(flags & (kExpectExisting | kQuietInsert)))
-      ReportAt(c, msg::kDuplicateIdentifier, {file, line, column}, {std::string(name)});
+      ReportAt(c, msg::kDuplicateIdentifier, at, {std::string(name)});
     return *slot;
   }
   Symbol* s = table.arena.NewSymbol();
   s->address = -1;
-  s->file = file;
-  s->line = line;
-  s->column = column;
+  s->file = at.file;
+  s->line = at.line;
+  s->column = at.column;
   s->isGlobal = flags & kInsertGlobal;
   s->sourceIndex = c.lex.token.sourceIndex;
   s->name.assign(name);
@@ -244,14 +244,14 @@ Symbol* InsertSymbolKey(FrontState& c, bool& found, int column, int line, int fi
   table.last = s;
   *slot = s;
   ++table.count;
-  if (c.sym.index.collecting) NoteUse(c, s, file, line, column, true);
+  if (c.sym.index.collecting) NoteUse(c, s, at, true);
   return s;
 }
 
-Symbol* InsertSymbol(FrontState& c, bool& found, int column, int line, int file, int flags,
-                     SymbolTable& table, std::string_view name) {
+Symbol* InsertSymbol(FrontState& c, bool& found, const Position& at, int flags, SymbolTable& table,
+                     std::string_view name) {
   std::string folded;
-  return InsertSymbolKey(c, found, column, line, file, flags, table, name, MakeKey(name, folded));
+  return InsertSymbolKey(c, found, at, flags, table, name, MakeKey(name, folded));
 }
 
 Symbol* DeclareFromToken(FrontState& c, int flags) {
@@ -260,7 +260,7 @@ Symbol* DeclareFromToken(FrontState& c, int flags) {
   bool found = false;
   SymbolTable& table = (flags & kInsertGlobal) ? c.sym.global : c.sym.local;
   std::string folded;
-  return InsertSymbolKey(c, found, t.column, t.line, t.file, flags & kInsertGlobal, table, t.text,
+  return InsertSymbolKey(c, found, t.At(), flags & kInsertGlobal, table, t.text,
                          TokenKey(t, folded));
 }
 

@@ -19,11 +19,8 @@
 
 namespace zk {
 
+struct Position;
 struct SymbolTable;
-
-namespace decls {
-struct KeyList;
-}
 
 // A parameter descriptor: pairs {argument kind or type word, passing code},
 // left to right. Built-in signatures and user procedures share the layout.
@@ -45,7 +42,7 @@ struct ParamDescriptor {
 //   count    array element count (-1 when taken from the initialiser)
 //   value    integer constant;  text: string constant
 //   members  register: its ten members;  params: procedure parameters
-//   keys     keydef: its key bindings
+//   keyTable keydef: its key bindings, by their number among the keydefs' (-1: none)
 //   owner    register member: the register
 //   key      the name folded to upper case, with keyHash its hash
 struct Symbol {
@@ -66,7 +63,7 @@ struct Symbol {
   std::string text;
   std::unique_ptr<SymbolTable> members;
   std::shared_ptr<ParamDescriptor> params;
-  decls::KeyList* keys = nullptr;
+  int32_t keyTable = -1;
   Symbol* owner = nullptr;
   int32_t file = 0;
   int32_t line = 0;
@@ -130,10 +127,10 @@ constexpr int kInsertGlobal = 1;    // isGlobal of the new symbol
 constexpr int kExpectExisting = 2;  // an existing name is returned silently
 constexpr int kQuietInsert = 4;     // no message: the name was judged where it came from
 
-Symbol* InsertSymbol(FrontState& c, bool& found, int column, int line, int file, int flags,
-                     SymbolTable& table, std::string_view name);
+Symbol* InsertSymbol(FrontState& c, bool& found, const Position& at, int flags, SymbolTable& table,
+                     std::string_view name);
 // The same with the key of the name already made.
-Symbol* InsertSymbolKey(FrontState& c, bool& found, int column, int line, int file, int flags,
+Symbol* InsertSymbolKey(FrontState& c, bool& found, const Position& at, int flags,
                         SymbolTable& table, std::string_view name, const NameKey& key);
 // Enters the current token (global table when flags bit 0 is set).
 Symbol* DeclareFromToken(FrontState& c, int flags);

@@ -250,7 +250,7 @@ Scan ScanSource(std::string_view text, const std::string& name, bool hints) {
   bool disagreed = false;
   try {
     try {
-      OpenSource(*c, false, 0, 0, 0, name);
+      OpenSource(*c, nullptr, name);
       base::FileHeader(*c, 0);
       Scanner(*c, text, out).Run();
     } catch (const std::bad_alloc&) {

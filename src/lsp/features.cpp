@@ -6,9 +6,11 @@
 #include <set>
 
 #include "base/codes.h"
+#include "codegen/settings_access.h"
 #include "format/builtin_text.h"
+#include "format/editor_var_table.h"
+#include "format/editor_vars.h"
 #include "codegen/builtins.h"
-#include "decls/editor_vars.h"
 #include "format/keys.h"
 #include "format/settings.h"
 #include "frontend/constants.h"
@@ -18,7 +20,7 @@
 namespace zk::lsp {
 
 using format::BuiltinEntry;
-using decls::EditorVariable;
+using format::EditorVariable;
 using frontend::IndexedName;
 using frontend::NameKind;
 using frontend::NameUse;
@@ -237,8 +239,8 @@ std::string SettingDoc(const EditorVariable& v) {
   out += "\nEditor setting";
   if (v.internalOnly) out += " (internal mode only)";
   out += ".";
-  bool byCommand = v.access & (decls::VA_SET_BY_CMD | decls::VA_QUERY_BY_CMD);
-  if (!byCommand && v.where != decls::kNoStorage) {
+  bool byCommand = v.access & (format::VA_SET_BY_CMD | format::VA_QUERY_BY_CMD);
+  if (!byCommand && v.where != format::kNoStorage) {
     if (v.type == TY_STRING) {
       if (const format::StringSetting* s = format::StringSettingAt(v.where)) {
         out += " At most " + std::to_string(s->capacity) + " characters; default " +
@@ -262,16 +264,10 @@ std::string SettingDoc(const EditorVariable& v) {
     }
   }
   std::vector<std::string> ways;
-  bool noConfig = v.access & (decls::VA_NOT_CONFIG | decls::VA_SET_BY_CMD | decls::VA_QUERY_BY_CMD);
-  if (std::string_view(v.name) == "StartupVideoMode") noConfig = false;
-  if (!noConfig) ways.push_back("`config`");
-  bool query = !(v.access & decls::VA_NO_QUERY) &&
-               !((v.access & decls::VA_SET_BY_CMD) && !(v.access & decls::VA_QUERY_BY_CMD));
-  bool set = !(v.access & decls::VA_NO_SET) &&
-             !((v.access & decls::VA_QUERY_BY_CMD) && !(v.access & decls::VA_SET_BY_CMD));
-  if (query) ways.push_back("`Query`");
-  if (set) ways.push_back("`Set`");
-  if (set && v.type == TY_FLAG && !byCommand) ways.push_back("`Toggle`");
+  if (format::ConfigAssigns(v)) ways.push_back("`config`");
+  if (format::QueryReaches(v)) ways.push_back("`Query`");
+  if (format::SetReaches(v)) ways.push_back("`Set`");
+  if (format::ToggleReaches(v)) ways.push_back("`Toggle`");
   if (!ways.empty()) {
     out += "\n\nReached by ";
     for (size_t i = 0; i < ways.size(); ++i)
@@ -291,19 +287,12 @@ std::string SettingDoc(const EditorVariable& v) {
 enum class SettingUse { Config, Query, Set, Toggle, Index };
 
 bool SettingFits(const EditorVariable& v, SettingUse use) {
-  bool byCommand = v.access & (decls::VA_SET_BY_CMD | decls::VA_QUERY_BY_CMD);
   switch (use) {
-    case SettingUse::Config:
-      return std::string_view(v.name) == "StartupVideoMode" ||
-             !(v.access & (decls::VA_NOT_CONFIG | decls::VA_SET_BY_CMD | decls::VA_QUERY_BY_CMD));
-    case SettingUse::Query:
-      return !(v.access & decls::VA_NO_QUERY) &&
-             !((v.access & decls::VA_SET_BY_CMD) && !(v.access & decls::VA_QUERY_BY_CMD));
-    case SettingUse::Set:
-      return !(v.access & decls::VA_NO_SET) &&
-             !((v.access & decls::VA_QUERY_BY_CMD) && !(v.access & decls::VA_SET_BY_CMD));
-    case SettingUse::Toggle: return v.type == TY_FLAG && !(v.access & decls::VA_NO_SET) && !byCommand;
-    case SettingUse::Index: return !byCommand && v.where != decls::kNoStorage;
+    case SettingUse::Config: return format::ConfigAssigns(v);
+    case SettingUse::Query: return format::QueryReaches(v);
+    case SettingUse::Set: return format::SetReaches(v);
+    case SettingUse::Toggle: return format::ToggleReaches(v);
+    case SettingUse::Index: return format::HasStorage(v);
   }
   return false;
 }
@@ -488,7 +477,7 @@ Features::Target Features::At(const std::string& path, Pos p) {
       IsOperator(text, s->tokens[static_cast<size_t>(ti) + 1], "="))
     settingPlace = true;
   if (settingPlace) {
-    if (const EditorVariable* v = decls::FindEditorVariable(internal, out.word)) {
+    if (const EditorVariable* v = codegen::FindEditorVariable(internal, out.word)) {
       out.kind = Target::Setting;
       out.setting = v;
       return out;
@@ -764,7 +753,7 @@ void AddWords(std::vector<Completion>& out, const char* const (&words)[N]) {
 }
 
 void AddSettings(std::vector<Completion>& out, bool internal, SettingUse use) {
-  for (const EditorVariable& v : decls::kEditorVariables) {
+  for (const EditorVariable& v : format::kEditorVariables) {
     if ((v.internalOnly && !internal) || !SettingFits(v, use)) continue;
     Completion c;
     c.label = v.name;
@@ -1037,7 +1026,7 @@ std::string Features::Documentation(const std::string& data) {
   if (kind == "builtin") {
     if (const BuiltinEntry* e = codegen::FindBuiltin(true, name)) return BuiltinDoc(*e);
   } else if (kind == "setting") {
-    if (const EditorVariable* v = decls::FindEditorVariable(true, name)) return SettingDoc(*v);
+    if (const EditorVariable* v = codegen::FindEditorVariable(true, name)) return SettingDoc(*v);
   } else if (kind == "key") {
     return KeyDoc(name);
   } else if (kind == "directive") {

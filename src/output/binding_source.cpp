@@ -102,7 +102,7 @@ void WriteBindingSource(OutputState& c) {
     if (s->kind == SK_KEYDEF && s->address >= 0) keydefs.push_back({s->name, s->address});
   }
   std::vector<uint8_t> code(c.code.bytes.get(), c.code.bytes.get() + c.code.length);
-  BindingTexts texts = MakeBindingSource(code, publics, c.unit.keyArea, keydefs);
+  BindingTexts texts = MakeBindingSource(code, publics, c.results.keyArea, keydefs);
 
   // The two files belong together: they take their places both or neither.
   Deliver(c, OutputKind::BindingDefinitions, c.names.outputName, Bytes(texts.definitions));

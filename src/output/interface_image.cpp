@@ -64,8 +64,8 @@ InterfaceHeader BuildInterfaceHeader(const OutputState& c) {
     h.blocks[i].offset = ZeroExtend16(offset);
     offset += sizes[i];
   }
-  h.keyAssignmentsAddress = c.unit.keyAssignmentsOffset;
-  h.promptKeysAddress = c.unit.promptKeysOffset;
+  h.keyAssignmentsAddress = c.results.keyAssignmentsOffset;
+  h.promptKeysAddress = c.results.promptKeysOffset;
   h.sourcePath = RecordedSourcePath(c);
   return h;
 }

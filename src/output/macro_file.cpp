@@ -52,14 +52,14 @@ int32_t EntryPoint(const OutputState& c, int which) {
 }
 
 BlockSizes OutputBlockSizes(const OutputState& c) {
-  return {static_cast<int32_t>(c.unit.keyArea.size()), c.publics.size, c.code.length};
+  return {static_cast<int32_t>(c.results.keyArea.size()), c.publics.size, c.code.length};
 }
 
 void RecordPublics(OutputState& c) {
   // Anything compiled: a key assignment, a body, or an instruction that
   // stayed in the code (what constants and initial values leave while
   // they are computed is cut away again).
-  if (c.unit.mainCodePresent || c.code.bodyStarted || c.body.lookBack.last >= 0)
+  if (c.results.mainCodePresent || c.code.bodyStarted || c.body.lookBack.last >= 0)
     AppendRecord(c, "++main++", EntryPoint(c, frontend::kMain), PUBLIC_MAIN);
   // In the order of the names without regard to case.
   std::vector<const Symbol*> publics;
@@ -114,7 +114,7 @@ void Append(std::vector<uint8_t>& out, const void* bytes, size_t n) {
 std::vector<uint8_t> InterfacePart(const OutputState& c) {
   std::vector<uint8_t> out = EncodeInterfaceHeader(c.iface.header);
   BlockSizes s = OutputBlockSizes(c);
-  Append(out, c.unit.keyArea.data(), static_cast<size_t>(s.keys));
+  Append(out, c.results.keyArea.data(), static_cast<size_t>(s.keys));
   Append(out, c.publics.bytes.data(), static_cast<size_t>(s.publics));
   Append(out, c.code.bytes.get(), static_cast<size_t>(s.code));
   return out;
@@ -129,7 +129,7 @@ void WriteOutputs(OutputState& c) {
   // compiled macro file: the parts, each when there is something to install.
   if (c.options.burnIn) {
     if (MacroSize(c) != 0) Deliver(c, OutputKind::InterfaceFile, kInterfaceFileName, InterfacePart(c));
-    if (c.unit.interfaceMode)
+    if (c.results.interfaceMode)
       Deliver(c, OutputKind::SettingsFile, kSettingsFileName, InterfaceImageBytes(c, IMAGE_SETTINGS));
     return;
   }
@@ -139,26 +139,26 @@ void WriteOutputs(OutputState& c) {
       break;
     }
   }
-  format::PackedText packed = format::PackText(c.unit.descriptionLines);
-  const std::string& first = c.unit.firstDescription;
+  format::PackedText packed = format::PackText(c.results.descriptionLines);
+  const std::string& first = c.results.firstDescription;
   int32_t firstSize = static_cast<int32_t>(first.size());
   int64_t descriptionSize = firstSize + static_cast<int64_t>(packed.bytes.size());
   // The header keeps the description's size, and the packed text its line
   // count, in 16 bits: more would make the header lie about every block.
-  if (c.unit.descriptionLines.size() > static_cast<size_t>(kDescriptionMax))
+  if (c.results.descriptionLines.size() > static_cast<size_t>(kDescriptionMax))
     base::ReportNoPos(c, msg::kTooManyDescriptionLines, {kDescriptionMax});
   if (descriptionSize > kDescriptionMax)
     base::ReportNoPos(c, msg::kDescriptionTooLong, {kDescriptionMax});
   base::NameOutputs(c);
   // A compiled interface begins with the whole interface image, which
   // records neither the description's lengths nor a publics block.
-  bool image = c.unit.interfaceMode;
+  bool image = c.results.interfaceMode;
   std::vector<uint8_t> out =
       image ? InterfaceImageBytes(c, IMAGE_SETTINGS)
             : MacroHeader(c, static_cast<int32_t>(descriptionSize), firstSize);
   Append(out, first.data(), first.size());
   Append(out, packed.bytes.data(), packed.bytes.size());
-  Append(out, c.unit.keyArea.data(), c.unit.keyArea.size());
+  Append(out, c.results.keyArea.data(), c.results.keyArea.size());
   if (!image) Append(out, c.publics.bytes.data(), static_cast<size_t>(c.publics.size));
   Append(out, c.code.bytes.get(), static_cast<size_t>(c.code.length));
   if (c.options.debugInfo) {

@@ -3,15 +3,15 @@
 // they were complete.
 #pragma once
 
-#include "codegen/state.h"
+#include "decls/state.h"
 #include "output/interface_image.h"
 #include "output/macro_file.h"
 #include "output/outputs.h"
 
 namespace zk::output {
 
-struct OutputState : codegen::ParseState {
-  using ParseState::ParseState;
+struct OutputState : decls::DeclState {
+  using DeclState::DeclState;
 
   PublicsBlock publics;
   InterfaceState iface;

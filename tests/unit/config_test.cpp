@@ -201,7 +201,7 @@ TEST(ConfigSection, LeavesNoCode) {
       d, Section("constant N = 4, M\nTabWidth = N\nRightMargin = M\nDefaultExt = \"s\"\n"
                  "Insert = on\nWordSet = chrset(\"a-z\")"));
   ASSERT_EQ(settingsOnly.status, 0);
-  EXPECT_TRUE(settingsOnly.c->compiled->unit.interfaceMode);
+  EXPECT_TRUE(settingsOnly.c->compiled->results.interfaceMode);
   EXPECT_EQ(settingsOnly.c->compiled->code.length, 0);
   EXPECT_EQ(output::MacroSize(*settingsOnly.c->compiled), 0);
 
@@ -232,7 +232,7 @@ TEST(ConfigSection, CompiledInterfaceFile) {
   // -c keeps an internal source a compiled macro file.
   Compiled macro = Compile(d, Section("TabWidth = 4") + "proc Main() end\n", "cfg.si", {"-c"});
   EXPECT_EQ(macro.status, 0) << macro.out;
-  EXPECT_FALSE(macro.c->compiled->unit.interfaceMode);
+  EXPECT_FALSE(macro.c->compiled->results.interfaceMode);
 }
 
 // cfgint, cfgstr and Query read the same table as the section.

@@ -341,12 +341,12 @@ TEST(Labels, PlacedTwiceAndForwardGotos) {
   h.Next();
   GotoLabel(*h.c, OP_JMP);  // forward goto creates the label
   Filler(h, 1);
-  DefineLabel(*h.c, "l", 0, 5, 1);
+  DefineLabel(*h.c, "l", {0, 5, 1});
   Symbol* s = frontend::FindSymbol(*h.c, h.c->sym.local, "L");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->address, 4);
   EXPECT_EQ(h.c->body.fixups.entries[0].dest, 4);
-  h.Guard([&] { DefineLabel(*h.c, "L", 0, 9, 3); });
+  h.Guard([&] { DefineLabel(*h.c, "L", {0, 9, 3}); });
   EXPECT_NE(h.out().find("Error   2214  (9,3)      duplicate label 'L'"), std::string::npos)
       << h.out();
   EXPECT_EQ(s->address, 4);

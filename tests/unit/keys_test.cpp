@@ -111,7 +111,7 @@ TEST(KeyNames, LiteralMessagesAndConstants) {
     h.Open("x");
     h.Next();
     bool found = false;
-    Symbol* k = frontend::InsertSymbol(*h.c, found, 1, 1, 0, 1, h.c->sym.global, "MyKey");
+    Symbol* k = frontend::InsertSymbol(*h.c, found, {0, 1, 1}, 1, h.c->sym.global, "MyKey");
     k->kind = SK_DATA;
     k->flags = 0x1f;
     k->value = 0x1234;

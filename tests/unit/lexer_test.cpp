@@ -349,7 +349,7 @@ TEST(Lexer, TokenOfAnIncludeFileOutlivesItsBlock) {
     Harness h;
     h.Open("\nfirst");
     std::string path = h.dir.Write("inc.s", inc);
-    h.Guard([&] { OpenSource(*h.c, false, 0, 0, 0, path); });
+    h.Guard([&] { OpenSource(*h.c, nullptr, path); });
     h.Next();
     ASSERT_EQ(h.tok().text, "omega") << inc;
     h.Guard([&] { ReadLineInto(*h.c, 254); });
@@ -368,7 +368,7 @@ TEST(Lexer, IncludeEndingInALineEndLeavesTheIncluderWhereItWas) {
     h.Open("ab   <y\nz");
     ASSERT_EQ(h.Next(), TK_IDENT);
     std::string path = h.dir.Write("inc.s", inc);
-    h.Guard([&] { OpenSource(*h.c, false, 0, 0, 0, path); });
+    h.Guard([&] { OpenSource(*h.c, nullptr, path); });
     ASSERT_EQ(h.Next(), TK_IDENT);
     EXPECT_EQ(h.tok().text, "a");
     EXPECT_EQ(h.Next(), TK_LT) << inc;
@@ -383,7 +383,7 @@ TEST(Lexer, IncludeEndingInALineEndLeavesTheIncluderWhereItWas) {
   h.Open("ab\nz");
   h.Next();
   std::string path = h.dir.Write("inc.s", "a\r");
-  h.Guard([&] { OpenSource(*h.c, false, 0, 0, 0, path); });
+  h.Guard([&] { OpenSource(*h.c, nullptr, path); });
   h.Next();
   EXPECT_EQ(h.Next(), TK_IDENT);
   EXPECT_EQ(h.tok().line, 2);

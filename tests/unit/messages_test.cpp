@@ -12,7 +12,7 @@ using test::Harness;
 std::string ReportOne(int number, int line, int column, int mode = 2) {
   Harness h;
   h.c->diag.messageMode = mode;
-  h.Guard([&] { base::Report(*h.c, "text", column, line, 0, number); });
+  h.Guard([&] { base::Report(*h.c, "text", {0, line, column}, number); });
   return h.out();
 }
 
@@ -44,7 +44,7 @@ TEST(Messages, ClassesRaiseTheExitLevel) {
   for (const Case& tc : cases) {
     Harness h;
     h.c->diag.messageMode = tc.mode;
-    h.Guard([&] { base::Report(*h.c, "x", 0, 0, 0, tc.number); });
+    h.Guard([&] { base::Report(*h.c, "x", {0, 0, 0}, tc.number); });
     EXPECT_EQ(h.c->diag.exitLevel, tc.level) << tc.number;
     EXPECT_EQ(h.fatal, tc.fatal) << tc.number;
     EXPECT_EQ(h.c->diag.errorCount, tc.number >= 200 && !tc.fatal ? 1 : 0) << tc.number;
@@ -55,10 +55,10 @@ TEST(Messages, FileHeadersWhenTheFileChanges) {
   Harness h;
   h.Open("x", "a.s");
   h.c->log.sourceList.push_back("inc.h");
-  base::Report(*h.c, "one", 1, 1, 0, 2);
-  base::Report(*h.c, "two", 1, 2, 0, 2);
-  base::Report(*h.c, "three", 1, 1, 1, 2);
-  base::Report(*h.c, "four", 1, 3, 0, 2);
+  base::Report(*h.c, "one", {0, 1, 1}, 2);
+  base::Report(*h.c, "two", {0, 2, 1}, 2);
+  base::Report(*h.c, "three", {1, 1, 1}, 2);
+  base::Report(*h.c, "four", {0, 3, 1}, 2);
   std::string a = h.dir.path() + "/a.s";
   // The driver shows the main source's header itself when it opens it.
   EXPECT_EQ(h.out(), "Note    0002  (1,1)      one\n"
@@ -73,14 +73,14 @@ TEST(Messages, ProgressDotsStayOnTheHeaderLine) {
   base::FileHeader(*h.c, 0);
   base::ProgressDot(*h.c);
   base::ProgressDot(*h.c);
-  base::Report(*h.c, "msg", 2, 3, 0, 1);
+  base::Report(*h.c, "msg", {0, 3, 2}, 1);
   EXPECT_EQ(h.out(), "File: " + h.dir.path() + "/a.s..\nNote    0001  (3,2)      msg\n");
 }
 
 TEST(Messages, SwitchedOffWarningsAreNeitherShownNorCounted) {
   Harness h;
   h.c->diag.warningSwitch[FindWarningByName("stringtruncated")] = 1;
-  base::Report(*h.c, "String truncated", 1, 1, 0, 105);
+  base::Report(*h.c, "String truncated", {0, 1, 1}, 105);
   EXPECT_EQ(h.out(), "");
   EXPECT_EQ(h.c->diag.exitLevel, 0);
   EXPECT_EQ(h.c->diag.messageCount, 0);
@@ -91,7 +91,7 @@ TEST(Messages, SwitchedOffWarningsAreNeitherShownNorCounted) {
 
 TEST(Messages, UnknownWarningNumberIsAnInternalError) {
   Harness h;
-  h.Guard([&] { base::Report(*h.c, "odd", 1, 1, 0, 150); });
+  h.Guard([&] { base::Report(*h.c, "odd", {0, 1, 1}, 150); });
   EXPECT_TRUE(h.fatal);
   EXPECT_NE(h.out().find("Error   2347  (0,0)      Warning index out of range\n"),
             std::string::npos)
@@ -100,9 +100,9 @@ TEST(Messages, UnknownWarningNumberIsAnInternalError) {
 
 TEST(Messages, The257thMessageEndsTheRun) {
   Harness h;
-  for (int i = 0; i < 256; ++i) base::Report(*h.c, "w", 1, 1, 0, 2);
+  for (int i = 0; i < 256; ++i) base::Report(*h.c, "w", {0, 1, 1}, 2);
   EXPECT_FALSE(h.fatal);
-  h.Guard([&] { base::Report(*h.c, "last", 1, 1, 0, 2); });
+  h.Guard([&] { base::Report(*h.c, "last", {0, 1, 1}, 2); });
   EXPECT_TRUE(h.fatal);
   std::string out = h.out();
   EXPECT_EQ(out.substr(out.size() - 55),

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "base/codes.h"
-#include "decls/editor_vars.h"
+#include "format/editor_var_table.h"
+#include "format/editor_vars.h"
 
 namespace zk {
 namespace {
 
-using namespace decls;
 using namespace format;
 
 // Reads the image as the editor does, without going through the tables.

@@ -4,8 +4,8 @@
 
 #include "codegen/builtins.h"
 #include "format/builtin_table.h"
-#include "decls/config.h"
-#include "decls/editor_vars.h"
+#include "codegen/settings_access.h"
+#include "format/editor_var_table.h"
 #include "frontend/constants.h"
 #include "base/text.h"
 #include "test_util.h"
@@ -21,7 +21,7 @@ Symbol* Declare(Harness& h, const std::string& name, bool global, int line = 1) 
   bool found = false;
   Symbol* s = nullptr;
   h.Guard([&] {
-    s = InsertSymbol(*h.c, found, 1, line, 0, global ? kInsertGlobal : 0,
+    s = InsertSymbol(*h.c, found, {0, line, 1}, global ? kInsertGlobal : 0,
                      global ? h.c->sym.global : h.c->sym.local, name);
   });
   return s;
@@ -35,7 +35,7 @@ TEST(Symbols, DuplicateKeepsTheFirstSpelling) {
   EXPECT_TRUE(h.fatal);
   EXPECT_EQ(first->name, "Count");
   bool found = false;
-  EXPECT_EQ(InsertSymbol(*h.c, found, 1, 3, 0, kInsertGlobal | kExpectExisting, h.c->sym.global,
+  EXPECT_EQ(InsertSymbol(*h.c, found, {0, 3, 1}, kInsertGlobal | kExpectExisting, h.c->sym.global,
                          "COUNT"),
             first);
   EXPECT_TRUE(found);
@@ -93,11 +93,11 @@ TEST(Symbols, ReleaseChecks) {
   reg->type = TY_REGISTER;
   reg->members = std::make_unique<SymbolTable>();
   bool found = false;
-  Symbol* m = InsertSymbol(*h.c, found, 3, 6, 0, 0, *reg->members, "flags");
+  Symbol* m = InsertSymbol(*h.c, found, {0, 6, 3}, 0, *reg->members, "flags");
   m->owner = reg;
   m->kind = SK_DATA;
   m->flags = 0x1e;
-  Symbol* orphan = InsertSymbol(*h.c, found, 4, 7, 0, 0, *reg->members, "ax");
+  Symbol* orphan = InsertSymbol(*h.c, found, {0, 7, 4}, 0, *reg->members, "ax");
   orphan->owner = reg;
   orphan->kind = SK_DATA;
   orphan->flags = SF_USED;
@@ -134,7 +134,7 @@ TEST(Symbols, RegisterMemberAccess) {
   reg->type = TY_REGISTER;
   reg->members = std::make_unique<SymbolTable>();
   bool found = false;
-  Symbol* bx = InsertSymbol(*h.c, found, 0, 0, 0, 0, *reg->members, "bx");
+  Symbol* bx = InsertSymbol(*h.c, found, {0, 0, 0}, 0, *reg->members, "bx");
   h.Next();
   EXPECT_EQ(FindTokenSymbol(*h.c, true), bx);
   EXPECT_EQ(h.tok().text, "bx");  // the member name is not consumed
@@ -175,15 +175,15 @@ TEST(BuiltinNames, EditorVariables) {
   Harness h;
   h.Open("");
   h.c->internalMode = false;
-  const decls::EditorVariable* v = decls::FindEditorVariable(*h.c, "TABWIDTH");
+  const format::EditorVariable* v = codegen::FindEditorVariable(*h.c, "TABWIDTH");
   ASSERT_NE(v, nullptr);
   EXPECT_STREQ(v->name, "TabWidth");
   EXPECT_EQ((v->where - format::kIntSlotBase) / 2, 158);
-  EXPECT_EQ(decls::FindEditorVariable(*h.c, "HiFind"), nullptr);
+  EXPECT_EQ(codegen::FindEditorVariable(*h.c, "HiFind"), nullptr);
   h.c->internalMode = true;
-  ASSERT_NE(decls::FindEditorVariable(*h.c, "HiFind"), nullptr);
-  for (const decls::EditorVariable& e : decls::kEditorVariables)
-    EXPECT_EQ(decls::FindEditorVariable(*h.c, e.name), &e) << e.name;
+  ASSERT_NE(codegen::FindEditorVariable(*h.c, "HiFind"), nullptr);
+  for (const format::EditorVariable& e : format::kEditorVariables)
+    EXPECT_EQ(codegen::FindEditorVariable(*h.c, e.name), &e) << e.name;
 }
 
 TEST(ReservedWords, DefinedComesAndGoesLeavingTheTableAsBefore) {

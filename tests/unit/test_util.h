@@ -53,7 +53,7 @@ struct Harness {
   void Open(const std::string& text, const std::string& name = "main.s") {
     std::string path = dir.Write(name, text);
     c->names.sourceName = path;
-    Guard([&] { frontend::OpenSource(*c, false, 0, 0, 0, path); });
+    Guard([&] { frontend::OpenSource(*c, nullptr, path); });
   }
   // Runs `f`, noting a fatal stop instead of letting it escape.
   template <typename F>

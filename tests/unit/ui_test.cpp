@@ -9,6 +9,7 @@
 
 #include "decls/keydefs.h"
 #include "decls/menus.h"
+#include "decls/unit.h"
 #include "format/keys.h"
 #include "reader/disassembler.h"
 #include "reader/records.h"
@@ -121,10 +122,10 @@ TEST(KeyBindings, InterfaceOffsetsOfPromptKeysAndKeyAssignments) {
   auto c = std::make_unique<Context>(out);
   c->keepCompile = true;
   EXPECT_EQ(driver::Run(*c, {"zk32", "-q", src}), 0) << out.output;
-  EXPECT_EQ(c->compiled->unit.promptKeysOffset, 2 + 8 + 13);  // behind the empty top-level table and Other
-  EXPECT_EQ(c->compiled->unit.keyAssignmentsOffset, kMenuHeaderSize + 2);
-  EXPECT_EQ(UnitState{}.promptKeysOffset, -1);
-  EXPECT_EQ(UnitState{}.keyAssignmentsOffset, -1);
+  EXPECT_EQ(c->compiled->results.promptKeysOffset, 2 + 8 + 13);  // behind the empty top-level table and Other
+  EXPECT_EQ(c->compiled->results.keyAssignmentsOffset, kMenuHeaderSize + 2);
+  EXPECT_EQ(UnitResults{}.promptKeysOffset, -1);
+  EXPECT_EQ(UnitResults{}.keyAssignmentsOffset, -1);
 }
 
 // More than 8192 bytes of key tables: "Out of Memory", and nothing is

@@ -27,7 +27,7 @@ uint64_t SymbolWork(int count, bool sorted) {
   uint64_t before = h.c->sym.comparisons;
   for (const std::string& n : names) {
     bool found = false;
-    frontend::InsertSymbol(*h.c, found, 1, 1, 0, frontend::kInsertGlobal, h.c->sym.global, n);
+    frontend::InsertSymbol(*h.c, found, {0, 1, 1}, frontend::kInsertGlobal, h.c->sym.global, n);
     EXPECT_FALSE(found) << n;
   }
   for (const std::string& n : names)

@@ -2,14 +2,16 @@
 // type, place (settings-image offset, or the Set command id for values that
 // both Query and Set reach through commands, or the Query command id for the
 // query-only ones), and the note of names that the editor does not use here.
-#include "decls/editor_vars.h"
+// The parsers find a row by name through a hash index made from it
+// (codegen/settings_access.cpp).
+#pragma once
 
 #include "base/codes.h"
-#include "frontend/symbols.h"
+#include "format/editor_vars.h"
 
-namespace zk::decls {
+namespace zk::format {
 
-constexpr EditorVariable kEditorVariables[kEditorVariableCount] = {
+inline constexpr EditorVariable kEditorVariables[kEditorVariableCount] = {
     {0, "AltBlockAttr",           VA_NO_SET|VA_NO_QUERY,           TY_INTEGER, kNoStorage, ""},
     {0, "AltCurrWinBorderAttr",   VA_NO_SET|VA_NO_QUERY,           TY_INTEGER, kNoStorage, ""},
     {0, "AltCursorAttr",          VA_NO_SET|VA_NO_QUERY,           TY_INTEGER, kNoStorage, ""},
@@ -290,13 +292,4 @@ constexpr EditorVariable kEditorVariables[kEditorVariableCount] = {
     {0, "ZeroBasedTab",           0,                               TY_FLAG,    0xDA2,     nullptr},
 };
 
-static_assert(frontend::SortedNameTable(kEditorVariables),
-              "names sorted without regard to case, each once, at most 31 letters");
-constexpr auto kEditorVariableIndex = frontend::MakeNameHashIndex<1024>(kEditorVariables);
-
-const EditorVariable* FindEditorVariable(bool internalMode, std::string_view name) {
-  int row = frontend::FindTableName(kEditorVariables, kEditorVariableIndex, name, internalMode);
-  return row < 0 ? nullptr : &kEditorVariables[row];
-}
-
-}  // namespace zk::decls
+}  // namespace zk::format
