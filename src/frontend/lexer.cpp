@@ -700,6 +700,30 @@ void Token::Pin(const uint8_t* bytes, size_t size) {
   text = store;
 }
 
+namespace {
+
+// The ends of NextToken's word path, each returning the token's kind.
+[[gnu::noinline]] int NumberToken(FrontState& c) {
+  ConvertNumber(c);
+  return c.lex.token.kind;
+}
+
+[[gnu::noinline]] int ClassifiedWord(FrontState& c) {
+  ClassifyWord(c);
+  return c.lex.token.kind;
+}
+
+// A word that is no reserved word of the language: one of the run-time
+// reserved words, or an identifier.
+[[gnu::noinline]] int RunTimeWord(FrontState& c) {
+  Token& t = c.lex.token;
+  const int kind = LookupRunTimeWord(c, t.text);
+  if (kind != 0) t.kind = kind;
+  return t.kind;
+}
+
+}  // namespace
+
 void PinTokens(FrontState& c, const uint8_t* bytes, size_t size) {
   c.lex.token.Pin(bytes, size);
   c.lex.saved.Pin(bytes, size);
@@ -710,7 +734,7 @@ void PinTokens(FrontState& c, const uint8_t* bytes, size_t size) {
 // that lie wholly inside the block are read. The zero byte after the block
 // ends every scan; a token that reaches it, or any other token, is left to
 // the general tokenizer, with the reader standing at its first character.
-int NextToken(FrontState& c) {
+[[gnu::noinline]] int NextToken(FrontState& c) {
   LexerState& lx = c.lex;
   Token& t = lx.token;
   lx.previous = {t.file, t.line, t.column, t.kind, static_cast<int>(t.text.size())};
@@ -786,17 +810,16 @@ int NextToken(FrontState& c) {
         s.column = static_cast<int>(end - lineBase);
         s.line = line;
         s.atLineStart = false;
-        if (cls == F_NUMBER) {
-          ConvertNumber(c);
-        } else if (*p == '_') {
-          ClassifyWord(c);
-        } else {
-          int reserved = kept <= kReservedLengthMax ? FindReservedChunks(key.low, key.high, kept, key.hash) : 0;
-          if (reserved == 0 && c.sym.reserved && c.sym.reserved->entryCount != 0)
-            reserved = LookupRunTimeWord(c, t.text);
-          if (reserved != 0) t.kind = reserved;
+        // Every call from here on is the last thing done, so that the
+        // path of a plain word keeps no registers of its caller.
+        if (cls == F_NUMBER) return NumberToken(c);
+        if (*p == '_') return ClassifiedWord(c);
+        if (kept <= kReservedLengthMax) {
+          const int reserved = FindReservedChunks(key.low, key.high, kept, key.hash);
+          if (reserved != 0) return t.kind = reserved;
         }
-        return t.kind;
+        if (c.sym.reserved && c.sym.reserved->entryCount != 0) return RunTimeWord(c);
+        return TK_IDENT;
       }
       case F_SINGLE: break;
       case F_EQ:
