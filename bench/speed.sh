@@ -173,8 +173,20 @@ def median(i):
 def ratio(i):
     values = [res[i]["median"] / res[2]["median"] for res in runs]
     return "%.2fx (rounds %.2f..%.2f)" % (statistics.median(values), min(values), max(values))
-print("  sources named on one command line: %.1f ms, %s" % (median(0), ratio(0)))
-print("  one wildcard ('many/*.s'):          %.1f ms, %s" % (median(1), ratio(1)))
-print("  200 separate runs (shell loop):     %.1f ms" % median(2))
+# Processor time (user and system, of every process of the command) moves
+# less with the load of other work than wall time does.
+def cpu(i):
+    return statistics.median(res[i]["user"] + res[i]["system"] for res in runs) * 1000
+def cpu_ratio(i):
+    return statistics.median((res[i]["user"] + res[i]["system"]) /
+                             (res[2]["user"] + res[2]["system"]) for res in runs)
+print("  wall time, and its ratio to separate runs:")
+print("    sources named on one command line: %.1f ms, %s" % (median(0), ratio(0)))
+print("    one wildcard ('many/*.s'):          %.1f ms, %s" % (median(1), ratio(1)))
+print("    200 separate runs (shell loop):     %.1f ms" % median(2))
+print("  processor time (user + system), and its ratio to separate runs:")
+print("    sources named on one command line: %.1f ms, %.2fx" % (cpu(0), cpu_ratio(0)))
+print("    one wildcard ('many/*.s'):          %.1f ms, %.2fx" % (cpu(1), cpu_ratio(1)))
+print("    200 separate runs (shell loop):     %.1f ms" % cpu(2))
 EOF
 fi
