@@ -12,7 +12,8 @@
 #   - wall time of a one-procedure run divided by that of /bin/true, as the
 #     median of paired rounds (hyperfine), and the same for `luac5.4 -p`;
 #   - peak resident memory of both units (/usr/bin/time -v);
-#   - 200 sources compiled through one command line against 200 runs.
+#   - 200 sources compiled through one command line (named, and as one
+#     wildcard) against 200 separate runs, and the ratios.
 # Every tool but the compiler is optional: a missing one skips its figures.
 # Debian packages: valgrind, hyperfine, time, lua5.4. The work directory is
 # on tmpfs (/dev/shm) when there is one, so that the figures are the
@@ -138,12 +139,37 @@ if have hyperfine; then
   cat > separate.sh <<EOF
 for f in many/*.s; do "$zk32" -q "\$f" > /dev/null; done
 EOF
-  hyperfine -N --warmup 1 --runs 10 --export-json many.json \
-    "$zk32 -q $(echo many/*.s)" "sh separate.sh" > /dev/null 2>&1
-  python3 - <<'EOF'
-import json
-r = json.load(open("many.json"))["results"]
-print("  one command line:  %.1f ms" % (r[0]["median"] * 1000))
-print("  200 separate runs: %.1f ms (from a shell loop)" % (r[1]["median"] * 1000))
+  # Paired rounds, as above: the machine's load moves between rounds more
+  # than within one.
+  r=0
+  while [ $r -lt "$rounds" ]; do
+    hyperfine -N --warmup 1 --runs 3 --export-json many$r.json \
+      "$zk32 -q $(echo many/*.s)" "$zk32 -q 'many/*.s'" "sh separate.sh" > /dev/null 2>&1
+    r=$((r + 1))
+  done
+  python3 - "$rounds" <<'EOF'
+import json, statistics, sys
+rounds = int(sys.argv[1])
+runs = [json.load(open("many%d.json" % r))["results"] for r in range(rounds)]
+def median(i):
+    return statistics.median(res[i]["median"] for res in runs) * 1000
+def ratio(i):
+    values = [res[i]["median"] / res[2]["median"] for res in runs]
+    return "%.2fx (rounds %.2f..%.2f)" % (statistics.median(values), min(values), max(values))
+# Processor time (user and system, of every process of the command) moves
+# less with the load of other work than wall time does.
+def cpu(i):
+    return statistics.median(res[i]["user"] + res[i]["system"] for res in runs) * 1000
+def cpu_ratio(i):
+    return statistics.median((res[i]["user"] + res[i]["system"]) /
+                             (res[2]["user"] + res[2]["system"]) for res in runs)
+print("  wall time, and its ratio to separate runs:")
+print("    sources named on one command line: %.1f ms, %s" % (median(0), ratio(0)))
+print("    one wildcard ('many/*.s'):          %.1f ms, %s" % (median(1), ratio(1)))
+print("    200 separate runs (shell loop):     %.1f ms" % median(2))
+print("  processor time (user + system), and its ratio to separate runs:")
+print("    sources named on one command line: %.1f ms, %.2fx" % (cpu(0), cpu_ratio(0)))
+print("    one wildcard ('many/*.s'):          %.1f ms, %.2fx" % (cpu(1), cpu_ratio(1)))
+print("    200 separate runs (shell loop):     %.1f ms" % cpu(2))
 EOF
 fi

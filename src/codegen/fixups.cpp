@@ -1,6 +1,9 @@
 #include "codegen/fixups.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "codegen/debug_records.h"
 #include "codegen/emit.h"
@@ -95,13 +98,68 @@ void PatchAddresses(ParseState& c, const FixupTable& t) {
 // Shortening: a jump whose distance fits a signed byte loses the high byte
 // of its operand; its kind becomes the short form. One emitted short has
 // no high byte to lose.
-void ShortenJumps(ParseState& c, FixupTable& t) {
+//
+// The jumps are decided in the order of their origins, each with the
+// distance the bytes taken out before it leave, as if each byte went at
+// once; the bytes then go in one pass, and every position behind one of
+// them moves back by the bytes taken out before it.
+void ShortenJumpsOneByOne(ParseState& c, FixupTable& t) {
   for (size_t i = 0; i < t.entries.size(); ++i) {
     if (!Patches(t.entries[i]) || IsShortJump(t.entries[i].kind)) continue;
     if (!FitsS8(t.entries[i].dest - t.entries[i].origin)) continue;
     RemoveCode(c, t.entries[i].origin + 1, 1);
     t.entries[i].kind = ShortKind(c, t.entries[i].kind);
   }
+}
+
+void ShortenJumps(ParseState& c, FixupTable& t) {
+  // Out of order (a fault reported by CheckOrder) the origins do not tell
+  // which bytes come before which: one at a time, then.
+  int32_t previous = -1;
+  for (const Fixup& f : t.entries) {
+    if (!Patches(f)) continue;
+    if (f.origin <= previous) {
+      ShortenJumpsOneByOne(c, t);
+      return;
+    }
+    previous = f.origin;
+  }
+  // The positions of the bytes taken out, as the code stands now; ascending.
+  std::vector<int32_t>& cuts = c.body.cuts;
+  cuts.clear();
+  // Where `position` is once the bytes cut so far are out.
+  auto moved = [&cuts](int32_t position) {
+    int32_t before = 0;
+    for (int32_t cut : cuts) {
+      if (cut >= position) break;
+      ++before;
+    }
+    return position - before;
+  };
+  for (Fixup& f : t.entries) {
+    if (!Patches(f) || IsShortJump(f.kind)) continue;
+    // Every cut so far lies before this origin.
+    const int32_t origin = f.origin - static_cast<int32_t>(cuts.size());
+    if (!FitsS8(moved(f.dest) - origin)) continue;
+    cuts.push_back(f.origin + 1);
+    f.kind = ShortKind(c, f.kind);
+  }
+  if (cuts.empty()) return;
+  // The code between one cut and the next moves back by the cuts before it.
+  uint8_t* code = &c.code.At(0);
+  for (size_t k = 0; k < cuts.size(); ++k) {
+    const int32_t from = cuts[k] + 1;
+    const int32_t end = k + 1 < cuts.size() ? cuts[k + 1] : c.code.length;
+    std::copy(code + from, code + end, code + from - static_cast<int32_t>(k + 1));
+  }
+  for (FixupTable* table : {&c.body.fixups, &c.globalFixups})
+    for (Fixup& f : table->entries) {
+      if (!f.active) continue;
+      f.origin = moved(f.origin);
+      f.dest = moved(f.dest);
+    }
+  for (LineRecord& r : c.debug.lines) r.codeOffset = moved(r.codeOffset);
+  SetCodeLength(c, c.code.length - static_cast<int32_t>(cuts.size()));
 }
 
 // Patching: short jumps get their short opcode and a byte offset, the

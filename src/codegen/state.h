@@ -60,15 +60,18 @@ struct BodyState {
   int32_t continueTarget = 0;  // where `continue` jumps; 0 outside loops
   bool exitMarked = false;     // a break, goto, halt or return was compiled
   int conditionFlag = 0;       // the expression ended in a comparison, not an assignment
+  std::vector<int32_t> cuts;   // the bytes the shortened jumps give up (ShortenJumps)
 
   // Starts the state of a new body whose code begins at `codeStart`. The
-  // fixup table keeps its storage, so that a body costs no allocation once
-  // an earlier one had as many jumps.
+  // fixup table and the cuts keep their storage, so that a body costs no
+  // allocation once an earlier one had as many jumps.
   void Begin(int32_t codeStart, int32_t paramBytes) {
     std::vector<Fixup> entries = std::move(fixups.entries);
+    std::vector<int32_t> kept = std::move(cuts);
     entries.clear();
     *this = BodyState{};
     fixups.entries = std::move(entries);
+    cuts = std::move(kept);
     frame.codeStart = codeStart;
     frame.paramBytes = paramBytes;
   }

@@ -106,6 +106,57 @@ constexpr std::array<unsigned char, 256> MakeFoldTable() {
 
 constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
 
+// The classes of the tokenizer's fast path (NextToken): blanks and line
+// ends, which it passes, and the tokens it reads itself. Every other byte
+// (strings, a character that is no token, a NUL, the zero byte after the
+// block) leaves the token to the general tokenizer.
+enum FastClass : uint8_t {
+  F_OTHER,
+  F_BLANK,
+  F_LINE_END,
+  F_IDENT,
+  F_NUMBER,
+  F_SINGLE,
+  F_EQ,
+  F_GT,
+  F_DOT,
+  F_LT,
+  F_SLASH,
+};
+
+constexpr std::array<uint8_t, 256> MakeFastClasses() {
+  std::array<uint8_t, 256> t{};
+  for (int ch = 0; ch < 256; ++ch) {
+    switch (kClasses[ch].handler) {
+      case H_BLANK: t[ch] = F_BLANK; break;
+      case H_LINE_END: t[ch] = F_LINE_END; break;
+      case H_IDENT: t[ch] = F_IDENT; break;
+      case H_NUMBER: t[ch] = F_NUMBER; break;
+      case H_SINGLE: t[ch] = F_SINGLE; break;
+      case H_EQ: t[ch] = F_EQ; break;
+      case H_GT: t[ch] = F_GT; break;
+      case H_DOT: t[ch] = F_DOT; break;
+      case H_LT: t[ch] = F_LT; break;
+      case H_SLASH: t[ch] = F_SLASH; break;
+      default: t[ch] = F_OTHER; break;
+    }
+  }
+  return t;
+}
+
+constexpr std::array<uint8_t, 256> kFast = MakeFastClasses();
+
+// Where a line comment's scan stops: a line end, or a zero byte (which may
+// be the one after the block).
+constexpr std::array<bool, 256> MakeCommentStops() {
+  std::array<bool, 256> t{};
+  for (int ch = 0; ch < 256; ++ch) t[ch] = kClasses[ch].handler == H_LINE_END;
+  t[0] = true;
+  return t;
+}
+
+constexpr std::array<bool, 256> kCommentStop = MakeCommentStops();
+
 int Cur(FrontState& c) { return c.source.Current().currentChar; }
 
 bool Has(int ch, uint8_t bits) { return ch >= 0 && ch < 256 && (kByteBits[ch] & bits); }
@@ -217,13 +268,43 @@ void ConsumeLineEnd(FrontState& c) {
   s.column = 1;
 }
 
+// The key of a word of the block: its first `kept` characters folded into
+// `folded` (zeros after them up to a multiple of eight) and hashed, eight at
+// a time. Up to seven bytes after them are read: the block has room for
+// them (kBlockRoom).
+struct WordKey {
+  uint64_t low;   // the first chunk of the key
+  uint64_t high;  // the second, or 0
+  uint32_t hash;
+};
+
+[[gnu::always_inline]] inline WordKey KeyWord(char* folded, const uint8_t* p, size_t kept) {
+  if (kept <= kChunk) {
+    uint64_t low = FoldWordChunk(LoadChunk(p) & FirstBytes(kept));
+    StoreChunk(folded, low);
+    return {low, 0, KeyFinish(KeyMix(KeySeed(kept), low))};
+  }
+  uint64_t low = FoldWordChunk(LoadChunk(p));
+  StoreChunk(folded, low);
+  uint64_t hash = KeyMix(KeySeed(kept), low);
+  uint64_t high = 0;
+  for (size_t k = kChunk; k < kept; k += kChunk) {
+    uint64_t chunk = LoadChunk(p + k);
+    if (kept - k < kChunk) chunk &= FirstBytes(kept - k);
+    chunk = FoldWordChunk(chunk);
+    StoreChunk(folded + k, chunk);
+    if (k == kChunk) high = chunk;
+    hash = KeyMix(hash, chunk);
+  }
+  return {low, high, KeyFinish(hash)};
+}
+
 // CollectWord for a word that runs to the end of the block or beyond.
 void CollectWordSlowly(FrontState& c, int max) {
   Token& t = c.lex.token;
   StartStore(t);
   t.value = 0;
   t.kind = TK_IDENT;
-  uint32_t hash = kKeySeed;
   for (;;) {
     SourceReader& s = c.source.Current();
     const uint8_t* p = nullptr;
@@ -232,9 +313,7 @@ void CollectWordSlowly(FrontState& c, int max) {
       // Not reading from a block: the reader decides what comes.
       if (!Has(Cur(c), B_WORD)) break;
       if (t.length < max) {
-        unsigned char up = kFold[static_cast<unsigned char>(Cur(c))];
-        t.folded[t.length] = static_cast<char>(up);
-        hash = KeyStep(hash, up);
+        t.folded[t.length] = static_cast<char>(kFold[static_cast<unsigned char>(Cur(c))]);
         StoreChar(t, Cur(c));
       }
       ReadNextChar(c);
@@ -244,18 +323,16 @@ void CollectWordSlowly(FrontState& c, int max) {
     while (n < available && (kByteBits[p[n]] & B_WORD)) ++n;
     if (n == 0) break;
     int keep = max - t.length < n ? max - t.length : n;
-    for (int i = 0; i < keep; ++i) {
-      unsigned char up = kFold[p[i]];
-      t.folded[t.length + i] = static_cast<char>(up);
-      hash = KeyStep(hash, up);
-    }
+    for (int i = 0; i < keep; ++i) t.folded[t.length + i] = static_cast<char>(kFold[p[i]]);
     t.store.append(reinterpret_cast<const char*>(p), static_cast<size_t>(keep));
     t.text = t.store;
     t.length += keep;
     Consume(c, s, n, available);
     if (n < available) break;
   }
-  t.keyHash = hash;
+  const size_t kept = static_cast<size_t>(t.length);
+  std::fill(t.folded + kept, t.folded + PaddedLength(kept), '\0');
+  t.keyHash = HashFolded(t.folded, kept);
   t.keyed = true;
 }
 
@@ -492,32 +569,22 @@ void CollectWord(FrontState& c, int max) {
   SourceReader& s = c.source.Current();
   const uint8_t* start = nullptr;
   int available = Available(s, start);
-  // Most words end inside the block: one scan folds and hashes the word,
-  // and the reader moves past it at once.
+  // Most words end inside the block: the reader moves past them at once.
   const uint8_t* end = start + available;
   const uint8_t* q = start;
-  char* folded = t.folded;
-  uint32_t hash = kKeySeed;
-  int kept = 0;
-  while (q < end && (kByteBits[*q] & B_WORD)) {
-    if (kept < max) {
-      unsigned char up = kFold[*q];
-      folded[kept++] = static_cast<char>(up);
-      hash = KeyStep(hash, up);
-    }
-    ++q;
-  }
+  while (q < end && (kByteBits[*q] & B_WORD)) ++q;
   if (q == end) {
     CollectWordSlowly(c, max);
     return;
   }
-  int n = static_cast<int>(q - start);
+  const int n = static_cast<int>(q - start);
+  const int kept = n < max ? n : max;
+  t.keyHash = KeyWord(t.folded, start, static_cast<size_t>(kept)).hash;
+  t.keyed = true;
   t.text = std::string_view(reinterpret_cast<const char*>(start), static_cast<size_t>(kept));
   t.length = kept;
   t.value = 0;
   t.kind = TK_IDENT;
-  t.keyHash = hash;
-  t.keyed = true;
   s.position += n;
   s.column += n;
   s.currentChar = *q;
@@ -532,139 +599,6 @@ int32_t CheckNumber(FrontState& c, std::string_view text) {
 }
 
 namespace {
-
-// The reserved-word test reads 16 bytes of a token's folded text.
-static_assert(sizeof(Token::folded) >= 16);
-
-struct WordScan {
-  const uint8_t* end;  // the first byte after the word, or `last`
-  int kept;            // characters folded (at most `max`)
-  uint32_t hash;       // of the folded characters
-};
-
-// Folds and hashes the word at `p` (before `last`) into `folded`.
-WordScan ScanWord(const uint8_t* p, const uint8_t* last, int max, char* folded) {
-  uint32_t hash = kKeySeed;
-  int kept = 0;
-  const uint8_t* q = p;
-  for (; q < last && (kByteBits[*q] & B_WORD); ++q) {
-    if (kept < max) {
-      unsigned char up = kFold[*q];
-      folded[kept++] = static_cast<char>(up);
-      hash = KeyStep(hash, up);
-    }
-  }
-  return {q, kept, hash};
-}
-
-// The most frequent tokens, read straight from the block: blanks, line
-// ends, words, numbers and operators that lie wholly inside it. The reader
-// never steps onto the block's last byte here, so that its state is always
-// the plain one (the current character inside the block); anything else
-// returns false before the token is begun, and the general tokenizer reads
-// it from there.
-[[gnu::noinline]] bool NextTokenInBlock(FrontState& c) {
-  SourceReader& s = c.source.Current();
-  if (s.currentChar == kEndOfFile || s.position > s.count) return false;
-  Token& t = c.lex.token;
-  const uint8_t* buffer = s.buffer.data();
-  const uint8_t* p = buffer + s.position - 1;
-  const uint8_t* last = buffer + s.count;  // the block's last byte
-  int line = s.line;
-  int column = s.column;
-  bool lineStart = s.atLineStart;
-  bool done = false;
-  for (;;) {
-    uint8_t ch = *p;
-    uint8_t bits = kByteBits[ch];
-    if (bits & B_BLANK) {
-      if (p + 1 >= last) break;
-      ++p;
-      ++column;
-      continue;
-    }
-    if (bits & B_LINE_END) {
-      const uint8_t* q = p + 1;
-      if (ch == 13 && q < last && *q == 10) ++q;
-      if (q >= last) break;
-      p = q;
-      ++line;
-      column = 1;
-      lineStart = true;
-      continue;
-    }
-    const CharClass& cls = kClasses[ch];
-    t.file = s.fileNumber;
-    t.line = line;
-    t.column = column;
-    t.sourceIndex = c.source.currentSourceIndex;
-    t.value = 0;
-    t.keyed = false;
-    if (bits & B_WORD) {
-      int max = cls.handler == H_IDENT ? kIdentifierMax : kNumberMax;
-      WordScan w = ScanWord(p, last, max, t.folded);
-      const uint8_t* q = w.end;
-      if (q >= last) break;
-      t.text = std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(w.kept));
-      t.length = w.kept;
-      t.kind = TK_IDENT;
-      t.keyHash = w.hash;
-      t.keyed = true;
-      column += static_cast<int>(q - p);
-      p = q;
-      done = true;
-      break;
-    }
-    int width = 0;  // characters of an operator
-    int kind = cls.kind;
-    switch (cls.handler) {
-      case H_SINGLE: width = 1; break;
-      case H_EQ: width = p[1] == '=' ? 2 : 1; kind = width == 2 ? TK_EQEQ : TK_EQUALS; break;
-      case H_GT: width = p[1] == '=' ? 2 : 1; kind = width == 2 ? TK_GE : TK_GT; break;
-      case H_DOT: width = p[1] == '.' ? 2 : 1; kind = width == 2 ? TK_DOTDOT : TK_DOT; break;
-      case H_LT:
-        if (lineStart) {
-          width = 1;
-          kind = TK_KEY;
-        } else {
-          width = p[1] == '=' || p[1] == '>' ? 2 : 1;
-          kind = width == 1 ? TK_LT : p[1] == '=' ? TK_LE : TK_NE;
-        }
-        break;
-      default: break;
-    }
-    if (width == 0 || p + width >= last) break;
-    // The text of an operator is its first character.
-    t.text = CharText(ch);
-    t.length = 1;
-    t.kind = kind;
-    p += width;
-    column += width;
-    done = true;
-    break;
-  }
-  s.position = static_cast<int>(p - buffer) + 1;
-  s.currentChar = *p;
-  s.column = column;
-  s.line = line;
-  s.atLineStart = lineStart;
-  if (!done) return false;
-  s.atLineStart = false;
-  if (t.kind == TK_IDENT) {
-    const char first = t.text[0];
-    if (kClasses[static_cast<unsigned char>(first)].handler == H_NUMBER) {
-      ConvertNumber(c);
-    } else if (first == '_' && t.text.back() == '_') {
-      ClassifyWord(c);
-    } else {
-      int kind = FindReservedKindPadded(t.folded, t.text.size(), t.keyHash);
-      if (kind == 0 && c.sym.reserved && c.sym.reserved->entryCount != 0)
-        kind = LookupRunTimeWord(c, t.text);
-      if (kind != 0) t.kind = kind;
-    }
-  }
-  return true;
-}
 
 // The general tokenizer: any token, wherever the block ends.
 [[gnu::noinline]] int NextTokenSlowly(FrontState& c) {
@@ -766,16 +700,182 @@ void Token::Pin(const uint8_t* bytes, size_t size) {
   text = store;
 }
 
+namespace {
+
+// The ends of NextToken's word path, each returning the token's kind.
+[[gnu::noinline]] int NumberToken(FrontState& c) {
+  ConvertNumber(c);
+  return c.lex.token.kind;
+}
+
+[[gnu::noinline]] int ClassifiedWord(FrontState& c) {
+  ClassifyWord(c);
+  return c.lex.token.kind;
+}
+
+// A word that is no reserved word of the language: one of the run-time
+// reserved words, or an identifier.
+[[gnu::noinline]] int RunTimeWord(FrontState& c) {
+  Token& t = c.lex.token;
+  const int kind = LookupRunTimeWord(c, t.text);
+  if (kind != 0) t.kind = kind;
+  return t.kind;
+}
+
+}  // namespace
+
 void PinTokens(FrontState& c, const uint8_t* bytes, size_t size) {
   c.lex.token.Pin(bytes, size);
   c.lex.saved.Pin(bytes, size);
 }
 
-int NextToken(FrontState& c) {
-  const Token& t = c.lex.token;
-  c.lex.previous = {t.file, t.line, t.column, static_cast<int>(t.text.size()), t.kind};
-  if (c.lex.replayCount != 0) return ReplayToken(c);
-  if (NextTokenInBlock(c)) return c.lex.token.kind;
+// The most frequent tokens are read here, straight from the block: blanks,
+// line ends and line comments are passed, and words, numbers and operators
+// that lie wholly inside the block are read. The zero byte after the block
+// ends every scan; a token that reaches it, or any other token, is left to
+// the general tokenizer, with the reader standing at its first character.
+[[gnu::noinline]] int NextToken(FrontState& c) {
+  LexerState& lx = c.lex;
+  Token& t = lx.token;
+  lx.previous = {t.file, t.line, t.column, t.kind, static_cast<int>(t.text.size())};
+  if (lx.replayCount != 0) return ReplayToken(c);
+  SourceReader& s = c.source.Current();
+  if (s.position > s.count || s.currentChar == kEndOfFile) return NextTokenSlowly(c);
+  const uint8_t* const buffer = s.buffer.data();
+  const uint8_t* const last = buffer + s.count;  // the block's last byte
+  const uint8_t* p = buffer + s.position - 1;
+  const uint8_t* lineBase = p - s.column;  // a character's column is its distance from here
+  int line = s.line;
+  bool lineStart = s.atLineStart;
+  uint8_t cls;
+  for (;;) {
+    cls = kFast[*p];
+    if (cls == F_BLANK) {
+      do ++p;
+      while (kFast[*p] == F_BLANK);
+      if (p > last) {
+        p = last;
+        goto general;
+      }
+      continue;
+    }
+    if (cls == F_LINE_END) {
+      const uint8_t* q = p + 1;
+      if (*p == 13 && *q == 10) ++q;
+      if (q > last) goto general;
+      p = q;
+      ++line;
+      lineBase = q - 1;
+      lineStart = true;
+      continue;
+    }
+    if (cls == F_SLASH && p[1] == '/') {
+      const uint8_t* q = p + 2;
+      for (;;) {
+        while (!kCommentStop[*q]) ++q;
+        if (*q != 0) break;
+        if (q > last) goto general;
+        ++q;  // a NUL inside the comment
+      }
+      p = q;
+      continue;
+    }
+    break;
+  }
+  {
+    t.file = s.fileNumber;
+    t.line = line;
+    t.column = static_cast<int32_t>(p - lineBase);
+    t.sourceIndex = c.source.currentSourceIndex;
+    t.value = 0;
+    t.keyed = false;
+    const uint8_t* end = p + 1;
+    int kind = kClasses[*p].kind;
+    switch (cls) {
+      case F_IDENT:
+      case F_NUMBER: {
+        while (kByteBits[*end] & B_WORD) ++end;
+        if (end > last) goto general;
+        const size_t n = static_cast<size_t>(end - p);
+        const size_t max = cls == F_IDENT ? kIdentifierMax : kNumberMax;
+        const size_t kept = n < max ? n : max;
+        WordKey key = KeyWord(t.folded, p, kept);
+        t.text = std::string_view(reinterpret_cast<const char*>(p), kept);
+        t.length = static_cast<int32_t>(kept);
+        t.kind = TK_IDENT;
+        t.keyHash = key.hash;
+        t.keyed = true;
+        s.position = static_cast<int>(end - buffer) + 1;
+        s.currentChar = *end;
+        s.column = static_cast<int>(end - lineBase);
+        s.line = line;
+        s.atLineStart = false;
+        // Every call from here on is the last thing done, so that the
+        // path of a plain word keeps no registers of its caller.
+        if (cls == F_NUMBER) return NumberToken(c);
+        if (*p == '_') return ClassifiedWord(c);
+        if (kept <= kReservedLengthMax) {
+          const int reserved = FindReservedChunks(key.low, key.high, kept, key.hash);
+          if (reserved != 0) return t.kind = reserved;
+        }
+        if (c.sym.reserved && c.sym.reserved->entryCount != 0) return RunTimeWord(c);
+        return TK_IDENT;
+      }
+      case F_SINGLE: break;
+      case F_EQ:
+        if (p[1] == '=') {
+          ++end;
+          kind = TK_EQEQ;
+        }
+        break;
+      case F_GT:
+        if (p[1] == '=') {
+          ++end;
+          kind = TK_GE;
+        }
+        break;
+      case F_DOT:
+        if (p[1] == '.') {
+          ++end;
+          kind = TK_DOTDOT;
+        }
+        break;
+      case F_LT:
+        if (lineStart) {
+          kind = TK_KEY;
+        } else if (p[1] == '=') {
+          ++end;
+          kind = TK_LE;
+        } else if (p[1] == '>') {
+          ++end;
+          kind = TK_NE;
+        }
+        break;
+      case F_SLASH:
+        if (p[1] == '*') goto general;
+        break;
+      default: goto general;
+    }
+    // A second character read at the block's last byte may be the zero
+    // after it: the general tokenizer reads on into the next block.
+    if (end > last) goto general;
+    // The text of an operator is its first character.
+    t.text = CharText(*p);
+    t.length = 1;
+    t.kind = kind;
+    s.position = static_cast<int>(end - buffer) + 1;
+    s.currentChar = *end;
+    s.column = static_cast<int>(end - lineBase);
+    s.line = line;
+    s.atLineStart = false;
+    return kind;
+  }
+general:
+  s.position = static_cast<int>(p - buffer) + 1;
+  s.currentChar = *p;
+  s.column = static_cast<int>(p - lineBase);
+  s.line = line;
+  s.atLineStart = lineStart;
   return NextTokenSlowly(c);
 }
 

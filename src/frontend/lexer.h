@@ -35,19 +35,22 @@ struct Token {
   // the token is kept: parsers copy what they keep beyond the next token.
   std::string_view text;  // at most kTokenMax characters
   std::string store;
-  int32_t length = 0;
-  int32_t kind = TK_EOF;
-  int32_t value = 0;
+  // Where the token stands and its kind, in the order of PreviousToken.
   int32_t file = 0;
   int32_t line = 0;
   int32_t column = 0;
+  int32_t kind = TK_EOF;
+  int32_t length = 0;
+  int32_t value = 0;
   int32_t sourceIndex = 0;
   // A word read by the lexer also has its key (see name_key.h): the text
-  // folded to upper case and its hash. `keyed` is cleared when the text is
-  // not such a word any more.
+  // folded to upper case, zeros up to a multiple of eight bytes, and its
+  // hash. `keyed` is cleared when the text is not such a word any more.
   bool keyed = false;
   uint32_t keyHash = 0;
   char folded[kIdentifierMax] = {};
+  static_assert(kIdentifierMax % kChunk == 0 && kNumberMax <= kIdentifierMax,
+                "a key is stored and read eight bytes at a time");
 
   Token() = default;
   Token(const Token& other) { *this = other; }
@@ -77,8 +80,8 @@ struct PreviousToken {
   int file = 0;
   int line = 0;
   int column = 0;
-  int length = 0;
   int kind = 0;
+  int length = 0;
 };
 
 struct LexerState {

@@ -26,7 +26,7 @@ int OpenSource(FrontState& c, const Position* includedAt, const std::string& pat
   src.SetCurrent(slot);
   SourceReader& s = src.readers[slot];
   s = SourceReader{};
-  s.buffer.assign(kSourceBlock + 1, 0);
+  s.buffer.assign(kSourceBlock + 1 + kBlockRoom, 0);
   s.position = kSourceBlock + 2;
   s.fileNumber = static_cast<int>(c.log.sourceList.size()) - 1;
   s.line = 1;
@@ -79,6 +79,7 @@ int RefillSource(FrontState& c) {
   if (n < 0) return kNoChar;
   if (n < kSourceBlock) s.lastChunk = true;
   s.count = static_cast<int>(n);
+  s.buffer[static_cast<size_t>(n) + 1] = 0;
   if (n == 0) return kNoChar;
   s.buffer[0] = s.buffer[n];
   s.position = 2;

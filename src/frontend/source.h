@@ -16,12 +16,17 @@ namespace zk::frontend {
 struct FrontState;
 
 constexpr int kSourceBlock = 4095;  // bytes read per refill
+// Bytes of a block's buffer after its last byte: a zero byte, which ends the
+// lexer's scans, and room for reading a word eight bytes at a time.
+constexpr int kBlockRoom = 16;
 constexpr int kNoChar = -1;         // refill found nothing more
 constexpr int kEndOfFile = 256;     // the reader's end-of-file character
 
 // The reading state of the source file open in one slot of the file table.
 struct SourceReader {
-  std::vector<uint8_t> buffer;  // index 0 keeps the last byte of the previous block
+  // Index 0 keeps the last byte of the previous block; the block's bytes
+  // (buffer[1..count]) are followed by kBlockRoom bytes, the first of them 0.
+  std::vector<uint8_t> buffer;
   int position = 0;
   int count = 0;
   bool lastChunk = false;

@@ -196,13 +196,6 @@ constexpr bool SortedNameTable(const Row (&rows)[N]) {
   return true;
 }
 
-// The hash of a name's key, folding as it goes.
-constexpr uint32_t KeyHashOf(std::string_view name) {
-  uint32_t hash = kKeySeed;
-  for (char ch : name) hash = KeyStep(hash, FoldChar(static_cast<unsigned char>(ch)));
-  return hash;
-}
-
 template <size_t kSlots>
 struct NameHashIndex {
   static_assert((kSlots & (kSlots - 1)) == 0, "a power of two");

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -138,6 +139,82 @@ void ToDos(time_t t, uint16_t& date, uint16_t& time, bool utc) {
   date = static_cast<uint16_t>(tmv.tm_mday | ((tmv.tm_mon + 1) << 5) | (year << 9));
   time = static_cast<uint16_t>((tmv.tm_sec / 2) | (tmv.tm_min << 5) | (tmv.tm_hour << 11));
 }
+
+#ifndef __EMSCRIPTEN__
+// The files `program` may be: itself when it holds a separator, else each
+// directory of PATH with it (the current directory for an empty entry, and
+// PATH's usual default when there is none). Found before the child starts,
+// which may not allocate.
+std::vector<std::string> ProgramCandidates(const char* program) {
+  if (std::strchr(program, '/')) return {program};
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/bin:/usr/bin";
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    size_t end = dirs.find(':', start);
+    std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    out.push_back((dir.empty() ? std::string(".") : dir) + "/" + program);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+// Starts `program` (found through PATH when it holds no separator) with
+// `argv` and the signal mask `mask`. Returns its process id, or -1 with the
+// system error number in `error`.
+//
+// The child shares the parent's memory until it execs, so that no handler
+// of this run may run in it: every signal is blocked around the start, and
+// the child sets the interrupts it handles back to their default action
+// before it takes the run's mask. The C library's spawn service does the
+// same for every signal there is, one query and one change each, which
+// costs a child run some 130 system calls; only the interrupts have
+// handlers here. Each candidate file is tried with execv, which, unlike
+// execvp, never hands a file that is no program to the shell.
+[[gnu::noinline]] pid_t StartChild(const char* program, char* const* argv, const sigset_t& mask,
+                                   int& error) {
+  const std::vector<std::string> candidates = ProgramCandidates(program);
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  volatile int childError = 0;
+  pid_t pid = ::vfork();
+  if (pid == 0) {
+    for (int sig : kInterrupts) {
+      struct sigaction current {};
+      if (::sigaction(sig, nullptr, &current) == 0 && current.sa_handler == RemoveWorkFilesAndExit) {
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        ::sigaction(sig, &byDefault, nullptr);
+      }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    // As a search through PATH reports: a file found but not allowed, else
+    // the last failure.
+    int failure = ENOENT;
+    bool denied = false;
+    for (const std::string& file : candidates) {
+      ::execv(file.c_str(), argv);
+      if (errno == EACCES) denied = true;
+      failure = errno;
+    }
+    childError = denied ? EACCES : failure;
+    ::_exit(127);
+  }
+  error = pid < 0 ? errno : childError;
+  if (pid > 0 && error != 0) {
+    // The child ended without starting the program: it is waited for here.
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid = -1;
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return pid;
+}
+#endif
 
 }  // namespace
 
@@ -510,13 +587,8 @@ int SpawnAndWait(const std::string& program, const std::vector<std::string>& arg
     // runningChild: interrupts wait until it is recorded (the child starts
     // with the mask the run had).
     InterruptsHeld held;
-    posix_spawnattr_t attr;
-    ::posix_spawnattr_init(&attr);
-    ::posix_spawnattr_setsigmask(&attr, &held.old());
-    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-    error = ::posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
-    ::posix_spawnattr_destroy(&attr);
-    if (error != 0) return -1;
+    pid = StartChild(program.c_str(), argv.data(), held.old(), error);
+    if (pid < 0) return -1;
     runningChild = pid;
   }
   int status = 0;
