@@ -1,5 +1,6 @@
 #include "lsp/server.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <map>
@@ -71,7 +72,10 @@ std::optional<Pos> PosAt(const json& j, const char* key) {
   std::optional<int> line = IntAt(*m, "line");
   std::optional<int> character = IntAt(*m, "character");
   if (!line || !character) return std::nullopt;
-  return Pos{*line, *character};
+  // Past every text a larger number says no more; held to this, a line or
+  // column one or a name's length further still fits an int.
+  constexpr int kFar = std::numeric_limits<int>::max() / 2;
+  return Pos{std::min(*line, kFar), std::min(*character, kFar)};
 }
 
 std::optional<Range> RangeAt(const json& j, const char* key) {
