@@ -13,7 +13,7 @@ expect {"capabilities": {"positionEncoding": "utf-16", "textDocumentSync": {"ope
 request initialize {"capabilities": {}}
 expect-error -32600
 notify initialized {}
-request textDocument/formatting {$AT(main.s 0 0)}
+request textDocument/codeAction {$AT(main.s 0 0)}
 expect-error -32601
 notify $/cancelRequest {"id": 99}
 notify something/unknown {}
