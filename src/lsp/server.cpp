@@ -563,9 +563,8 @@ struct Server::State {
       if (r->end.column == 0 && last > first) --last;
     }
     json out = json::array();
-    for (const layout::LineEdit& e : features.Formatting(path, first, last))
-      out.push_back({{"range", ToJson(Range{Pos{e.startLine, 0}, Pos{e.endLine, e.endCharacter}})},
-                     {"newText", Utf8FromBytes(e.newText)}});
+    for (const TextEdit& e : features.Formatting(path, first, last))
+      out.push_back({{"range", ToJson(e.range)}, {"newText", Utf8FromBytes(e.text)}});
     return out;
   }
 
