@@ -557,6 +557,7 @@ struct Server::State {
     if (range) {
       std::optional<Range> r = RangeAt(params, "range");
       if (!r) throw Failure{kInvalidParams, "range is missing"};
+      if (r->end < r->start) std::swap(r->start, r->end);  // as an edit's range is read
       first = r->start.line;
       last = r->end.line;
       // A selection that ends at the start of a line does not take it in.

@@ -24,6 +24,9 @@ request textDocument/rangeFormatting {"textDocument": {"uri": "$URI(main.s)"}, "
 expect [{"range": $RANGE(2 0 2 0), "newText": "  "}, {"range": $RANGE(2 1 2 1), "newText": " "}, {"range": $RANGE(2 2 2 2), "newText": " "}, {"range": $RANGE(2 3 2 3), "newText": " "}, {"range": $RANGE(2 4 2 4), "newText": " "}]
 request textDocument/rangeFormatting {"textDocument": {"uri": "$URI(main.s)"}, "range": $RANGE(3 0 3 2), "options": {"tabSize": 8, "insertSpaces": true}}
 expect []
+# A range given end first is the same range.
+request textDocument/rangeFormatting {"textDocument": {"uri": "$URI(main.s)"}, "range": $RANGE(3 0 1 0), "options": {"tabSize": 8, "insertSpaces": true}}
+expect [{"range": $RANGE(1 0 1 0), "newText": "  "}, {"range": $RANGE(2 0 2 0), "newText": "  "}, {"range": $RANGE(2 1 2 1), "newText": " "}, {"range": $RANGE(2 2 2 2), "newText": " "}, {"range": $RANGE(2 3 2 3), "newText": " "}, {"range": $RANGE(2 4 2 4), "newText": " "}]
 # Applied, the text is laid out: formatting again changes nothing.
 change main.s 2 [{"range": $RANGE(1 0 3 0), "text": "  integer n\n  n = 1 + 2\n"}]
 diagnostics main.s [{"code": 2}]
