@@ -133,6 +133,7 @@ bool WriteAll(FILE* f, const std::string& text) {
 bool Rewrite(const std::string& path, const std::string& text) {
   ErrorConsole console;
   zk::MessageLog log(console);
+  log.diag.bannerShown = true;  // a formatter's message, not the compiler's banner
   zk::base::BaseState c(log);
   bool ok = false;
   try {
@@ -171,7 +172,18 @@ int One(const Options& o, const std::string& file, int status) {
   if (!changed) return status;
   if (o.check) std::printf("%s\n", name.c_str());
   if (o.diff) WriteAll(stdout, zk::layout::UnifiedDiff(text, r, name));
-  if (o.write && !Rewrite(file, r.text)) return kFailed;
+  if (o.write) {
+    // A file its owner made read-only is not rewritten (it could be, by a
+    // rename in a directory open to writing).
+    if (access(file.c_str(), W_OK) != 0) {
+      std::fprintf(stderr, "zkfmt: cannot write %s: %s\n", name.c_str(), std::strerror(errno));
+      return kFailed;
+    }
+    if (!Rewrite(file, r.text)) {
+      std::fprintf(stderr, "zkfmt: %s left as it is\n", name.c_str());
+      return kFailed;
+    }
+  }
   if (o.check && status == kLaidOut) return kWouldChange;
   return status;
 }

@@ -1112,14 +1112,66 @@ std::vector<NameSymbol> Features::WorkspaceSymbols(const std::string& query) {
   return out;
 }
 
-std::vector<layout::LineEdit> Features::Formatting(const std::string& path, int firstLine,
-                                                  int lastLine) {
+namespace {
+
+bool IsLayoutBlank(char ch) {
+  return ch == ' ' || ch == '\t' || ch == '\f' || ch == 26 || ch == '\r' || ch == '\n';
+}
+
+// The layout changes blank space and line ends only, so an edit of whole
+// lines is given as edits of the blank runs that differ: no other
+// character of the editor's text is written back. (A character no byte of
+// the source stands for is held as '?', and would come back so.)
+void AddBlankEdits(const Text& text, const layout::LineEdit& e, std::vector<TextEdit>& out) {
+  const size_t from = text.Offset({e.startLine, 0});
+  const size_t to = text.Offset({e.endLine, e.endCharacter});
+  std::string_view was = std::string_view(text.Bytes()).substr(from, to - from);
+  std::string_view now = e.newText;
+  std::vector<TextEdit> edits;
+  size_t i = 0, j = 0;
+  for (;;) {
+    size_t wasEnd = i, nowEnd = j;
+    while (wasEnd < was.size() && IsLayoutBlank(was[wasEnd])) ++wasEnd;
+    while (nowEnd < now.size() && IsLayoutBlank(now[nowEnd])) ++nowEnd;
+    std::string_view a = was.substr(i, wasEnd - i), b = now.substr(j, nowEnd - j);
+    if (a != b) {
+      // What the runs share at either end stays, but never half a CR LF.
+      size_t head = 0, tail = 0;
+      while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+      if (head > 0 && head < a.size() && a[head - 1] == '\r' && a[head] == '\n') --head;
+      while (tail < a.size() - head && tail < b.size() - head &&
+             a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+        ++tail;
+      if (tail > 0 && tail < a.size() && a[a.size() - tail] == '\n' && a[a.size() - tail - 1] == '\r') --tail;
+      edits.push_back({{text.PositionOf(from + i + head), text.PositionOf(from + wasEnd - tail)},
+                       std::string(b.substr(head, b.size() - head - tail))});
+    }
+    const bool wasDone = wasEnd == was.size(), nowDone = nowEnd == now.size();
+    if (wasDone || nowDone || was[wasEnd] != now[nowEnd]) {
+      if (wasDone && nowDone) break;
+      // Not blank space alone after all: the lines as a whole.
+      out.push_back({{{e.startLine, 0}, {e.endLine, e.endCharacter}}, e.newText});
+      return;
+    }
+    i = wasEnd + 1;
+    j = nowEnd + 1;
+  }
+  out.insert(out.end(), edits.begin(), edits.end());
+}
+
+}  // namespace
+
+std::vector<TextEdit> Features::Formatting(const std::string& path, int firstLine, int lastLine) {
   std::shared_ptr<const Source> s = w_.SourceOf(path);
   if (!s) return {};
   layout::Style style;
   style.indent = w_.IndentFor(path);
   const std::string& text = s->text.Bytes();
-  return layout::LayoutEdits(text, layout::Layout(text, style, path), firstLine, lastLine);
+  std::vector<TextEdit> out;
+  for (const layout::LineEdit& e :
+       layout::LayoutEdits(text, layout::Layout(text, style, path), firstLine, lastLine))
+    AddBlankEdits(s->text, e, out);
+  return out;
 }
 
 }  // namespace zk::lsp

@@ -96,8 +96,9 @@ class Features {
   RenameResult Rename(const std::string& path, Pos p, const std::string& newName);
   std::vector<NameSymbol> WorkspaceSymbols(const std::string& query);
   // The edits that lay out lines firstLine..lastLine of a file as zkfmt
-  // does; none for a file the layout refuses (its diagnostics say why).
-  std::vector<layout::LineEdit> Formatting(const std::string& path, int firstLine, int lastLine);
+  // does, each of a run of blank space; none for a file the layout refuses
+  // (its diagnostics say why).
+  std::vector<TextEdit> Formatting(const std::string& path, int firstLine, int lastLine);
 
  private:
   struct Target;

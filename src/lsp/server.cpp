@@ -1,5 +1,6 @@
 #include "lsp/server.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <map>
@@ -71,7 +72,10 @@ std::optional<Pos> PosAt(const json& j, const char* key) {
   std::optional<int> line = IntAt(*m, "line");
   std::optional<int> character = IntAt(*m, "character");
   if (!line || !character) return std::nullopt;
-  return Pos{*line, *character};
+  // Past every text a larger number says no more; held to this, a line or
+  // column one or a name's length further still fits an int.
+  constexpr int kFar = std::numeric_limits<int>::max() / 2;
+  return Pos{std::min(*line, kFar), std::min(*character, kFar)};
 }
 
 std::optional<Range> RangeAt(const json& j, const char* key) {
@@ -553,15 +557,15 @@ struct Server::State {
     if (range) {
       std::optional<Range> r = RangeAt(params, "range");
       if (!r) throw Failure{kInvalidParams, "range is missing"};
+      if (r->end < r->start) std::swap(r->start, r->end);  // as an edit's range is read
       first = r->start.line;
       last = r->end.line;
       // A selection that ends at the start of a line does not take it in.
       if (r->end.column == 0 && last > first) --last;
     }
     json out = json::array();
-    for (const layout::LineEdit& e : features.Formatting(path, first, last))
-      out.push_back({{"range", ToJson(Range{Pos{e.startLine, 0}, Pos{e.endLine, e.endCharacter}})},
-                     {"newText", Utf8FromBytes(e.newText)}});
+    for (const TextEdit& e : features.Formatting(path, first, last))
+      out.push_back({{"range", ToJson(e.range)}, {"newText", Utf8FromBytes(e.text)}});
     return out;
   }
 

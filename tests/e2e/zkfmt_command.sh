@@ -53,6 +53,31 @@ status 2 "$zkfmt" -w bad.s
 grep -q '2330' err || fail "no compiler message for a refused source: $(cat err)"
 cmp -s bad.s bad.orig || fail "a refused source was changed"
 
+# What the user may not write is not rewritten: a read-only file (a rename
+# in its open directory could replace it), a file in a read-only directory;
+# the reason is zkfmt's, with no compiler banner. Root writes anything, so
+# as root these run as nobody, where setpriv can.
+as_user=
+if [ "$(id -u)" -eq 0 ]; then
+  command -v setpriv >/dev/null 2>&1 && as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+fi
+if [ "$(id -u)" -ne 0 ] || [ -n "$as_user" ]; then
+  chmod 711 "$dir"
+  mkdir -m 777 perm perm/closed
+  cp messy.orig perm/ro.s && chmod 444 perm/ro.s
+  cp messy.orig perm/closed/in.s && chmod 666 perm/closed/in.s && chmod 555 perm/closed
+  status 2 $as_user "$zkfmt" -w perm/ro.s
+  grep -q 'cannot write perm/ro.s' err || fail "a read-only file: $(cat err)"
+  cmp -s perm/ro.s messy.orig || fail "a read-only file was rewritten"
+  status 2 $as_user "$zkfmt" -w perm/closed/in.s
+  grep -q 'perm/closed/in.s left as it is' err || fail "a read-only directory: $(cat err)"
+  grep -q 'Compiler' err && fail "a compiler banner for a file not written: $(cat err)"
+  cmp -s perm/closed/in.s messy.orig || fail "a file of a read-only directory was changed"
+  [ "$(ls perm/closed)" = in.s ] || fail "a read-only directory holds: $(ls perm/closed)"
+  chmod 755 perm/closed
+  rm -rf perm
+fi
+
 # CR LF line ends stay CR LF; a region marked off is kept as written.
 printf 'proc Main()\r\nBegLine()\r\n// zkfmt: off\r\nMessage( "a" )\r\n// zkfmt: on\r\nend\r\n' >crlf.s
 status 0 "$zkfmt" crlf.s

@@ -58,6 +58,17 @@ change main.s 2 [{"range": $RANGE(40 0 50 3), "text": "\nproc Other() end\n"}]
 diagnostics main.s [{"code": 1, "message": "'Other' declared but never used", "range": $RANGE(4 5 4 10)}]
 request textDocument/documentSymbol {"textDocument": {"uri": "$URI(main.s)"}}
 expect [{"name": "Main"}, {"name": "Other"}]
+# The largest numbers a position may hold, on a name at the very end.
+change main.s 3 [{"text": "proc Main()\n  Message(\"hi\")\nend"}]
+diagnostics main.s []
+request textDocument/hover {$AT(main.s 2147483647 2147483647)}
+expect null
+request textDocument/definition {$AT(main.s 2147483647 2147483647)}
+expect null
+request textDocument/rename {$AT(main.s 2147483647 2147483647), "newName": "X"}
+expect-error -32803
+request textDocument/rangeFormatting {"textDocument": {"uri": "$URI(main.s)"}, "range": $RANGE(2147483647 2147483647 2147483647 2147483647), "options": {"tabSize": 8, "insertSpaces": true}}
+expect []
 notify textDocument/didChange {"textDocument": {"uri": "$URI(main.s)"}, "contentChanges": "nonsense"}
 notify textDocument/didOpen {"textDocument": 3}
 notify textDocument/didClose {}

@@ -8,7 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "layout/layout.h"
 #include "lsp/server.h"
+#include "lsp/text.h"
 #include "lsp_target.h"
 
 namespace zk::lsp {
@@ -83,6 +85,40 @@ TEST(LspServer, ARequestAfterAnEditSeesIt) {
   ASSERT_EQ(s.Published().size(), 1u);  // the compile's diagnostics went out with the answer
   s.server.Idle();
   EXPECT_EQ(s.server.Compiles(), 1u);
+}
+
+// The formatting edits, made from the last to the first, give the text
+// zkfmt gives, whatever the line ends, and each replaces blank space only.
+TEST(LspServer, FormattingEditsGiveTheLayout) {
+  const char* sources[] = {
+      "proc Main()\ninteger n\nn=1+2\n\n\n  Message(\"a  b\")\nend\n",
+      "\n\nproc Main()\r\n\tBegLine()\t\r\n\r\n\r\nend",
+      "proc Main()\rif 1\rx=-1\rendif\rend\r\r",
+      "proc Main()\r\nBegLine()\n\nEndLine()\r\n\nend\n\n",
+      "proc Main()\n\f BegLine( )\x1a\n// zkfmt: off\n  x  =  1\n// zkfmt: on\n   end   \n\n\n",
+      "<Ctrl K>BegLine()\n   <Alt X>  EndLine()",
+  };
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    Session s;
+    s.Request("initialize", {{"capabilities", json::object()}});
+    s.Notify("textDocument/didOpen",
+             {{"textDocument", {{"uri", kUri}, {"languageId", "zk"}, {"version", 1}, {"text", source}}}});
+    json answer = s.Request("textDocument/formatting", {{"textDocument", {{"uri", kUri}}},
+                                                        {"options", {{"tabSize", 2}, {"insertSpaces", true}}}});
+    ASSERT_TRUE(answer["result"].is_array()) << answer.dump();
+    Text text{std::string(source)};
+    const json& edits = answer["result"];
+    for (size_t i = edits.size(); i-- > 0;) {
+      const json& r = edits[i]["range"];
+      Range range{{r["start"]["line"], r["start"]["character"]}, {r["end"]["line"], r["end"]["character"]}};
+      std::string_view replaced(text.Bytes().data() + text.Offset(range.start),
+                                text.Offset(range.end) - text.Offset(range.start));
+      EXPECT_EQ(replaced.find_first_not_of(" \t\f\x1a\r\n"), std::string_view::npos) << edits[i].dump();
+      text.Replace(range, edits[i]["newText"].get<std::string>());
+    }
+    EXPECT_EQ(text.Bytes(), layout::Layout(source).text);
+  }
 }
 
 TEST(LspServer, SavedFuzzInputsRunClean) {
