@@ -84,13 +84,13 @@ def main():
                                  text=True).stdout
         severity = {"Note": "note", "Warning": "warning", "Error": "error"}
         want = [(f, severity[c], n, l, col, t) for f, c, n, l, col, t in expected]
-        for what, spec in gnu_patterns:
-            pattern = re.compile(spec["regexp"])
+        for what, matcher in gnu_patterns:
+            pattern = re.compile(matcher["regexp"])
             found = []
             for line in gnu_out.splitlines():
                 m = pattern.match(line)
                 if m:
-                    g = lambda key: m.group(spec[key])
+                    g = lambda key: m.group(matcher[key])
                     found.append((g("file"), g("severity"), g("code"), int(g("line")),
                                   int(g("column")), g("message")))
             if found != want:
