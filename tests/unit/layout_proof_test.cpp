@@ -108,11 +108,16 @@ TEST(LayoutProof, EveryEndToEndCaseCompilesTheSame) {
   std::printf("%d cases: %d sources laid out, %d refused\n", cases, laidOut, refused);
 }
 
+// The example sources; the directory also holds what compiling them wrote
+// (the README's first command leaves textutil.mac there).
 Files Examples() {
   Files files;
-  for (const auto& entry : fs::directory_iterator(ZK_EXAMPLES_DIR))
-    if (entry.is_regular_file())
+  for (const auto& entry : fs::directory_iterator(ZK_EXAMPLES_DIR)) {
+    std::string ending = entry.path().extension().string();
+    if (entry.is_regular_file() &&
+        (ending == ".s" || ending == ".si" || ending == ".ui" || ending == ".inc"))
       files.emplace_back(entry.path().filename().string(), ReadText(entry.path()));
+  }
   return files;
 }
 
@@ -123,7 +128,7 @@ TEST(LayoutProof, ExamplesCompileTheSame) {
   EXPECT_EQ(check.refused, 0);
 }
 
-// The bundled examples are committed laid out: `zkfmt --check examples/*`
+// The bundled examples are committed laid out: `zkfmt --check examples/*.s ...`
 // passes.
 TEST(LayoutProof, ExamplesAreLaidOut) {
   for (const auto& [name, text] : Examples()) {
